@@ -1,0 +1,157 @@
+#pragma once
+// Reading records from JSON values, with the reader's error texts:
+//   "missing field `{}`", "duplicate field `{}`", "unknown variant `{}`, expected {}",
+//   "invalid type: {}, expected {}", "invalid value: {}, expected {}", "invalid length {}, expected {}".
+//
+// Two reading contexts differ in a few texts and leniencies:
+//   direct - a value read straight from a document (fields, rules, guides, edges, layout):
+//            an array longer than the record: "invalid length {n}, expected fewer elements in array";
+//            a one-key object naming an enum value must hold null; a variant identifier is a string.
+//   nested - a value read from buffered content (a step's members, decisions, triggers, known refs,
+//            a shape's array content): longer arrays: "invalid length {n}, expected {N} elements in
+//            sequence"; a one-key enum object may hold null or {}; a variant identifier may also be
+//            an unsigned index.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/json_text.hpp"
+
+namespace platform::record {
+
+using json = nlohmann::json;
+template <class T>
+using Result = std::expected<T, std::string>;
+using Status = std::expected<void, std::string>;
+using Names = std::span<const std::string_view>;
+
+enum class Context { direct, nested };
+
+// ---- texts ------------------------------------------------------------------------------------
+// The value found: "null", "boolean `true`", "integer `-3`", "floating point `2.5`",
+// "string \"x\"" (escaped), "sequence", "map".
+std::string found(const json& value);
+// "`a`", "`a` or `b`", "one of `a`, `b`, `c`" ("there are no variants" when empty).
+std::string accepted(Names names);
+// "1 element in sequence" / "{n} elements in sequence".
+std::string elements_in_sequence(std::size_t n);
+
+std::string missing_field(std::string_view key);
+std::string duplicate_field(std::string_view key);
+std::string unknown_variant(std::string_view variant, Names names);
+std::string invalid_type(const json& value, std::string_view expected);
+std::string invalid_type(std::string_view found_text, std::string_view expected);
+std::string invalid_value(const json& value, std::string_view expected);
+std::string invalid_length(std::size_t count, std::string_view expected);
+
+// ---- scalar members ---------------------------------------------------------------------------
+Result<std::string> read_string(const json& v);  // expected "a string"
+Result<bool> read_bool(const json& v);           // expected "a boolean"
+Result<std::uint32_t> read_u32(const json& v);   // E4 out of range, E3 otherwise
+Result<std::uint64_t> read_u64(const json& v);
+Result<std::int64_t> read_i64(const json& v);
+Result<double> read_f64(const json& v);          // any number; expected "f64"
+
+// Null means absent; any other value goes to `read`.
+template <class F>
+auto read_optional(const json& v, F&& read) -> Result<std::optional<typename decltype(read(v))::value_type>> {
+  using T = typename decltype(read(v))::value_type;
+  if (v.is_null()) return std::optional<T>{};
+  auto r = read(v);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::optional<T>{std::move(*r)};
+}
+inline Result<std::optional<std::string>> read_optional_string(const json& v) {
+  return read_optional(v, read_string);
+}
+
+// A JSON array read element by element; the first failing element fails the list.
+template <class F>
+auto read_list(const json& v, F&& read) -> Result<std::vector<typename decltype(read(v))::value_type>> {
+  using T = typename decltype(read(v))::value_type;
+  if (!v.is_array()) return std::unexpected(invalid_type(v, "a sequence"));
+  std::vector<T> out;
+  out.reserve(v.size());
+  for (const auto& element : v) {
+    auto r = read(element);
+    if (!r) return std::unexpected(std::move(r.error()));
+    out.push_back(std::move(*r));
+  }
+  return out;
+}
+Result<std::vector<std::string>> read_string_list(const json& v);
+// A JSON array whose elements are kept as they are.
+Result<std::vector<json>> read_value_list(const json& v);
+
+// A JSON object read entry by entry in key order; expected "a map" otherwise.
+template <class F>
+auto read_map(const json& v, F&& read)
+    -> Result<std::map<std::string, typename decltype(read(v))::value_type>> {
+  using T = typename decltype(read(v))::value_type;
+  if (!v.is_object()) return std::unexpected(invalid_type(v, "a map"));
+  std::map<std::string, T> out;
+  for (const auto& [key, element] : v.items()) {
+    auto r = read(element);
+    if (!r) return std::unexpected(std::move(r.error()));
+    out.emplace(key, std::move(*r));
+  }
+  return out;
+}
+
+// ---- enumerations -----------------------------------------------------------------------------
+// The name of a variant (the tag of a tagged record): a string matching one of `names` (its index),
+// or, nested, an unsigned index below names.size(). Unknown strings: "unknown variant"; other
+// values: "invalid type ... expected variant identifier"; nested index too large: "invalid value:
+// integer `n`, expected variant index 0 <= i < N".
+Result<std::size_t> read_variant_identifier(const json& v, Names names, Context context);
+// A unit-only enumeration value: a string, or a one-key object whose key names the variant and whose
+// value is null (nested: null or {}). Errors: "map with a single key", "unit", "string or map".
+Result<std::size_t> read_unit_enum(const json& v, Names names, Context context);
+
+// ---- records ----------------------------------------------------------------------------------
+struct Member {
+  // The first key names the member (and its "duplicate field" text); the others are older names.
+  std::initializer_list<std::string_view> keys;
+  bool required = false;
+  // Reads the member's value into the record under construction.
+  std::function<Status(const json&)> read;
+};
+
+struct RecordShape {
+  std::string_view type_text;    // any other JSON kind: "invalid type: {found}, expected {type_text}"
+  std::string_view length_text;  // array too short for a required member: "struct X with N elements"
+  Context context = Context::direct;
+  bool array_form = true;        // whether a JSON array lists the members in declared order
+  std::size_t array_offset = 0;  // array elements before the members (a tag); counts exclude them
+  // Keys that text repeated, when the value was parsed with parse_tracking_duplicates.
+  const json_text::DuplicateKeys* duplicates = nullptr;
+  // Receives keys that name no member; null ignores them.
+  std::function<Status(const std::string&, const json&)> unknown_key;
+  // Keys that belong to the caller (a tag read beforehand) and are neither members nor unknown.
+  std::initializer_list<std::string_view> skip_keys = {};
+};
+
+// Object form: keys in ascending byte order; a second key naming an already seen member fails with
+// "duplicate field `{first key}`"; required members not seen are reported after all keys, in
+// declared order. Array form: elements read in order, then the length is checked.
+Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members);
+
+// Stores a read value into `target`, passing an error on.
+template <class T, class U>
+Status assign(T& target, Result<U>&& r) {
+  if (!r) return std::unexpected(std::move(r.error()));
+  target = std::move(*r);
+  return {};
+}
+
+}  // namespace platform::record

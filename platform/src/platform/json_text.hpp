@@ -1,0 +1,62 @@
+#pragma once
+// JSON text in and out. Values are nlohmann::json (objects keep their keys sorted by byte order);
+// records that keep a declared key order use nlohmann::ordered_json and the same writers.
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace platform::json_text {
+
+using json = nlohmann::json;
+
+// Deepest nesting of arrays and objects that parsing accepts.
+inline constexpr std::size_t max_depth = 128;
+
+// Objects whose text repeated a key, keyed by the object's storage (stable while the tree is not
+// modified, also when the root value is moved). The value holds the repeated keys in text order.
+class DuplicateKeys {
+ public:
+  // Keys that the text of `object` gave more than once; empty when none (or not an object).
+  const std::vector<std::string>& repeated(const json& object) const;
+  bool empty() const { return by_object_.empty(); }
+  void add(const json::object_t* object, std::string key);
+
+ private:
+  std::unordered_map<const json::object_t*, std::vector<std::string>> by_object_;
+};
+
+struct Parsed {
+  json value;  // a repeated key keeps its last value
+  DuplicateKeys duplicates;
+};
+
+// Parses one JSON value. Errors name the line and column ("... at line 3 column 7"); text after the
+// value, nesting deeper than `max_depth`, invalid UTF-8 and raw control characters are errors.
+std::expected<json, std::string> parse(std::string_view text);
+std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text);
+
+// Compact text: no white space.
+std::string write_compact(const json& value);
+std::string write_compact(const nlohmann::ordered_json& value);
+// Two-space indentation, ": " between key and value, no trailing newline; empty containers as {} and [].
+std::string write_pretty(const json& value);
+std::string write_pretty(const nlohmann::ordered_json& value);
+
+// A floating point number as the writers print it: shortest digits that read back to the same
+// value; plain decimal with ".0" on whole values for 1e-5 <= |x| < 1e16, otherwise "1e16", "1.5e-7".
+std::string format_float(double value);
+// Shortest round-trip digits, always in plain decimal ("100000000000000000000000", "0.0000001").
+// With `whole_suffix` a whole value gets ".0".
+std::string format_plain_decimal(double value, bool whole_suffix);
+
+// Appends `text` as a JSON string literal: escapes the quotation mark, backslash and control
+// characters; everything else (non-ASCII and invalid UTF-8 included) is copied as it is.
+void append_quoted(std::string& out, std::string_view text);
+
+}  // namespace platform::json_text

@@ -1,0 +1,21 @@
+#pragma once
+// Text helpers: Unicode White_Space trimming, ASCII lower-casing, UTF-8 checks.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform::text {
+
+// Removes leading and trailing Unicode White_Space (U+0009-000D, 0020, 0085, 00A0, 1680, 2000-200A,
+// 2028, 2029, 202F, 205F, 3000). Invalid UTF-8 is never white space.
+std::string_view trim(std::string_view s);
+bool is_blank(std::string_view s);
+std::string ascii_lower(std::string_view s);
+bool valid_utf8(std::string_view s);
+// Number of code points; each byte of an invalid sequence counts as one.
+std::size_t code_point_count(std::string_view s);
+// Decodes one code point at `pos`, advancing it; invalid bytes give U+FFFD and advance by one.
+char32_t decode_utf8(std::string_view s, std::size_t& pos);
+
+}  // namespace platform::text
