@@ -17,13 +17,12 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "platform/json_text.hpp"
 
@@ -50,7 +49,7 @@ std::string missing_field(std::string_view key);
 std::string duplicate_field(std::string_view key);
 std::string unknown_variant(std::string_view variant, Names names);
 std::string invalid_type(const json& value, std::string_view expected);
-std::string invalid_type(std::string_view found_text, std::string_view expected);
+std::string invalid_type_text(std::string_view found_text, std::string_view expected);
 std::string invalid_value(const json& value, std::string_view expected);
 std::string invalid_length(std::size_t count, std::string_view expected);
 
@@ -60,7 +59,7 @@ Result<bool> read_bool(const json& v);           // expected "a boolean"
 Result<std::uint32_t> read_u32(const json& v);   // E4 out of range, E3 otherwise
 Result<std::uint64_t> read_u64(const json& v);
 Result<std::int64_t> read_i64(const json& v);
-Result<double> read_f64(const json& v);          // any number; expected "f64"
+Result<double> read_f64(const json& v);  // any number; expected "f64"
 
 // Null means absent; any other value goes to `read`.
 template <class F>

@@ -4,12 +4,11 @@
 
 #include <cstddef>
 #include <expected>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 namespace platform::json_text {
 
@@ -26,6 +25,7 @@ class DuplicateKeys {
   const std::vector<std::string>& repeated(const json& object) const;
   bool empty() const { return by_object_.empty(); }
   void add(const json::object_t* object, std::string key);
+  void remove(const json::object_t* object);
 
  private:
   std::unordered_map<const json::object_t*, std::vector<std::string>> by_object_;

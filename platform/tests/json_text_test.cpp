@@ -1,0 +1,129 @@
+#include "platform/json_text.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::json_text::json;
+namespace jt = platform::json_text;
+
+std::string nested(std::size_t depth) {
+  return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(JsonParse, ReadsValuesWithTheirNumberKinds) {
+  auto v = jt::parse(R"({"u": 5, "i": -3, "f": 2.5, "e": 1e2, "z": -0, "big": 18446744073709551616})");
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_TRUE((*v)["u"].is_number_unsigned());
+  EXPECT_TRUE((*v)["i"].is_number_integer() && !(*v)["i"].is_number_unsigned());
+  EXPECT_TRUE((*v)["f"].is_number_float());
+  EXPECT_TRUE((*v)["e"].is_number_float());
+  EXPECT_TRUE((*v)["z"].is_number_float());  // "-0" is the float -0.0
+  EXPECT_TRUE(std::signbit((*v)["z"].get<double>()));
+  EXPECT_TRUE((*v)["big"].is_number_float());  // beyond u64
+}
+
+TEST(JsonParse, ErrorsNameLineAndColumn) {
+  struct Case {
+    std::string text;
+    std::string ends_with;
+  };
+  const Case cases[] = {
+      {"{\n  \"a\": tru\n}", "at line 2 column 11"},
+      {"[1, 2] x", "at line 1 column 8"},
+      {"", "at line 1 column 1"},
+      {"\"a\x01\"", "at line 1 column 3"},
+      {"\"\xff\"", "at line 1 column 2"},
+      {"1e400", "at line 1 column 5"},
+  };
+  for (const auto& c : cases) {
+    auto v = jt::parse(c.text);
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_TRUE(v.error().ends_with(c.ends_with)) << c.text << " -> " << v.error();
+    EXPECT_EQ(v.error().find("json.exception"), std::string::npos) << v.error();
+  }
+}
+
+TEST(JsonParse, NestingIsLimitedWithoutOverflowingTheStack) {
+  EXPECT_TRUE(jt::parse(nested(jt::max_depth)));
+  auto too_deep = jt::parse("\n" + nested(jt::max_depth + 1));
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error(), "recursion limit exceeded at line 2 column 129");
+  EXPECT_FALSE(jt::parse(std::string(1'000'000, '[')));
+}
+
+TEST(JsonParse, EscapedNulStaysInTheString) {
+  auto v = jt::parse(R"("a\u0000b")");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->get<std::string>(), std::string("a\0b", 3));
+}
+
+TEST(JsonParse, TracksRepeatedKeysAndKeepsTheLast) {
+  auto p = jt::parse_tracking_duplicates(R"({"a": 1, "b": [{"x": 1, "x": 2}], "a": {"y": 1, "y": 2}})");
+  ASSERT_TRUE(p) << p.error();
+  const json& v = p->value;
+  EXPECT_EQ(p->duplicates.repeated(v), std::vector<std::string>{"a"});
+  EXPECT_EQ(v.at("b").at(0).at("x"), 2);
+  EXPECT_EQ(p->duplicates.repeated(v.at("b").at(0)), std::vector<std::string>{"x"});
+  EXPECT_EQ(p->duplicates.repeated(v.at("a")), std::vector<std::string>{"y"});
+  EXPECT_TRUE(p->duplicates.repeated(v.at("b")).empty());
+  // The root object keeps its record when the parsed value is moved.
+  jt::Parsed moved = std::move(*p);
+  EXPECT_EQ(moved.duplicates.repeated(moved.value), std::vector<std::string>{"a"});
+}
+
+TEST(JsonWrite, FloatsUseShortestDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {1.0, "1.0"},
+      {100.0, "100.0"},
+      {0.1, "0.1"},
+      {-2.5, "-2.5"},
+      {1e16, "1e16"},
+      {1.5e-7, "1.5e-7"},
+      {1e-5, "0.00001"},
+      {9.5e-6, "9.5e-6"},
+      {1e15, "1000000000000000.0"},
+      {1.2345678901234567e20, "1.2345678901234567e20"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(jt::format_float(value), text) << text;
+  EXPECT_EQ(jt::write_compact(json(std::numeric_limits<double>::quiet_NaN())), "null");
+}
+
+TEST(JsonWrite, PlainDecimal) {
+  EXPECT_EQ(jt::format_plain_decimal(1e23, true), "100000000000000000000000.0");
+  EXPECT_EQ(jt::format_plain_decimal(1e-7, false), "0.0000001");
+  EXPECT_EQ(jt::format_plain_decimal(5.0, false), "5");
+  EXPECT_EQ(jt::format_plain_decimal(-3.0, true), "-3.0");
+  EXPECT_EQ(jt::format_plain_decimal(0.0, false), "0");
+}
+
+TEST(JsonWrite, CompactAndPretty) {
+  auto v = jt::parse(R"({"b": [1, -2, 3.0, true, null, {}, []], "a": {"q\"\\\n\u0001": "é"}})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(jt::write_compact(*v),
+            "{\"a\":{\"q\\\"\\\\\\n\\u0001\":\"é\"},\"b\":[1,-2,3.0,true,null,{},[]]}");
+  EXPECT_EQ(jt::write_pretty(json::parse(R"({"a": [1, {"b": null}], "c": {}})")),
+            "{\n  \"a\": [\n    1,\n    {\n      \"b\": null\n    }\n  ],\n  \"c\": {}\n}");
+  nlohmann::ordered_json record;
+  record["z"] = 1;
+  record["a"] = "x";
+  EXPECT_EQ(jt::write_compact(record), R"({"z":1,"a":"x"})");
+}
+
+TEST(JsonWrite, InvalidUtf8IsWrittenAsItIs) {
+  EXPECT_EQ(jt::write_compact(json(std::string("\xff\xfe", 2))), "\"\xff\xfe\"");
+}
+
+TEST(JsonWrite, RoundTripsThroughTheParser) {
+  const char* text = R"({"a":[0.1,1e16,1.5e-7,-0.0,18446744073709551615,-9223372036854775808],"b":"\u0000"})";
+  auto v = jt::parse(text);
+  ASSERT_TRUE(v) << v.error();
+  EXPECT_EQ(jt::write_compact(*v),
+            R"({"a":[0.1,1e16,1.5e-7,-0.0,18446744073709551615,-9223372036854775808],"b":"\u0000"})");
+}
+
+}  // namespace
