@@ -15,10 +15,9 @@ constexpr std::array<std::string_view, 5> level_texts = {"shape", "invariant", "
 constexpr std::array<std::string_view, 5> level_names = {"Shape", "Invariant", "Warning", "Recommendation",
                                                          "WorkflowGuard"};
 
-// A rule's "value" may be any JSON value; null means absent.
-Result<std::optional<json>> read_optional_value(const json& v) {
-  if (v.is_null()) return std::optional<json>{};
-  return std::optional<json>{v};
+// A rule's "value" may be any JSON value.
+Result<json> any_value(const json& v) {
+  return v;
 }
 
 }  // namespace
@@ -43,29 +42,23 @@ Result<EnforcementLevel> read_level(const json& v) {
 
 Result<Rule> read_rule(const json& v) {
   Rule rule;
-  auto optional_string = [](std::optional<std::string>& target) {
-    return [&target](const json& m) { return rec::assign(target, rec::read_optional_string(m)); };
-  };
-  auto optional_i64 = [](std::optional<std::int64_t>& target) {
-    return [&target](const json& m) { return rec::assign(target, rec::read_optional(m, rec::read_i64)); };
+  // An optional member: null means absent, any other value goes to `read`.
+  auto optional = [](auto& target, auto read) {
+    return [&target, read](const json& m) { return rec::assign(target, rec::read_optional(m, read)); };
   };
   // Declared order: also the order of the array form.
   const rec::Member members[] = {
       {{"rule"}, true, [&](const json& m) { return rec::assign(rule.rule, rec::read_string(m)); }},
       {{"level"}, false, [&](const json& m) { return rec::assign(rule.level, read_level(m)); }},
-      {{"path"}, false, optional_string(rule.path)},
-      {{"value"}, false, [&](const json& m) { return rec::assign(rule.value, read_optional_value(m)); }},
-      {{"exclusive"},
-       false,
-       [&](const json& m) { return rec::assign(rule.exclusive, rec::read_optional(m, rec::read_bool)); }},
-      {{"min"}, false, optional_i64(rule.min)},
-      {{"max"}, false, optional_i64(rule.max)},
-      {{"pattern"}, false, optional_string(rule.pattern)},
-      {{"options"},
-       false,
-       [&](const json& m) { return rec::assign(rule.options, rec::read_optional(m, rec::read_value_list)); }},
-      {{"definition"}, false, optional_string(rule.definition)},
-      {{"field"}, false, optional_string(rule.field)},
+      {{"path"}, false, optional(rule.path, rec::read_string)},
+      {{"value"}, false, optional(rule.value, any_value)},
+      {{"exclusive"}, false, optional(rule.exclusive, rec::read_bool)},
+      {{"min"}, false, optional(rule.min, rec::read_i64)},
+      {{"max"}, false, optional(rule.max, rec::read_i64)},
+      {{"pattern"}, false, optional(rule.pattern, rec::read_string)},
+      {{"options"}, false, optional(rule.options, rec::read_value_list)},
+      {{"definition"}, false, optional(rule.definition, rec::read_string)},
+      {{"field"}, false, optional(rule.field, rec::read_string)},
   };
   rec::RecordShape form;
   form.type_text = "struct Rule";
