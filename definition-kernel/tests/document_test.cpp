@@ -10,7 +10,9 @@ namespace {
 using testing::ReadCase;
 
 // Thing types are written back; a field profile (which has no writer) shows as its id.
-Result<Document> read_document(const json& v) { return Document::from_json(v); }
+Result<Document> read_document(const json& v) {
+  return Document::from_json(v);
+}
 json write_document(const Document& document) {
   if (const auto* thing = document.thing_type()) return write_thing_type(*thing);
   return "field profile " + document.id();
@@ -38,7 +40,8 @@ TEST(Document, Dispatch) {
       {"{}", "document is neither a Thing type (has `fields`) nor a field profile (has `shape`)"},
       {R"({"id": "@varirev/unit@1.0.0", "Fields": []})",
        "document is neither a Thing type (has `fields`) nor a field profile (has `shape`)"},
-      {R"({"fields": [], "id": "@varirev/unit@1.0.0"})", R"({"fields":[],"flowGuides":[],"id":"@varirev/unit@1.0.0"})"},
+      {R"({"fields": [], "id": "@varirev/unit@1.0.0"})",
+       R"({"fields":[],"flowGuides":[],"id":"@varirev/unit@1.0.0"})"},
       {R"({"fields": [], "id": ""})", R"({"fields":[],"flowGuides":[],"id":""})"},
       {R"({"fields": []})", "invalid Thing type version: missing field `id`"},
       {R"({"fields": 5})", "invalid Thing type version: invalid type: integer `5`, expected a sequence"},
@@ -54,7 +57,8 @@ TEST(Document, Dispatch) {
        R"("field profile @varirev/timestamp@1.0.0")"},
       {R"({"id": "@varirev/timestamp@1.0.0", "shape": null})",
        "invalid field profile: invalid type: null, expected internally tagged enum Shape"},
-      {R"({"id": 7, "shape": {"kind": "string"}})", "invalid field profile: invalid type: integer `7`, expected a string"},
+      {R"({"id": 7, "shape": {"kind": "string"}})",
+       "invalid field profile: invalid type: integer `7`, expected a string"},
       {R"({"shape": {"kind": "string"}})", "invalid field profile: missing field `id`"},
       {R"({"id": "p", "shape": {"kind": "string"}, "rules": null})",
        "invalid field profile: invalid type: null, expected a sequence"},
@@ -70,12 +74,14 @@ TEST(Document, ThingTypeMembers) {
        R"({"fields":[],"flowGuides":[],"id":"t"})"},
       {R"({"fields": [], "id": "t", "label": "Unit", "capabilities": [], "create_affordances": []})",
        R"({"fields":[],"flowGuides":[],"id":"t","label":"Unit"})"},
-      {R"({"fields": [], "id": "t", "appearance": {}})", R"({"appearance":{},"fields":[],"flowGuides":[],"id":"t"})"},
+      {R"({"fields": [], "id": "t", "appearance": {}})",
+       R"({"appearance":{},"fields":[],"flowGuides":[],"id":"t"})"},
       {R"({"fields": [], "id": "t", "appearance": {"title": ["make", "model"], "subtitle": ["serial"]}})",
        R"({"appearance":{"subtitle":["serial"],"title":["make","model"]},"fields":[],"flowGuides":[],"id":"t"})"},
       {R"({"fields": [], "id": "t", "appearance": [[], ["s"]]})",
        R"({"appearance":{"subtitle":["s"]},"fields":[],"flowGuides":[],"id":"t"})"},
-      {R"({"fields": [], "id": "t", "appearance": []})", R"({"appearance":{},"fields":[],"flowGuides":[],"id":"t"})"},
+      {R"({"fields": [], "id": "t", "appearance": []})",
+       R"({"appearance":{},"fields":[],"flowGuides":[],"id":"t"})"},
       {R"({"fields": [], "id": "t", "appearance": [[], [], []]})",
        "invalid Thing type version: invalid length 3, expected fewer elements in array"},
       {R"({"fields": [], "id": "t", "appearance": "make"})",
@@ -94,9 +100,11 @@ TEST(Document, ThingTypeMembers) {
        "invalid Thing type version: invalid type: integer `5`, expected struct CreateAffordance"},
       {R"({"fields": [], "id": "t", "flowGuides": [{"id": "g", "edges": [{"from": "a", "to": "b"}]}]})",
        "invalid Thing type version: missing field `kind`"},
-      {R"({"fields": [], "id": "t", "flowGuides": null})", "invalid Thing type version: invalid type: null, expected a sequence"},
+      {R"({"fields": [], "id": "t", "flowGuides": null})",
+       "invalid Thing type version: invalid type: null, expected a sequence"},
       // The first bad value in byte order is reported, and the missing id only after all keys.
-      {R"({"capabilities": 1, "fields": 2})", "invalid Thing type version: invalid type: integer `1`, expected a sequence"},
+      {R"({"capabilities": 1, "fields": 2})",
+       "invalid Thing type version: invalid type: integer `1`, expected a sequence"},
   };
   expect_documents(cases);
 }
@@ -107,12 +115,14 @@ TEST(Document, Fields) {
            "help": null, "description": "x"})",
        R"({"capabilities":[],"fieldId":"name","rules":[]})"},
       {R"(["name"])", R"({"capabilities":[],"fieldId":"name","rules":[]})"},
-      {R"(["name", null, null, [], [], null, true])", R"({"capabilities":[],"fieldId":"name","required":true,"rules":[]})"},
+      {R"(["name", null, null, [], [], null, true])",
+       R"({"capabilities":[],"fieldId":"name","required":true,"rules":[]})"},
       {R"(["name", "@varirev/text@1.0.0", {"kind": "text"}, [{"rule": "required"}], [{"capability": "exact"}],
            [5, "x", null], false, "Name", "Help"])",
        R"({"capabilities":[{"capability":"exact"}],"fieldId":"name","help":"Help","label":"Name","options":[5,"x",null],"required":false,"rules":[{"level":"invariant","rule":"required"}],"shape":{"kind":"string"},"uses":"@varirev/text@1.0.0"})"},
       {R"([])", "invalid length 0, expected struct FieldDef with 9 elements"},
-      {R"(["n", null, null, [], [], null, null, null, null, null])", "invalid length 10, expected fewer elements in array"},
+      {R"(["n", null, null, [], [], null, null, null, null, null])",
+       "invalid length 10, expected fewer elements in array"},
       {R"(["n", null, null, null])", "invalid type: null, expected a sequence"},
       {R"("name")", "invalid type: string \"name\", expected struct FieldDef"},
       {R"({"fieldId": "n", "required": 1})", "invalid type: integer `1`, expected a boolean"},
@@ -120,9 +130,11 @@ TEST(Document, Fields) {
       {R"({"fieldId": "n", "options": [1.0, -2, {"a": []}]})",
        R"({"capabilities":[],"fieldId":"n","options":[1.0,-2,{"a":[]}],"rules":[]})"},
       {R"({"fieldId": null})", "invalid type: null, expected a string"},
-      {R"({"fieldId": "n", "shape": "string"})", "invalid type: string \"string\", expected internally tagged enum Shape"},
+      {R"({"fieldId": "n", "shape": "string"})",
+       "invalid type: string \"string\", expected internally tagged enum Shape"},
       {R"({"fieldId": "n", "rules": [{}]})", "missing field `rule`"},
-      {R"({"fieldId": "n", "capabilities": ["exact"]})", "invalid type: string \"exact\", expected struct Capability"},
+      {R"({"fieldId": "n", "capabilities": ["exact"]})",
+       "invalid type: string \"exact\", expected struct Capability"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
@@ -150,8 +162,9 @@ TEST(Document, Capabilities) {
     SCOPED_TRACE(c.input);
     const auto input = thing_with(R"("fields": [], "capabilities": [)" + std::string(c.input) + "]");
     const std::string result(c.result);
-    const auto expected = result.starts_with("{") ? written_thing_with(R"("capabilities":[)" + result + R"(],"fields":[])")
-                                                  : "invalid Thing type version: " + result;
+    const auto expected = result.starts_with("{")
+                              ? written_thing_with(R"("capabilities":[)" + result + R"(],"fields":[])")
+                              : "invalid Thing type version: " + result;
     EXPECT_EQ(testing::read_then_write(input, read_document, write_document), expected);
   }
 }
@@ -165,7 +178,10 @@ TEST(Document, FieldProfile) {
   FieldProfileVersion expected;
   expected.id = "@varirev/text@1.0.0";
   expected.shape = Shape(Shape::Kind::String);
-  expected.rules = {Rule{.rule = "required", .level = EnforcementLevel::Warning}};
+  Rule required;
+  required.rule = "required";
+  required.level = EnforcementLevel::Warning;
+  expected.rules = {required};
   expected.capabilities = {Capability{.capability = "exact", .params = {{"p", nullptr}}}};
   expected.label = "Text";
   ASSERT_NE(document->field_profile(), nullptr);
@@ -214,12 +230,210 @@ constexpr std::string_view golden_input = R"({
       ],
       "layout": [{"basics": [120, 40.5]}, {"title": ["basics", 0]}]
     },
-    ["draft", null, null, null, null, null, null],
+    ["draft", null, [], [], [], [], null],
     {"id": "empty", "layout": {"steps": {}}}
   ]
 })";
 
-constexpr std::string_view golden_written = R"()";
+constexpr std::string_view golden_written = R"({
+  "appearance": {
+    "title": [
+      "title"
+    ]
+  },
+  "capabilities": [
+    {
+      "capability": "collection-stock",
+      "factor": 2.0,
+      "unit": null
+    }
+  ],
+  "create_affordances": [
+    {
+      "id": "new-listing"
+    }
+  ],
+  "fields": [
+    {
+      "capabilities": [],
+      "fieldId": "title",
+      "required": true,
+      "rules": [],
+      "shape": {
+        "kind": "string"
+      }
+    },
+    {
+      "capabilities": [],
+      "fieldId": "direction",
+      "options": [
+        "offer",
+        "request"
+      ],
+      "rules": [
+        {
+          "level": "invariant",
+          "rule": "one-of"
+        }
+      ],
+      "uses": "@varirev/direction@1.0.0"
+    }
+  ],
+  "flowGuides": [
+    {
+      "edges": [
+        {
+          "from": "basics",
+          "kind": "always",
+          "to": "review"
+        },
+        {
+          "from": "review",
+          "kind": "choice",
+          "to": "public-listing"
+        },
+        {
+          "from": "public-listing",
+          "kind": "choice",
+          "label": "Unpublish",
+          "to": "unpublish"
+        }
+      ],
+      "id": "publish",
+      "incompatibleRoles": [
+        {
+          "a": "Starter",
+          "b": "System"
+        }
+      ],
+      "layout": {
+        "fields": {
+          "title": {
+            "order": 0,
+            "stepId": "basics"
+          }
+        },
+        "steps": {
+          "basics": {
+            "x": 120.0,
+            "y": 40.5
+          }
+        }
+      },
+      "roles": [
+        "Starter",
+        "System"
+      ],
+      "steps": [
+        {
+          "assignmentStrategy": "direct",
+          "cancelAmount": 0,
+          "chooseMax": 2,
+          "chooseMin": 1,
+          "continueAmount": 1,
+          "fields": [
+            "title"
+          ],
+          "id": "basics",
+          "op": "collect-fields",
+          "prefill": [
+            {
+              "from": {
+                "field": "title",
+                "flow": "*",
+                "freshness": "live",
+                "process": "self"
+              },
+              "onlyIfEmpty": true,
+              "target": "title"
+            }
+          ],
+          "show": [
+            {
+              "field": "title",
+              "flow": "*",
+              "freshness": "copied",
+              "process": "self"
+            }
+          ],
+          "triggers": [
+            {
+              "definitionId": "@varirev/economic-intent@1.0.0",
+              "mode": "oneWay"
+            }
+          ]
+        },
+        {
+          "cancelAmount": 1,
+          "chooseMax": 1,
+          "chooseMin": 1,
+          "continueAmount": 2,
+          "fields": [],
+          "id": "review",
+          "op": "collect-fields",
+          "role": "Starter"
+        },
+        {
+          "cancelAmount": 2,
+          "chooseMax": 3,
+          "chooseMin": 0,
+          "continueAmount": 1,
+          "fields": [],
+          "id": "public-listing",
+          "label": "Publish",
+          "op": "collect-fields",
+          "publish": true,
+          "triggers": [
+            {
+              "definitionId": "@varirev/settle@1.0.0",
+              "mode": "wait"
+            }
+          ]
+        },
+        {
+          "fields": [],
+          "id": "unpublish",
+          "label": "Unpublish",
+          "layoutOrder": [
+            "a"
+          ],
+          "op": "collect-fields",
+          "role": "System",
+          "unpublish": true
+        },
+        {
+          "id": "pick",
+          "op": "decide-next-step",
+          "options": [
+            {
+              "id": "o1",
+              "transitionTo": "basics"
+            },
+            {
+              "id": "o2"
+            }
+          ]
+        },
+        {
+          "id": "done",
+          "op": "apply-subject-change",
+          "transitionTo": "closed"
+        }
+      ]
+    },
+    {
+      "id": "draft",
+      "steps": []
+    },
+    {
+      "id": "empty",
+      "layout": {},
+      "steps": []
+    }
+  ],
+  "id": "@varirev/listing@1.0.0",
+  "label": "Listing"
+})";
 
 TEST(Document, GoldenThingType) {
   const auto value = nlohmann::json::parse(golden_input);

@@ -9,7 +9,9 @@ namespace {
 
 using testing::ReadCase;
 
-void expect_steps(std::span<const ReadCase> cases) { testing::expect_cases(cases, read_flow_step, write_flow_step); }
+void expect_steps(std::span<const ReadCase> cases) {
+  testing::expect_cases(cases, read_flow_step, write_flow_step);
+}
 
 // A step whose contents are `contents` placed after the op.
 std::string form_box_with(std::string_view contents) {
@@ -26,11 +28,13 @@ TEST(FlowStep, Op) {
       {R"({"op": null})", "invalid type: null, expected variant identifier"},
       {R"({"op": 0})", "invalid type: integer `0`, expected variant identifier"},
       {R"(3)", "invalid type: integer `3`, expected internally tagged enum FlowStep"},
-      {R"("collect-fields")", "invalid type: string \"collect-fields\", expected internally tagged enum FlowStep"},
+      {R"("collect-fields")",
+       "invalid type: string \"collect-fields\", expected internally tagged enum FlowStep"},
       {R"(null)", "invalid type: null, expected internally tagged enum FlowStep"},
       // The op is read before any other entry, whatever the byte order of the keys.
       {R"({"op": "bogus", "fields": 5})",
-       "unknown variant `bogus`, expected one of `collect-fields`, `decide-next-step`, `apply-subject-change`"},
+       "unknown variant `bogus`, expected one of `collect-fields`, `decide-next-step`, "
+       "`apply-subject-change`"},
       {R"({"chooseMin": -1})", "missing field `op`"},
   };
   expect_steps(cases);
@@ -46,26 +50,31 @@ TEST(FlowStep, FormBoxMembers) {
        R"({"cancelAmount":5,"chooseMax":1,"chooseMin":0,"continueAmount":4,"fields":[],"op":"collect-fields"})"},
       {R"({"op": "collect-fields", "unlock-number": 7, "maxNumber": 8, "enableNumber": 9, "cancel-number": 0})",
        R"({"cancelAmount":0,"chooseMax":8,"chooseMin":7,"continueAmount":9,"fields":[],"op":"collect-fields"})"},
-      {R"({"op": "collect-fields", "publish": false, "unpublish": false, "label": null, "role": null})", empty_box},
+      {R"({"op": "collect-fields", "publish": false, "unpublish": false, "label": null, "role": null})",
+       empty_box},
       {R"({"op": "collect-fields", "publish": true, "unpublish": true, "label": "Publish", "role": "System"})",
        R"({"fields":[],"label":"Publish","op":"collect-fields","publish":true,"role":"System","unpublish":true})"},
       {R"({"op": "collect-fields", "publish": null})", "invalid type: null, expected a boolean"},
-      {R"({"op": "collect-fields", "unpublish": "true"})", "invalid type: string \"true\", expected a boolean"},
+      {R"({"op": "collect-fields", "unpublish": "true"})",
+       "invalid type: string \"true\", expected a boolean"},
       {R"({"op": "collect-fields", "fields": null})", "invalid type: null, expected a sequence"},
       {R"({"op": "collect-fields", "fields": [1]})", "invalid type: integer `1`, expected a string"},
       {R"({"op": "collect-fields", "layoutOrder": ["b", "a"], "fields": ["a", "b"]})",
        R"({"fields":["a","b"],"layoutOrder":["b","a"],"op":"collect-fields"})"},
       {R"({"op": "collect-fields", "layoutOrder": [null]})", "invalid type: null, expected a string"},
       // Keys of other kinds, hyphenated names without a member and unknown keys are dropped.
-      {R"({"op": "collect-fields", "options": 5, "transitionTo": 1, "layout-order": ["x"], "notes": {}})", empty_box},
+      {R"({"op": "collect-fields", "options": 5, "transitionTo": 1, "layout-order": ["x"], "notes": {}})",
+       empty_box},
       {R"({"op": "collect-fields", "show": [{"process": "self", "flow": "*", "field": "a", "x": 1}]})",
        R"({"fields":[],"op":"collect-fields","show":[{"field":"a","flow":"*","freshness":"copied","process":"self"}]})"},
       {R"({"op": "collect-fields", "show": [{"process": "self"}]})", "missing field `flow`"},
       {R"({"op": "collect-fields", "prefill": [["a", ["self", "*", "b"], false]]})",
        R"({"fields":[],"op":"collect-fields","prefill":[{"from":{"field":"b","flow":"*","freshness":"copied","process":"self"},"onlyIfEmpty":false,"target":"a"}]})"},
-      {R"({"op": "collect-fields", "show": [], "prefill": [], "triggers": [], "layoutOrder": []})", empty_box},
+      {R"({"op": "collect-fields", "show": [], "prefill": [], "triggers": [], "layoutOrder": []})",
+       empty_box},
       // Of several faulty entries the smallest key is reported.
-      {R"({"op": "collect-fields", "fields": 5, "chooseMin": -1})", "invalid value: integer `-1`, expected u32"},
+      {R"({"op": "collect-fields", "fields": 5, "chooseMin": -1})",
+       "invalid value: integer `-1`, expected u32"},
   };
   expect_steps(cases);
 }
@@ -74,16 +83,23 @@ TEST(FlowStep, OlderNamesOfOneMemberAreDuplicates) {
   const ReadCase cases[] = {
       {R"({"op": "collect-fields", "chooseMin": 1, "choose-min": 1})", "duplicate field `chooseMin`"},
       {R"({"op": "collect-fields", "chooseMin": null, "unlockNumber": 3})", "duplicate field `chooseMin`"},
-      {R"({"op": "collect-fields", "unlockNumber": 1, "unlock-number": "bad"})", "duplicate field `chooseMin`"},
+      // "unlock-number" sorts first: its value is read, the second key fails whatever its value.
+      {R"({"op": "collect-fields", "unlock-number": 1, "unlockNumber": "bad"})",
+       "duplicate field `chooseMin`"},
+      {R"({"op": "collect-fields", "unlock-number": "bad", "unlockNumber": 1})",
+       "invalid type: string \"bad\", expected u32"},
       {R"({"op": "collect-fields", "maxNumber": 1, "max-number": 2})", "duplicate field `chooseMax`"},
-      {R"({"op": "collect-fields", "enableNumber": 1, "continueAmount": 2})", "duplicate field `continueAmount`"},
-      {R"({"op": "collect-fields", "cancel-amount": 1, "cancel-number": 1})", "duplicate field `cancelAmount`"},
+      {R"({"op": "collect-fields", "enableNumber": 1, "continueAmount": 2})",
+       "duplicate field `continueAmount`"},
+      {R"({"op": "collect-fields", "cancel-amount": 1, "cancel-number": 1})",
+       "duplicate field `cancelAmount`"},
       {R"({"op": "collect-fields", "assignmentStrategy": "direct", "assignment-strategy": null})",
        "duplicate field `assignmentStrategy`"},
       {R"({"op": "apply-subject-change", "transitionTo": "a", "transition-to": "a"})",
        "duplicate field `transitionTo`"},
       // The first bad value in byte order wins over a later duplicate.
-      {R"({"op": "collect-fields", "cancel-amount": -1, "cancelNumber": 1})", "invalid value: integer `-1`, expected u32"},
+      {R"({"op": "collect-fields", "cancel-amount": -1, "cancelNumber": 1})",
+       "invalid value: integer `-1`, expected u32"},
   };
   expect_steps(cases);
 }
@@ -139,7 +155,8 @@ TEST(FlowStep, Triggers) {
       {R"({"definitionId": null, "mode": "wait"})", "invalid type: null, expected a string"},
       {R"(["@varirev/economic-intent@1.0.0", "wait"])",
        R"({"definitionId":"@varirev/economic-intent@1.0.0","mode":"wait"})"},
-      {R"(["@varirev/economic-intent@1.0.0"])", "invalid length 1, expected struct FormBoxTrigger with 3 elements"},
+      {R"(["@varirev/economic-intent@1.0.0"])",
+       "invalid length 1, expected struct FormBoxTrigger with 3 elements"},
       {R"(["d", "wait", "L", 4])", "invalid length 4, expected 3 elements in sequence"},
       {R"("d")", "invalid type: string \"d\", expected struct FormBoxTrigger"},
   };
@@ -163,15 +180,19 @@ TEST(FlowStep, OlderKinds) {
        R"({"op":"decide-next-step","options":[{"id":"o1"}]})"},
       {R"({"op": "decide-next-step", "options": [{"id": "o1", "transitionTo": "x"}]})",
        R"({"op":"decide-next-step","options":[{"id":"o1","transitionTo":"x"}]})"},
-      {R"({"op": "decide-next-step", "options": [["o1"]]})", R"({"op":"decide-next-step","options":[{"id":"o1"}]})"},
-      {R"({"op": "decide-next-step", "options": [[]]})", "invalid length 0, expected struct FlowDecision with 3 elements"},
+      {R"({"op": "decide-next-step", "options": [["o1"]]})",
+       R"({"op":"decide-next-step","options":[{"id":"o1"}]})"},
+      {R"({"op": "decide-next-step", "options": [[]]})",
+       "invalid length 0, expected struct FlowDecision with 3 elements"},
       {R"({"op": "decide-next-step", "options": [["o1", "L", "t", "x"]]})",
        "invalid length 4, expected 3 elements in sequence"},
-      {R"({"op": "decide-next-step", "options": [7]})", "invalid type: integer `7`, expected struct FlowDecision"},
+      {R"({"op": "decide-next-step", "options": [7]})",
+       "invalid type: integer `7`, expected struct FlowDecision"},
       {R"({"op": "decide-next-step", "options": null})", "invalid type: null, expected a sequence"},
       {R"({"op": "apply-subject-change", "transition-to": "done"})",
        R"({"op":"apply-subject-change","transitionTo":"done"})"},
-      {R"({"op": "apply-subject-change", "id": "s", "fields": ["a"]})", R"({"id":"s","op":"apply-subject-change"})"},
+      {R"({"op": "apply-subject-change", "id": "s", "fields": ["a"]})",
+       R"({"id":"s","op":"apply-subject-change"})"},
   };
   expect_steps(cases);
 }
@@ -185,15 +206,18 @@ TEST(FlowStep, ArrayForm) {
       {R"(["collect-fields", "a", [], [], [], [], "L", "R", true, false, "direct", 1, 2, 3, 4, [], "x"])",
        "invalid length 16, expected 15 elements in sequence"},
       {R"(["collect-fields", null, null])", "invalid type: null, expected a sequence"},
-      {R"(["collect-fields", null, [], [], [], [], null, null, null])", "invalid type: null, expected a boolean"},
+      {R"(["collect-fields", null, [], [], [], [], null, null, null])",
+       "invalid type: null, expected a boolean"},
       {R"([])", "missing field `op`"},
       {R"(["Collect"])",
-       "unknown variant `Collect`, expected one of `collect-fields`, `decide-next-step`, `apply-subject-change`"},
+       "unknown variant `Collect`, expected one of `collect-fields`, `decide-next-step`, "
+       "`apply-subject-change`"},
       {R"([1])", "invalid type: integer `1`, expected variant identifier"},
       {R"(["decide-next-step", "d", "L", [["o"]]])",
        R"({"id":"d","label":"L","op":"decide-next-step","options":[{"id":"o"}]})"},
       {R"(["decide-next-step", "d", "L", [], 1])", "invalid length 4, expected 3 elements in sequence"},
-      {R"(["apply-subject-change", "s1", "done"])", R"({"id":"s1","op":"apply-subject-change","transitionTo":"done"})"},
+      {R"(["apply-subject-change", "s1", "done"])",
+       R"({"id":"s1","op":"apply-subject-change","transitionTo":"done"})"},
       {R"(["apply-subject-change", "s1", "done", "x"])", "invalid length 3, expected 2 elements in sequence"},
   };
   expect_steps(cases);

@@ -96,7 +96,8 @@ TEST(KnownPrefill, ReadsAndWritesBack) {
       {R"({"target": "notes"})", "missing field `from`"},
       {R"(["notes", ["self", "*", "summary"]])", seeded_notes},
       {R"(["notes"])", "invalid length 1, expected struct KnownPrefill with 3 elements"},
-      {R"(["notes", ["self", "*", "summary"], true, 1])", "invalid length 4, expected 3 elements in sequence"},
+      {R"(["notes", ["self", "*", "summary"], true, 1])",
+       "invalid length 4, expected 3 elements in sequence"},
       {R"(false)", "invalid type: boolean `false`, expected struct KnownPrefill"},
   };
   testing::expect_cases(cases, read_known_prefill, write_known_prefill);
