@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "definition_kernel/canonical.hpp"
+#include "definition_kernel/document.hpp"
 #include "definition_kernel/ids.hpp"
 #include "definition_kernel/rule.hpp"
 #include "definition_kernel/shape.hpp"
@@ -59,8 +60,28 @@ void check_ids(const json& v) {
     require(dk::VersionSpec::parse(spec->to_string()).has_value(), "version reparses");
 }
 
+// A thing type must read back from its written value and from that value's text as the same record,
+// and reading must leave its input as it was.
+void check_document(const json& v) {
+  const json before = v;
+  auto document = dk::Document::from_json(v);
+  require(v == before, "reading leaves the document unchanged");
+  if (!document) return;
+  const auto* thing = document->thing_type();
+  if (thing == nullptr) return;
+  const json written = dk::write_thing_type(*thing);
+  auto again = dk::Document::from_json(written);
+  require(again.has_value() && again->thing_type() != nullptr, "written thing type reads");
+  require(*again->thing_type() == *thing, "thing type reads back as written");
+  auto text = platform::json_text::parse(platform::json_text::write_compact(written));
+  require(text.has_value(), "written thing type text parses");
+  auto from_text = dk::Document::from_json(*text);
+  require(from_text.has_value() && from_text->thing_type() != nullptr && *from_text->thing_type() == *thing,
+          "thing type text reads back as written");
+}
+
 using Check = void (*)(const json&);
-constexpr Check checks[] = {check_shape, check_rule, check_level, check_canonical, check_ids};
+constexpr Check checks[] = {check_shape, check_rule, check_level, check_canonical, check_ids, check_document};
 
 void check_all(const json& v) {
   for (Check check : checks) check(v);

@@ -68,8 +68,7 @@ Result<std::optional<std::uint32_t>> read_count(const json& v) {
   return rec::read_optional(v, rec::read_u32);
 }
 
-// Reads the members after the op. The steps have no required member, so the record texts only
-// ever name the array length.
+// Reads the members after the op. No step has a required member, so no length text is needed.
 template <class Kind>
 Result<FlowStep> read_contents(const json& v, Kind& kind, std::span<const rec::Member> members) {
   auto shape = contents_shape("internally tagged enum FlowStep", "");
