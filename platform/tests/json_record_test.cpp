@@ -99,7 +99,8 @@ struct Edge {
 };
 
 Result<Edge> read_edge(const json& v, Context context,
-                       const platform::json_text::DuplicateKeys* dups = nullptr) {
+                       const platform::json_text::DuplicateKeys* dups = nullptr,
+                       bool array_needs_all = false) {
   Edge e;
   const Member members[] = {
       {{"from", "source"}, true, [&](const json& x) { return assign(e.from, read_string(x)); }},
@@ -109,6 +110,7 @@ Result<Edge> read_edge(const json& v, Context context,
   RecordShape shape{
       .type_text = "struct Edge", .length_text = "struct Edge with 3 elements", .context = context};
   shape.duplicates = dups;
+  shape.array_needs_all = array_needs_all;
   if (auto st = read_record(v, shape, members); !st) return std::unexpected(st.error());
   return e;
 }
@@ -135,6 +137,15 @@ TEST(RecordReading, ObjectArrayAndErrors) {
     auto r = read_edge(J(c.text), c.context);
     EXPECT_EQ(r ? std::string() : r.error(), c.expect) << c.text;
   }
+}
+
+TEST(RecordReading, ArrayListingEveryMember) {
+  EXPECT_EQ(read_edge(J(R"(["a", "b"])"), Context::direct, nullptr, true).error(),
+            "invalid length 2, expected struct Edge with 3 elements");
+  EXPECT_EQ(read_edge(J(R"(["a", 1])"), Context::direct, nullptr, true).error(),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_TRUE(read_edge(J(R"(["a", "b", null])"), Context::direct, nullptr, true));
+  EXPECT_TRUE(read_edge(J(R"({"from": "a", "to": "b"})"), Context::direct, nullptr, true));
 }
 
 TEST(RecordReading, RepeatedKeysInTheText) {

@@ -61,7 +61,7 @@ Status read_array(const json& v, const RecordShape& shape, std::span<const Membe
   for (std::size_t m = 0; m < members.size(); ++m) {
     if (m < count) {
       if (auto st = members[m].read(v[shape.array_offset + m]); !st) return st;
-    } else if (members[m].required) {
+    } else if (members[m].required || shape.array_needs_all) {
       return fail(invalid_length(count, shape.length_text));
     }
   }

@@ -132,6 +132,9 @@ struct RecordShape {
   Context context = Context::direct;
   bool array_form = true;        // whether a JSON array lists the members in declared order
   std::size_t array_offset = 0;  // array elements before the members (a tag); counts exclude them
+  // Whether the array form must list every member, optional ones included (records whose members
+  // have no defaults): a shorter array fails with length_text.
+  bool array_needs_all = false;
   // Keys that text repeated, when the value was parsed with parse_tracking_duplicates.
   const json_text::DuplicateKeys* duplicates = nullptr;
   // Receives keys that name no member; null ignores them.
