@@ -46,7 +46,8 @@ std::vector<std::string> direct_dependencies(const Document& document);
 void push_unique(std::vector<std::string>& list, const std::string& text);
 std::vector<std::string> missing_dependencies(std::string_view id, const PackageSet& set);
 // The root's document first, then in visiting order; or the missing ids.
-std::expected<std::vector<Document>, std::vector<std::string>> closure(std::string_view id, const PackageSet& set);
+std::expected<std::vector<Document>, std::vector<std::string>> closure(std::string_view id,
+                                                                       const PackageSet& set);
 Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set);
 
 }  // namespace definition_kernel
