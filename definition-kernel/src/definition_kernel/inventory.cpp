@@ -1,6 +1,5 @@
 #include "definition_kernel/inventory.hpp"
 
-#include <format>
 #include <string>
 #include <unordered_map>
 
@@ -38,17 +37,16 @@ std::vector<GuideIssue> validate_balances_with_pairing(const ThingTypeVersion& t
       if (rule.rule != "balances-with") continue;
       if (!rule.field) {
         issues.push_back(
-            {"", std::format("field '{}': balances-with rule requires `field` partner id", field.fieldId)});
+            {"", "field '" + field.fieldId + "': balances-with rule requires `field` partner id"});
         continue;
       }
       auto partner = declared.find(*rule.field);
       if (partner == declared.end()) {
-        issues.push_back({"", std::format("field '{}': balances-with partner '{}' is not a declared field",
-                                          field.fieldId, *rule.field)});
+        issues.push_back({"", "field '" + field.fieldId + "': balances-with partner '" + *rule.field +
+                                  "' is not a declared field"});
       } else if (!balances_back(*partner->second, field.fieldId)) {
-        issues.push_back(
-            {"", std::format("field '{}': balances-with '{}' is not mutual (partner must balances-with back)",
-                             field.fieldId, *rule.field)});
+        issues.push_back({"", "field '" + field.fieldId + "': balances-with '" + *rule.field +
+                                  "' is not mutual (partner must balances-with back)"});
       }
     }
   }

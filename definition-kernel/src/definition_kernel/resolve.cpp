@@ -1,6 +1,5 @@
 #include "definition_kernel/resolve.hpp"
 
-#include <format>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
@@ -106,8 +105,8 @@ Result<ResolvedField> resolve_field(const FieldDef& field, const SetIndex& index
     const Document* used = index.find(*field.uses);
     const FieldProfileVersion* profile = used == nullptr ? nullptr : used->field_profile();
     if (profile == nullptr) {
-      return std::unexpected(std::format("field '{}' uses profile '{}' which is missing from the package set",
-                                         field.fieldId, *field.uses));
+      return std::unexpected("field '" + field.fieldId + "' uses profile '" + *field.uses +
+                             "' which is missing from the package set");
     }
     shape = profile->shape;
     out.rules = profile->rules;
@@ -118,8 +117,8 @@ Result<ResolvedField> resolve_field(const FieldDef& field, const SetIndex& index
   }
   if (field.shape) shape = field.shape;
   if (!shape) {
-    return std::unexpected(
-        std::format("field '{}' has neither a `uses` profile nor an inline `shape`", field.fieldId));
+    return std::unexpected("field '" + field.fieldId +
+                           "' has neither a `uses` profile nor an inline `shape`");
   }
   out.shape = std::move(*shape);
   append(out.rules, field.rules);
@@ -222,7 +221,8 @@ Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set) {
   SetIndex index(set);
   const Document* document = index.find(id);
   const ThingTypeVersion* thing = document == nullptr ? nullptr : document->thing_type();
-  if (thing == nullptr) return std::unexpected(std::format("Thing type '{}' not found in package set", id));
+  if (thing == nullptr)
+    return std::unexpected("Thing type '" + std::string(id) + "' not found in package set");
   ResolvedDefinition out;
   out.id = thing->id;
   for (const auto& field : thing->fields) {

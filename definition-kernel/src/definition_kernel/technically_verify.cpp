@@ -1,15 +1,12 @@
 #include "definition_kernel/technically_verify.hpp"
 
-#include <format>
-
 namespace definition_kernel {
 
 std::expected<void, std::vector<std::string>> technically_verify(std::string_view id, const PackageSet& set) {
   auto missing = missing_dependencies(id, set);
   if (!missing.empty()) {
     std::vector<std::string> problems;
-    for (const auto& dependency : missing)
-      problems.push_back(std::format("missing dependency: {}", dependency));
+    for (const auto& dependency : missing) problems.push_back("missing dependency: " + dependency);
     return std::unexpected(std::move(problems));
   }
   // With nothing missing the id is found; a field profile needs nothing more.

@@ -3,8 +3,9 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
-#include <format>
+#include <cstdint>
 
 namespace definition_kernel {
 namespace {
@@ -92,11 +93,23 @@ std::vector<CodeRange> complement(const std::vector<CodeRange>& ranges) {
   return out;
 }
 
+// "\x{1F130}"
+void append_escaped(std::string& out, char32_t c) {
+  char digits[8];
+  auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(c), 16).ptr;
+  out += "\\x{";
+  out.append(digits, end);
+  out += '}';
+}
+
 std::string class_body(const std::vector<CodeRange>& ranges) {
   std::string out;
   for (const auto& r : ranges) {
-    out += std::format("\\x{{{:X}}}", static_cast<std::uint32_t>(r.first));
-    if (r.last != r.first) out += std::format("-\\x{{{:X}}}", static_cast<std::uint32_t>(r.last));
+    append_escaped(out, r.first);
+    if (r.last != r.first) {
+      out += '-';
+      append_escaped(out, r.last);
+    }
   }
   return out;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <format>
 #include <tuple>
 #include <utility>
 
@@ -87,8 +86,8 @@ std::optional<std::string> length_problem(const Rule& rule, const json* target) 
   } else {
     return std::nullopt;
   }
-  if (rule.min && length < *rule.min) return std::format("length must be at least {}", *rule.min);
-  if (rule.max && length > *rule.max) return std::format("length must be at most {}", *rule.max);
+  if (rule.min && length < *rule.min) return "length must be at least " + std::to_string(*rule.min);
+  if (rule.max && length > *rule.max) return "length must be at most " + std::to_string(*rule.max);
   return std::nullopt;
 }
 
@@ -101,9 +100,8 @@ std::optional<std::string> bound_problem(const Rule& rule, const json* target, b
   bool exclusive = rule.exclusive.value_or(false);
   bool broken = at_least ? (exclusive ? x <= bound : x < bound) : (exclusive ? x >= bound : x > bound);
   if (!broken) return std::nullopt;
-  return std::format("must be {} {}{}", at_least ? "at least" : "at most",
-                     platform::json_text::format_plain_decimal(bound, false),
-                     exclusive ? " (exclusive)" : "");
+  return std::string(at_least ? "must be at least " : "must be at most ") +
+         platform::json_text::format_plain_decimal(bound, false) + (exclusive ? " (exclusive)" : "");
 }
 
 std::optional<std::string> one_of_problem(const Rule& rule, const json* target) {
@@ -121,7 +119,7 @@ std::optional<std::string> field_equals_problem(const Rule& rule, const json* ta
     auto other = values.find(*rule.field);
     if (other != values.end() && canonical_eq(other->second, *target)) return std::nullopt;
   }
-  return std::format("must equal field '{}'", rule.field ? *rule.field : "?");
+  return "must equal field '" + (rule.field ? *rule.field : std::string("?")) + "'";
 }
 
 // The member an inventory-delta field may leave empty: its amount.
@@ -145,7 +143,7 @@ std::optional<std::string> record_field_problem(const Rule& rule, const Resolved
   }
   if (inventory_delta_capability(field.capabilities) != nullptr && member == amount_path(field))
     return std::nullopt;
-  return std::format("record field '{}' is required", member);
+  return "record field '" + member + "' is required";
 }
 
 class FieldChecker {
@@ -189,10 +187,9 @@ class FieldChecker {
     if (target == nullptr || !target->is_string() || !rule.pattern) return;
     const re2::RE2* compiled = patterns_.compiled(*rule.pattern);
     if (compiled == nullptr) {
-      add(rule, EnforcementLevel::Warning,
-          std::format("rule has an invalid regular expression: /{}/", *rule.pattern));
+      add(rule, EnforcementLevel::Warning, "rule has an invalid regular expression: /" + *rule.pattern + "/");
     } else if (!search(*compiled, target->get_ref<const std::string&>())) {
-      add(rule, rule.level, std::format("must match pattern /{}/", *rule.pattern));
+      add(rule, rule.level, "must match pattern /" + *rule.pattern + "/");
     }
   }
 
@@ -219,7 +216,7 @@ std::vector<Violation> shape_violations(std::string_view location, const json& v
     pending.pop_back();
     if (!matches_kind(*v, s->kind)) {
       out.push_back({std::move(where), std::nullopt, "shape", EnforcementLevel::Shape,
-                     std::format("value does not match shape {}", shape_kind_text(s->kind))});
+                     "value does not match shape " + std::string(shape_kind_text(s->kind))});
       continue;
     }
     auto first_child = pending.size();
@@ -227,11 +224,11 @@ std::vector<Violation> shape_violations(std::string_view location, const json& v
       for (const auto& [name, member_shape] : s->fields) {
         auto it = v->find(name);
         if (it == v->end() || it->is_null()) continue;
-        pending.emplace_back(where.empty() ? name : std::format("{}.{}", where, name), &*it, &member_shape);
+        pending.emplace_back(where.empty() ? name : where + "." + name, &*it, &member_shape);
       }
     } else if (s->kind == Shape::Kind::List && s->items) {
       for (std::size_t i = 0; i < v->size(); ++i) {
-        pending.emplace_back(std::format("{}[{}]", where, i), &(*v)[i], s->items.get());
+        pending.emplace_back(where + "[" + std::to_string(i) + "]", &(*v)[i], s->items.get());
       }
     }
     std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_child), pending.end());
