@@ -162,7 +162,8 @@ TEST(RuleChecks, KindByCase) {
 TEST(RuleChecks, InvalidPatternIsAWarningWhateverTheLevel) {
   const json text = "x";
   auto report = validate_field(
-      field_with({.rule = "pattern", .level = EnforcementLevel::Invariant, .path = "$", .pattern = "("}),
+      field_with({.rule = "pattern", .level = EnforcementLevel::Invariant, .path = "$", .pattern = "("},
+                 Shape(Kind::String)),
       &text, {});
   ASSERT_EQ(report.violations.size(), 1u);
   EXPECT_EQ(report.violations[0], (Violation{"f", "$", "pattern", EnforcementLevel::Warning,

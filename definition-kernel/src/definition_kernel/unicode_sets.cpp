@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/text.hpp"
+
 namespace definition_kernel {
 namespace {
 
@@ -36,38 +38,27 @@ void append_utf8(std::string& out, char32_t c) {
   }
 }
 
-struct ScalarText {
-  std::string text;                  // every scalar value in ascending order, UTF-8
-  std::vector<std::size_t> offsets;  // byte offset of each code point's first byte, by code point
-};
-
 // RE2 keeps its Unicode tables to itself; the members of a class are found by letting RE2 scan a
-// text holding every scalar value once.
+// text holding every scalar value once, in ascending order.
 std::vector<CodeRange> ranges_matching(std::string_view class_body) {
-  ScalarText all;
-  all.offsets.assign(max_code_point + 2, 0);
-  all.text.reserve(4 * (max_code_point + 1));
+  std::string all;
+  all.reserve(4 * (max_code_point + 1));
   for (char32_t c = 0; c <= max_code_point; ++c) {
-    all.offsets[c] = all.text.size();
-    if (c < surrogates.first || c > surrogates.last) append_utf8(all.text, c);
+    if (c < surrogates.first || c > surrogates.last) append_utf8(all, c);
   }
-  all.offsets[max_code_point + 1] = all.text.size();
-
   RE2::Options options;
   options.set_log_errors(false);
   RE2 runs("([" + std::string(class_body) + "]+)", options);
   std::vector<CodeRange> out;
-  re2::StringPiece input(all.text);
+  re2::StringPiece input(all);
   re2::StringPiece run;
   while (RE2::FindAndConsume(&input, runs, &run)) {
-    auto start = static_cast<std::size_t>(run.data() - all.text.data());
-    auto end = start + run.size();
-    // The last code point starting at or before a byte; surrogates share the offset of U+E000.
-    auto at = [&](std::size_t byte) {
-      return static_cast<char32_t>(std::upper_bound(all.offsets.begin(), all.offsets.end(), byte) -
-                                   all.offsets.begin() - 1);
-    };
-    out.push_back({at(start), at(end - 1)});
+    std::string_view text(run.data(), run.size());
+    std::size_t pos = 0;
+    char32_t first = platform::text::decode_utf8(text, pos);
+    pos = text.size() - 1;
+    while ((static_cast<unsigned char>(text[pos]) & 0xC0) == 0x80) --pos;  // back to the last lead byte
+    out.push_back({first, platform::text::decode_utf8(text, pos)});
   }
   return out;
 }
