@@ -14,6 +14,11 @@ namespace {
 
 using namespace definition_kernel;
 
+// The machine is shared: each size runs five times and the median counts.
+void medians(benchmark::internal::Benchmark* b) {
+  b->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 // Scale 1: 200 fields, 50 distinct pattern rules, a list of 10,000 timestamps.
 struct Thing {
   ResolvedDefinition definition;
@@ -54,7 +59,7 @@ void BM_validate_thing(benchmark::State& state) {
     benchmark::DoNotOptimize(report);
   }
 }
-BENCHMARK(BM_validate_thing)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_validate_thing)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Apply(medians);
 
 // Scale 1: 2,000 profiles in two chains of 1,000; every link also names a shared hub and the
 // other chain's link at the same depth (fan-in), and the root uses both chain heads.
@@ -95,16 +100,26 @@ void BM_closure(benchmark::State& state) {
     benchmark::DoNotOptimize(documents);
   }
 }
-BENCHMARK(BM_closure)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_closure)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Apply(medians);
 
-// The console table, then the growth of each benchmark from one size to the next (double) size.
+void BM_missing_dependencies(benchmark::State& state) {
+  auto set = make_chains(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto missing = missing_dependencies("@bench/root@1.0.0", set);
+    if (!missing.empty()) state.SkipWithError("unexpected missing dependencies");
+    benchmark::DoNotOptimize(missing);
+  }
+}
+BENCHMARK(BM_missing_dependencies)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Apply(medians);
+
+// The console table, then the growth in CPU time of each benchmark from one size to the next (double) size.
 class GrowthReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
       if (!run.error_occurred)
-        times_[run.family_index].push_back({run.benchmark_name(), run.GetAdjustedRealTime()});
+        times_[run.family_index].push_back({run.benchmark_name(), run.GetAdjustedCPUTime()});
     }
   }
 
@@ -112,8 +127,8 @@ class GrowthReporter : public benchmark::ConsoleReporter {
     ConsoleReporter::Finalize();
     for (const auto& [family, sizes] : times_) {
       for (std::size_t i = 1; i < sizes.size(); ++i) {
-        std::printf("growth %s -> %s: %.2fx\n", sizes[i - 1].first.c_str(), sizes[i].first.c_str(),
-                    sizes[i].second / sizes[i - 1].second);
+        std::printf("growth when the input doubles, %s -> %s: %.2fx\n", sizes[i - 1].first.c_str(),
+                    sizes[i].first.c_str(), sizes[i].second / sizes[i - 1].second);
       }
     }
   }

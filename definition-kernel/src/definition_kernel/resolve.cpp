@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "definition_kernel/ids.hpp"
+#include "platform/text.hpp"
 
 namespace definition_kernel {
 namespace {
@@ -20,54 +21,108 @@ bool version_matches(const VersionSpec& wanted, const VersionSpec& have) {
          part_matches(wanted.patch, have.patch);
 }
 
+// The trimmed text up to the version's "@": the "@namespace/name" of an id that parses.
+std::string_view coordinate_text(std::string_view id) {
+  std::string_view trimmed = platform::text::trim(id);
+  return trimmed.substr(0, trimmed.rfind('@'));
+}
+
 // The set's documents by coordinate, each with its parsed version, in insertion order: walks
-// look ids up many times and must not parse every document's id again for each.
+// look ids up many times and must not parse every document's id again for each. Keys are views
+// into the documents' ids.
 class SetIndex {
  public:
-  explicit SetIndex(const PackageSet& set) {
+  explicit SetIndex(const PackageSet& set) : size_(set.documents.size()) {
+    entries_.reserve(size_);
+    heads_.reserve(size_);
     for (const auto& document : set.documents) {
       auto id = PackageId::parse(document.id());
-      if (id) by_coordinate_[id->coordinate()].push_back({id->version, &document});
+      if (!id) continue;
+      auto [head, added] =
+          heads_.try_emplace(coordinate_text(document.id()), Chain{entries_.size(), entries_.size()});
+      if (!added) entries_[std::exchange(head->second.last, entries_.size())].next = entries_.size();
+      entries_.push_back({id->version, &document, none});
     }
   }
 
   const Document* find(std::string_view text) const {
     auto id = PackageId::parse(text);
     if (!id) return nullptr;
-    auto it = by_coordinate_.find(id->coordinate());
-    if (it == by_coordinate_.end()) return nullptr;
-    for (const auto& [version, document] : it->second) {
-      if (version_matches(id->version, version)) return document;
+    auto head = heads_.find(coordinate_text(text));
+    if (head == heads_.end()) return nullptr;
+    for (std::size_t i = head->second.first; i != none; i = entries_[i].next) {
+      if (version_matches(id->version, entries_[i].version)) return entries_[i].document;
     }
     return nullptr;
   }
 
+  // The number of documents in the set.
+  std::size_t size() const { return size_; }
+
  private:
-  std::unordered_map<std::string, std::vector<std::pair<VersionSpec, const Document*>>> by_coordinate_;
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  struct Entry {
+    VersionSpec version;
+    const Document* document;
+    std::size_t next;  // the next entry of the same coordinate
+  };
+  struct Chain {
+    std::size_t first;
+    std::size_t last;
+  };
+  std::size_t size_;
+  std::vector<Entry> entries_;
+  std::unordered_map<std::string_view, Chain> heads_;
 };
 
+// A document's dependencies in first-seen order: field by field its "uses" and then the
+// definitions its "reference-conforms-to" rules name; for a profile, those of its rules. `add` is
+// given views into the document and drops repeats itself.
+template <class Add>
+void each_dependency(const Document& document, Add&& add) {
+  auto rules = [&](const std::vector<Rule>& list) {
+    for (const auto& rule : list) {
+      if (rule.rule == "reference-conforms-to" && rule.definition) add(std::string_view(*rule.definition));
+    }
+  };
+  if (const auto* thing = document.thing_type()) {
+    for (const auto& field : thing->fields) {
+      if (field.uses) add(std::string_view(*field.uses));
+      rules(field.rules);
+    }
+  } else if (const auto* profile = document.field_profile()) {
+    rules(profile->rules);
+  }
+}
+
 // The depth-first walk shared by missing_dependencies and closure: each id is visited once, the
-// dependencies of a found document pushed in order so that the last is visited first.
+// dependencies of a found document pushed in order so that the last is visited first. Ids are
+// views into the root text and the set's documents, which outlive the walk.
 template <class Visit>
 void walk_dependencies(std::string_view root, const SetIndex& index, Visit&& visit) {
-  std::vector<std::string> stack{std::string(root)};
-  std::unordered_set<std::string> seen;
+  std::vector<std::string_view> stack{root};
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(index.size());
+  std::unordered_set<std::string_view> pushed;  // the current document's, against repeats
   while (!stack.empty()) {
-    std::string id = std::move(stack.back());
+    std::string_view id = stack.back();
     stack.pop_back();
     if (!seen.insert(id).second) continue;
     const Document* document = index.find(id);
     visit(id, document);
     if (document == nullptr) continue;
-    for (auto& dependency : direct_dependencies(*document)) stack.push_back(std::move(dependency));
+    pushed.clear();
+    each_dependency(*document, [&](std::string_view dependency) {
+      if (pushed.insert(dependency).second) stack.push_back(dependency);
+    });
   }
 }
 
 // push_unique for lists that may grow long.
 class UniqueList {
  public:
-  void push(const std::string& text) {
-    if (members_.insert(text).second) list_.push_back(text);
+  void push(std::string_view text) {
+    if (members_.emplace(text).second) list_.emplace_back(text);
   }
   std::vector<std::string> take() { return std::move(list_); }
 
@@ -76,15 +131,9 @@ class UniqueList {
   std::unordered_set<std::string> members_;
 };
 
-void add_rule_dependencies(const std::vector<Rule>& rules, UniqueList& out) {
-  for (const auto& rule : rules) {
-    if (rule.rule == "reference-conforms-to" && rule.definition) out.push(*rule.definition);
-  }
-}
-
 std::vector<std::string> missing_in(std::string_view root, const SetIndex& index) {
   UniqueList missing;
-  walk_dependencies(root, index, [&](const std::string& id, const Document* document) {
+  walk_dependencies(root, index, [&](std::string_view id, const Document* document) {
     if (document == nullptr) missing.push(id);
   });
   return missing.take();
@@ -189,14 +238,7 @@ void push_unique(std::vector<std::string>& list, const std::string& text) {
 
 std::vector<std::string> direct_dependencies(const Document& document) {
   UniqueList out;
-  if (const auto* thing = document.thing_type()) {
-    for (const auto& field : thing->fields) {
-      if (field.uses) out.push(*field.uses);
-      add_rule_dependencies(field.rules, out);
-    }
-  } else if (const auto* profile = document.field_profile()) {
-    add_rule_dependencies(profile->rules, out);
-  }
+  each_dependency(document, [&](std::string_view dependency) { out.push(dependency); });
   return out.take();
 }
 
@@ -210,8 +252,9 @@ std::expected<std::vector<Document>, std::vector<std::string>> closure(std::stri
   auto missing = missing_in(id, index);
   if (!missing.empty()) return std::unexpected(std::move(missing));
   std::vector<Document> out;
-  std::unordered_set<std::string> taken;
-  walk_dependencies(id, index, [&](const std::string&, const Document* document) {
+  std::unordered_set<std::string_view> taken;
+  taken.reserve(index.size());
+  walk_dependencies(id, index, [&](std::string_view, const Document* document) {
     if (document != nullptr && taken.insert(document->id()).second) out.push_back(*document);
   });
   return out;
