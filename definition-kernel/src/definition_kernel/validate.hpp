@@ -35,7 +35,8 @@ struct ValidationReport {
 
 // Every field of the definition, in field order, with the value stored under its id.
 ValidationReport validate_thing(const FieldValues& values, const ResolvedDefinition& definition);
-// The field's shape violations first, then at most one violation per rule, in rule order.
+// The field's shape violations first, then at most one violation per rule, in rule order. A null
+// `value` means the field has no value (unlike a JSON null).
 ValidationReport validate_field(const ResolvedField& field, const json* value, const FieldValues& values);
 // Depth first: record members by name, list elements by index.
 std::vector<Violation> shape_violations(std::string_view location, const json& value, const Shape& shape);
