@@ -1,0 +1,109 @@
+#include "dataset_publish/plane.hpp"
+
+#include <iostream>
+
+#include "platform/fs.hpp"
+#include "platform/text.hpp"
+
+#ifndef TV_DEFAULT_S3_ENDPOINT
+#define TV_DEFAULT_S3_ENDPOINT ""
+#endif
+
+namespace dataset_publish {
+
+namespace fs = platform::fs;
+using platform::text::ascii_lower;
+using platform::text::trim;
+
+namespace {
+
+// Values that are unset or not UTF-8 count as unset.
+std::optional<std::string> read_text(const platform::env::Lookup& env, std::string_view name) {
+  auto value = env(name);
+  if (!value || !platform::text::valid_utf8(*value)) return std::nullopt;
+  return value;
+}
+
+PlaneError store_io(fs::Error error) { return PlaneError::Store{ObjectStoreError::Io{std::move(error)}}; }
+
+struct OpenedStore {
+  std::shared_ptr<ObjectStore> store;
+  bool shared = false;  // the S3-compatible store, which also holds the shared catalog
+};
+
+std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& root,
+                                                                   const platform::env::Lookup& env,
+                                                                   const S3StoreOpener& open_s3) {
+  auto endpoint = resolve_s3_endpoint(env);
+  if (!endpoint) {
+    std::string bucket = env_or(env, "S3_BUCKET", "public-listings");
+    if (auto made = fs::create_directories(root / "s3" / bucket); !made) return std::unexpected(store_io(made.error()));
+    return OpenedStore{std::make_shared<FsObjectStore>(root / "s3", std::move(bucket))};
+  }
+  S3Settings settings{.endpoint = std::move(*endpoint)};
+  settings.bucket = env_or(env, "S3_BUCKET", "public-listings");
+  settings.region = env_or(env, "S3_REGION", "garage");
+  settings.access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", "");
+  settings.secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", "");
+  settings.cache_dir = root / "cache";
+  auto store = open_s3(settings);
+  if (!store) return std::unexpected(PlaneError::Store{store.error()});
+  return OpenedStore{std::move(*store), true};
+}
+
+}  // namespace
+
+std::string PlaneError::to_string() const {
+  struct Text {
+    std::string operator()(const Store& e) const { return "store: " + e.error.to_string(); }
+    std::string operator()(const Catalog& e) const { return "catalog: " + e.error.to_string(); }
+  };
+  return std::visit(Text{}, value_);
+}
+
+std::optional<std::string> default_s3_endpoint() {
+  std::string_view endpoint = TV_DEFAULT_S3_ENDPOINT;
+  if (endpoint.empty()) return std::nullopt;
+  return std::string(endpoint);
+}
+
+std::optional<std::string> resolve_s3_endpoint(const platform::env::Lookup& env) {
+  if (auto backend = read_text(env, "DATASET_PLANE_BACKEND")) {
+    std::string choice = ascii_lower(trim(*backend));
+    if (choice == "fs" || choice == "local" || choice == "filesystem") return std::nullopt;
+  }
+  auto endpoint = read_text(env, "S3_ENDPOINT");
+  if (!endpoint) return default_s3_endpoint();
+  std::string_view trimmed = trim(*endpoint);
+  std::string choice = ascii_lower(trimmed);
+  if (choice.empty() || choice == "off" || choice == "fs") return std::nullopt;
+  return std::string(trimmed);
+}
+
+std::string env_or(const platform::env::Lookup& env, std::string_view name, std::string_view fallback) {
+  auto value = read_text(env, name);
+  if (!value || platform::text::is_blank(*value)) return std::string(fallback);
+  return std::move(*value);
+}
+
+std::expected<Plane, PlaneError> open_plane_from_env(const std::filesystem::path& root,
+                                                     const platform::env::Lookup& env,
+                                                     const S3StoreOpener& open_s3) {
+  if (auto made = fs::create_directories(root); !made) return std::unexpected(store_io(made.error()));
+  auto opened = open_store(root, env, open_s3);
+  if (!opened) return std::unexpected(opened.error());
+  std::filesystem::path catalog_dir = root / "catalog";
+  if (auto made = fs::create_directories(catalog_dir); !made) {
+    return std::unexpected(PlaneError::Catalog{CatalogError::Io{made.error()}});
+  }
+  Plane plane{.store = opened->store, .catalog = DatasetCatalog(catalog_dir)};
+  if (opened->shared) {
+    plane.catalog = plane.catalog.with_remote(plane.store);
+    if (auto pulled = plane.catalog.pull_known(); !pulled) {
+      std::cerr << "dataset-plane: initial catalog pull failed: " << pulled.error().to_string() << std::endl;
+    }
+  }
+  return plane;
+}
+
+}  // namespace dataset_publish

@@ -1,0 +1,66 @@
+#pragma once
+// Opening the dataset plane for a data root: the object store chosen from the environment, the
+// plane's folders, and the dataset catalog.
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "dataset_publish/catalog.hpp"
+#include "dataset_publish/s3_store.hpp"
+#include "dataset_publish/store.hpp"
+#include "platform/env.hpp"
+
+namespace dataset_publish {
+
+struct Plane {
+  std::shared_ptr<ObjectStore> store;
+  DatasetCatalog catalog;  // with the S3-compatible store, its remote is `store`
+};
+
+class PlaneError {
+ public:
+  struct Store {
+    ObjectStoreError error;
+  };
+  struct Catalog {
+    CatalogError error;
+  };
+  using Value = std::variant<Store, Catalog>;
+
+  PlaneError(Value value) : value_(std::move(value)) {}
+  const Value& value() const { return value_; }
+  template <class T>
+  bool is() const {
+    return std::holds_alternative<T>(value_);
+  }
+  // "store: {}", "catalog: {}".
+  std::string to_string() const;
+
+ private:
+  Value value_;
+};
+
+// The endpoint used when S3_ENDPOINT is unset, fixed at build; none when the build sets none.
+std::optional<std::string> default_s3_endpoint();
+
+// None selects the filesystem store; a text is the S3-compatible service's endpoint.
+std::optional<std::string> resolve_s3_endpoint(const platform::env::Lookup& env);
+// The variable's value, untrimmed, when it is UTF-8 with a character other than white space.
+std::string env_or(const platform::env::Lookup& env, std::string_view name, std::string_view fallback);
+
+using S3StoreOpener =
+    std::function<std::expected<std::shared_ptr<ObjectStore>, ObjectStoreError>(const S3Settings& settings)>;
+
+// `open_s3` builds the S3-compatible store when the environment selects it.
+std::expected<Plane, PlaneError> open_plane_from_env(
+    const std::filesystem::path& root,
+    const platform::env::Lookup& env = platform::env::process_environment(),
+    const S3StoreOpener& open_s3 = open_s3_store);
+
+}  // namespace dataset_publish

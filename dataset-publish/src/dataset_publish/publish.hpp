@@ -1,0 +1,74 @@
+#pragma once
+// Publishing workflow-run rows: one NDJSON batch object per call, registered as a new partition of
+// "analytics.workflow_runs.v1".
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "dataset_publish/catalog.hpp"
+#include "dataset_publish/store.hpp"
+
+namespace dataset_publish {
+
+struct AnalyticsWorkflowRunRow {
+  std::string run_id;
+  std::string definition_id;
+  std::int64_t definition_version = 0;
+  std::string started_ts;
+  std::optional<std::string> completed_ts;
+  std::string status;
+  std::optional<std::string> form_box_id;
+  std::optional<std::string> form_status;
+  friend bool operator==(const AnalyticsWorkflowRunRow&, const AnalyticsWorkflowRunRow&) = default;
+};
+
+class PublishError {
+ public:
+  struct Store {
+    ObjectStoreError error;
+  };
+  struct Catalog {
+    CatalogError error;
+  };
+  struct Json {
+    std::string message;
+  };
+  struct Invalid {
+    std::string message;
+  };
+  using Value = std::variant<Store, Catalog, Json, Invalid>;
+
+  PublishError(Value value) : value_(std::move(value)) {}
+  const Value& value() const { return value_; }
+  template <class T>
+  bool is() const {
+    return std::holds_alternative<T>(value_);
+  }
+  // "store: {}", "catalog: {}", "json: {}", or the message alone.
+  std::string to_string() const;
+
+ private:
+  Value value_;
+};
+
+// Appends the row as one compact JSON object in declared key order (absent optionals left out) and a
+// line feed.
+std::expected<void, std::string> append_row_line(std::string& out, const AnalyticsWorkflowRunRow& row);
+
+// "YYYY-MM-DD" from the first ten bytes of a started_ts, or "unknown".
+std::string day_folder(std::string_view started_ts);
+
+struct Publisher {
+  DatasetCatalog catalog;
+  std::shared_ptr<ObjectStore> store;
+
+  std::expected<PutResult, PublishError> publish_workflow_runs(std::span<const AnalyticsWorkflowRunRow> rows) const;
+};
+
+}  // namespace dataset_publish

@@ -1,0 +1,92 @@
+#include "dataset_publish/query.hpp"
+
+namespace dataset_publish {
+
+namespace {
+
+std::expected<std::vector<FormBoxStats>, QueryError> to_stats(const DuckdbRows& rows) {
+  std::map<std::string, std::map<std::string, std::uint64_t>> by_form_box;
+  for (const auto& row : rows) {
+    const auto* form_box = row.size() == 3 ? std::get_if<std::string>(&row[0]) : nullptr;
+    const auto* status = row.size() == 3 ? std::get_if<std::string>(&row[1]) : nullptr;
+    const auto* count = row.size() == 3 ? std::get_if<std::int64_t>(&row[2]) : nullptr;
+    if (!form_box || !status || !count || *count < 0) {
+      return std::unexpected(QueryError::Duckdb{"unexpected row in the FormBox status result"});
+    }
+    by_form_box[*form_box][*status] += static_cast<std::uint64_t>(*count);
+  }
+  std::vector<FormBoxStats> out;
+  out.reserve(by_form_box.size());
+  for (auto& [id, counts] : by_form_box) out.push_back(FormBoxStats{id, std::move(counts)});
+  return out;
+}
+
+}  // namespace
+
+std::string QueryError::to_string() const {
+  struct Text {
+    std::string operator()(const Catalog& e) const { return "catalog: " + e.error.to_string(); }
+    std::string operator()(const Store& e) const { return "store: " + e.error.to_string(); }
+    std::string operator()(const Duckdb& e) const { return "duckdb: " + e.message; }
+    std::string operator()(const Invalid& e) const { return e.message; }
+  };
+  return std::visit(Text{}, value_);
+}
+
+StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectStore& store,
+                                                                        const PartitionMeta& partition) {
+  std::string_view uri = partition.s3_uri;
+  if (uri.starts_with("file://")) return std::filesystem::path(uri.substr(7));
+  if (!uri.starts_with("s3://")) return std::nullopt;
+  std::string_view rest = uri.substr(5);
+  std::size_t slash = rest.find('/');
+  std::string_view key = slash == std::string_view::npos ? rest : rest.substr(slash + 1);
+  auto local = store.materialize_for_query(key, partition.content_hash);
+  if (!local) return std::unexpected(local.error());
+  return std::optional(std::move(*local));
+}
+
+std::string view_sql(std::span<const std::filesystem::path> paths) {
+  std::string sql = "CREATE VIEW runs AS ";
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i) sql += " UNION ALL BY NAME ";
+    sql += "SELECT * FROM read_json_auto('" + sql_quoted_path(paths[i]) + "')";
+  }
+  return sql;
+}
+
+std::expected<void, std::string> open_view(DuckdbSession& session, std::span<const std::filesystem::path> paths) {
+  return session.execute(view_sql(paths));
+}
+
+std::expected<std::vector<FormBoxStats>, QueryError> AnalyticsQuery::form_box_stats(
+    std::string_view definition_id) const {
+  // A failed refresh leaves the local copy, which is what the query reads.
+  (void)catalog.pull_remote(workflow_runs_dataset_id);
+  auto document = catalog.get(workflow_runs_dataset_id);
+  if (!document) return std::unexpected(QueryError::Catalog{document.error()});
+
+  std::vector<std::filesystem::path> paths;
+  for (const auto& partition : document->partitions) {
+    auto local = materialize_partition(store, partition);
+    if (!local) return std::unexpected(QueryError::Store{local.error()});
+    if (*local) paths.push_back(std::move(**local));
+  }
+  if (paths.empty()) {
+    return std::unexpected(QueryError::Invalid{"no local analytics partitions (catalog empty or remote-only)"});
+  }
+  // An empty path would make the JSON reader scan the working directory.
+  for (const auto& path : paths) {
+    if (path.empty()) return std::unexpected(QueryError::Duckdb{"a partition has an empty file path"});
+  }
+
+  auto session = DuckdbSession::open(paths);
+  if (!session) return std::unexpected(QueryError::Duckdb{session.error()});
+  if (auto view = open_view(*session, paths); !view) return std::unexpected(QueryError::Duckdb{view.error()});
+  const std::string_view params[] = {definition_id};
+  auto rows = session->select(std::string(form_box_status_sql), params);
+  if (!rows) return std::unexpected(QueryError::Duckdb{rows.error()});
+  return to_stats(*rows);
+}
+
+}  // namespace dataset_publish

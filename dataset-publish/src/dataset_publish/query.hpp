@@ -1,0 +1,85 @@
+#pragma once
+// The FormBox status query: per FormBox, the number of runs of one definition in each status, counted
+// from the latest row of every run over the partitions of "analytics.workflow_runs.v1".
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "dataset_publish/catalog.hpp"
+#include "dataset_publish/duckdb_session.hpp"
+#include "dataset_publish/store.hpp"
+
+namespace dataset_publish {
+
+struct FormBoxStats {
+  std::string form_box_id;
+  std::map<std::string, std::uint64_t> counts;  // lower-cased status -> runs
+  friend bool operator==(const FormBoxStats&, const FormBoxStats&) = default;
+};
+
+class QueryError {
+ public:
+  struct Catalog {
+    CatalogError error;
+  };
+  struct Store {
+    ObjectStoreError error;
+  };
+  struct Duckdb {
+    std::string message;
+  };
+  struct Invalid {
+    std::string message;
+  };
+  using Value = std::variant<Catalog, Store, Duckdb, Invalid>;
+
+  QueryError(Value value) : value_(std::move(value)) {}
+  const Value& value() const { return value_; }
+  template <class T>
+  bool is() const {
+    return std::holds_alternative<T>(value_);
+  }
+  // "catalog: {}", "store: {}", "duckdb: {}", or the message alone.
+  std::string to_string() const;
+
+ private:
+  Value value_;
+};
+
+// Counts over the view `runs`; its one parameter is the definition id.
+inline constexpr std::string_view form_box_status_sql =
+    "WITH ranked AS (SELECT cast(form_box_id AS VARCHAR) AS form_box_id, "
+    "lower(cast(form_status AS VARCHAR)) AS form_status, cast(run_id AS VARCHAR) AS run_id, "
+    "cast(started_ts AS VARCHAR) AS started_ts, row_number() OVER (PARTITION BY cast(run_id AS VARCHAR), "
+    "cast(form_box_id AS VARCHAR) ORDER BY cast(started_ts AS VARCHAR) DESC) AS rn FROM runs "
+    "WHERE cast(definition_id AS VARCHAR) = ? AND form_box_id IS NOT NULL AND "
+    "cast(form_box_id AS VARCHAR) <> '' AND form_status IS NOT NULL) "
+    "SELECT form_box_id, form_status, count(*)::BIGINT AS cnt FROM ranked WHERE rn = 1 "
+    "GROUP BY 1, 2 ORDER BY 1, 2";
+
+// The local file of a partition: the path of a "file://" uri, the store's file of an "s3://" uri,
+// none for any other uri.
+StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectStore& store,
+                                                                        const PartitionMeta& partition);
+
+// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}') UNION ALL BY NAME ...".
+std::string view_sql(std::span<const std::filesystem::path> paths);
+std::expected<void, std::string> open_view(DuckdbSession& session, std::span<const std::filesystem::path> paths);
+
+struct AnalyticsQuery {
+  const DatasetCatalog& catalog;
+  ObjectStore& store;
+
+  // FormBoxes in ascending byte order of their ids.
+  std::expected<std::vector<FormBoxStats>, QueryError> form_box_stats(std::string_view definition_id) const;
+};
+
+}  // namespace dataset_publish

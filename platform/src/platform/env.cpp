@@ -1,0 +1,24 @@
+#include "platform/env.hpp"
+
+#include <cstdlib>
+
+namespace platform::env {
+
+Lookup process_environment() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
+    const char* value = std::getenv(std::string(name).c_str());
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
+
+Lookup from_map(std::map<std::string, std::string, std::less<>> variables) {
+  return [variables = std::move(variables)](std::string_view name) -> std::optional<std::string> {
+    auto found = variables.find(name);
+    if (found == variables.end()) return std::nullopt;
+    return found->second;
+  };
+}
+
+}  // namespace platform::env

@@ -1,0 +1,50 @@
+#pragma once
+// The small POSIX file layer every subsystem uses: whole-file reads and writes, atomic replacement,
+// exclusive creation and folder creation. Operating-system failures carry the system's description
+// followed by "(os error N)"; paths holding a NUL byte are refused before reaching the system.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <sys/types.h>
+
+namespace platform::fs {
+
+using Path = std::filesystem::path;
+
+struct Error {
+  int code = 0;  // errno value (EEXIST, ENOENT, ...); also set when the text is our own
+  std::string text;
+
+  // "No such file or directory (os error 2)".
+  static Error from_errno(int code);
+  const std::string& to_string() const { return text; }
+};
+
+template <class T>
+using Result = std::expected<T, Error>;
+using Status = std::expected<void, Error>;
+
+enum class Kind { regular, directory, other };
+
+// What the path names, following symbolic links; an error when it cannot be queried (absent included).
+Result<Kind> kind_of(const Path& path);
+
+Result<std::string> read_file(const Path& path);
+
+// Creates the folder and every missing ancestor (mode 0777 before the file-creation mask). An existing
+// folder is accepted; an existing non-folder fails with EEXIST.
+Status create_directories(const Path& path);
+
+// Replaces (or creates) the file so that readers see either the old or the new content: the bytes go
+// to a temporary file in the same folder, are flushed, and the temporary file is renamed into place.
+// `mode` applies to a newly written file, before the file-creation mask.
+Status replace_file(const Path& path, std::string_view bytes, mode_t mode = 0666);
+
+// Creates the file with the bytes only when nothing exists under the path (EEXIST otherwise), also
+// against a concurrent creator; readers never see a partly written file.
+Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode = 0666);
+
+}  // namespace platform::fs
