@@ -10,13 +10,17 @@ namespace fs = platform::fs;
 
 namespace {
 
-std::string latest_key(std::string_view safe_id) { return "catalog/" + std::string(safe_id) + "/latest.json"; }
+std::string latest_key(std::string_view safe_id) {
+  return "catalog/" + std::string(safe_id) + "/latest.json";
+}
 
 std::string history_key(std::string_view safe_id, std::string_view hash) {
   return "catalog/" + std::string(safe_id) + "/by-hash/" + std::string(hash) + ".json";
 }
 
-CatalogError io_error(fs::Error error) { return CatalogError::Io{std::move(error)}; }
+CatalogError io_error(fs::Error error) {
+  return CatalogError::Io{std::move(error)};
+}
 
 CatalogResult<DatasetDocument> parse(std::string_view text) {
   auto document = parse_dataset_document(text);
@@ -79,16 +83,20 @@ CatalogResult<DatasetDocument> DatasetCatalog::get_or_create(std::string_view da
       .dataset_id = std::string(dataset_id),
       .schema_version = std::string(schema_version),
       .visibility = visibility,
+      .partitions = {},
+      .schema = std::nullopt,
   };
 }
 
 CatalogResult<std::string> DatasetCatalog::write_local(const DatasetDocument& document) const {
   auto file = path_for(document.dataset_id);
   if (file.has_parent_path()) {
-    if (auto made = fs::create_directories(file.parent_path()); !made) return std::unexpected(io_error(made.error()));
+    if (auto made = fs::create_directories(file.parent_path()); !made)
+      return std::unexpected(io_error(made.error()));
   }
   std::string bytes = write_dataset_document(document);
-  if (auto written = fs::replace_file(file, bytes); !written) return std::unexpected(io_error(written.error()));
+  if (auto written = fs::replace_file(file, bytes); !written)
+    return std::unexpected(io_error(written.error()));
   return bytes;
 }
 

@@ -3,6 +3,7 @@
 // shared copies "catalog/{safe id}/latest.json" and write-once history copies
 // "catalog/{safe id}/by-hash/{content hash}.json".
 
+#include <concepts>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,8 @@ class CatalogError {
   };
   using Value = std::variant<Io, Json, NotFound, Store>;
 
-  CatalogError(Value value) : value_(std::move(value)) {}
+  template <class T>
+  requires std::constructible_from<Value, T> CatalogError(T&& value) : value_(std::forward<T>(value)) {}
   const Value& value() const { return value_; }
   template <class T>
   bool is() const {

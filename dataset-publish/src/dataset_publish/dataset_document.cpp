@@ -22,9 +22,14 @@ record::Result<PartitionMeta> read_partition(const json& value, const DuplicateK
       {{"key"}, true, [&](const json& v) { return record::assign(p.key, record::read_string(v)); }},
       {{"s3_uri"}, true, [&](const json& v) { return record::assign(p.s3_uri, record::read_string(v)); }},
       {{"row_count"}, true, [&](const json& v) { return record::assign(p.row_count, record::read_u64(v)); }},
-      {{"min_ts"}, false, [&](const json& v) { return record::assign(p.min_ts, record::read_optional_string(v)); }},
-      {{"max_ts"}, false, [&](const json& v) { return record::assign(p.max_ts, record::read_optional_string(v)); }},
-      {{"content_hash"}, true,
+      {{"min_ts"},
+       false,
+       [&](const json& v) { return record::assign(p.min_ts, record::read_optional_string(v)); }},
+      {{"max_ts"},
+       false,
+       [&](const json& v) { return record::assign(p.max_ts, record::read_optional_string(v)); }},
+      {{"content_hash"},
+       true,
        [&](const json& v) { return record::assign(p.content_hash, record::read_string(v)); }},
   };
   const record::RecordShape shape{
@@ -47,13 +52,18 @@ record::Result<DatasetDocument> read_document(const json& value, const Duplicate
   DatasetDocument d;
   auto partition = [&](const json& v) { return read_partition(v, duplicates); };
   const record::Member members[] = {
-      {{"dataset_id"}, true, [&](const json& v) { return record::assign(d.dataset_id, record::read_string(v)); }},
-      {{"schema_version"}, true,
+      {{"dataset_id"},
+       true,
+       [&](const json& v) { return record::assign(d.dataset_id, record::read_string(v)); }},
+      {{"schema_version"},
+       true,
        [&](const json& v) { return record::assign(d.schema_version, record::read_string(v)); }},
       {{"visibility"}, true, [&](const json& v) { return read_visibility(v, d.visibility); }},
-      {{"partitions"}, false,
+      {{"partitions"},
+       false,
        [&](const json& v) { return record::assign(d.partitions, record::read_list(v, partition)); }},
-      {{"schema"}, false,
+      {{"schema"},
+       false,
        [&](const json& v) {
          if (v.is_null()) {
            d.schema.reset();

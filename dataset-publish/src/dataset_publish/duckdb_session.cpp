@@ -43,7 +43,8 @@ std::expected<std::vector<duckdb_type>, std::string> column_types(duckdb_result&
   for (idx_t c = 0; c < duckdb_column_count(&result); ++c) {
     duckdb_type type = duckdb_column_type(&result, c);
     if (type != DUCKDB_TYPE_VARCHAR && type != DUCKDB_TYPE_BIGINT) {
-      return std::unexpected("unsupported type of result column " + std::string(duckdb_column_name(&result, c)));
+      return std::unexpected("unsupported type of result column " +
+                             std::string(duckdb_column_name(&result, c)));
     }
     types.push_back(type);
   }
@@ -104,11 +105,14 @@ DuckdbSession::DuckdbSession(DuckdbSession&&) noexcept = default;
 DuckdbSession& DuckdbSession::operator=(DuckdbSession&&) noexcept = default;
 DuckdbSession::~DuckdbSession() = default;
 
-std::expected<DuckdbSession, std::string> DuckdbSession::open(std::span<const std::filesystem::path> readable) {
+std::expected<DuckdbSession, std::string> DuckdbSession::open(
+    std::span<const std::filesystem::path> readable) {
   Config config;
-  if (duckdb_create_config(&config.value) == DuckDBError) return std::unexpected("could not create a configuration");
-  for (auto [name, value] : {std::pair{"autoinstall_known_extensions", "false"},
-                             std::pair{"autoload_known_extensions", "false"}, std::pair{"duckdb_api", client_name}}) {
+  if (duckdb_create_config(&config.value) == DuckDBError)
+    return std::unexpected("could not create a configuration");
+  for (auto [name, value] :
+       {std::pair{"autoinstall_known_extensions", "false"}, std::pair{"autoload_known_extensions", "false"},
+        std::pair{"duckdb_api", client_name}}) {
     if (duckdb_set_config(config.value, name, value) == DuckDBError) {
       return std::unexpected("could not set " + std::string(name));
     }
@@ -152,7 +156,8 @@ std::expected<DuckdbRows, std::string> DuckdbSession::select(const std::string& 
     return std::unexpected(text_of(duckdb_prepare_error(prepared.value), "prepare failed"));
   }
   for (std::size_t i = 0; i < params.size(); ++i) {
-    if (duckdb_bind_varchar_length(prepared.value, i + 1, params[i].data(), params[i].size()) == DuckDBError) {
+    if (duckdb_bind_varchar_length(prepared.value, i + 1, params[i].data(), params[i].size()) ==
+        DuckDBError) {
       return std::unexpected(text_of(duckdb_prepare_error(prepared.value), "could not bind a parameter"));
     }
   }

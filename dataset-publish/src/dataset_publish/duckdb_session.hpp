@@ -34,7 +34,8 @@ class DuckdbSession {
   std::expected<void, std::string> execute(const std::string& sql);
   // Prepares `sql`, binds the texts to its parameters in order, and reads every row; only VARCHAR
   // and BIGINT columns are read.
-  std::expected<DuckdbRows, std::string> select(const std::string& sql, std::span<const std::string_view> params);
+  std::expected<DuckdbRows, std::string> select(const std::string& sql,
+                                                std::span<const std::string_view> params);
 
  private:
   struct Handles;

@@ -24,7 +24,9 @@ std::optional<std::string> read_text(const platform::env::Lookup& env, std::stri
   return value;
 }
 
-PlaneError store_io(fs::Error error) { return PlaneError::Store{ObjectStoreError::Io{std::move(error)}}; }
+PlaneError store_io(fs::Error error) {
+  return PlaneError::Store{ObjectStoreError::Io{std::move(error)}};
+}
 
 struct OpenedStore {
   std::shared_ptr<ObjectStore> store;
@@ -32,20 +34,24 @@ struct OpenedStore {
 };
 
 std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& root,
-                                                                   const platform::env::Lookup& env,
-                                                                   const S3StoreOpener& open_s3) {
+                                                  const platform::env::Lookup& env,
+                                                  const S3StoreOpener& open_s3) {
   auto endpoint = resolve_s3_endpoint(env);
   if (!endpoint) {
     std::string bucket = env_or(env, "S3_BUCKET", "public-listings");
-    if (auto made = fs::create_directories(root / "s3" / bucket); !made) return std::unexpected(store_io(made.error()));
+    if (auto made = fs::create_directories(root / "s3" / bucket); !made)
+      return std::unexpected(store_io(made.error()));
     return OpenedStore{std::make_shared<FsObjectStore>(root / "s3", std::move(bucket))};
   }
-  S3Settings settings{.endpoint = std::move(*endpoint)};
-  settings.bucket = env_or(env, "S3_BUCKET", "public-listings");
-  settings.region = env_or(env, "S3_REGION", "garage");
-  settings.access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", "");
-  settings.secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", "");
-  settings.cache_dir = root / "cache";
+  // Designated initialisers run in order, so the variables are read in this order.
+  const S3Settings settings{
+      .endpoint = std::move(*endpoint),
+      .bucket = env_or(env, "S3_BUCKET", "public-listings"),
+      .region = env_or(env, "S3_REGION", "garage"),
+      .access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", ""),
+      .secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", ""),
+      .cache_dir = root / "cache",
+  };
   auto store = open_s3(settings);
   if (!store) return std::unexpected(PlaneError::Store{store.error()});
   return OpenedStore{std::move(*store), true};

@@ -2,6 +2,7 @@
 // Opening the dataset plane for a data root: the object store chosen from the environment, the
 // plane's folders, and the dataset catalog.
 
+#include <concepts>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -33,7 +34,8 @@ class PlaneError {
   };
   using Value = std::variant<Store, Catalog>;
 
-  PlaneError(Value value) : value_(std::move(value)) {}
+  template <class T>
+  requires std::constructible_from<Value, T> PlaneError(T&& value) : value_(std::forward<T>(value)) {}
   const Value& value() const { return value_; }
   template <class T>
   bool is() const {

@@ -11,8 +11,10 @@ namespace dataset_publish {
 namespace {
 
 // Batch lines must be valid JSON texts, so every text field must be UTF-8.
-std::expected<void, std::string> append_member(std::string& out, std::string_view key, std::string_view value) {
-  if (!platform::text::valid_utf8(value)) return std::unexpected("invalid UTF-8 in `" + std::string(key) + "`");
+std::expected<void, std::string> append_member(std::string& out, std::string_view key,
+                                               std::string_view value) {
+  if (!platform::text::valid_utf8(value))
+    return std::unexpected("invalid UTF-8 in `" + std::string(key) + "`");
   out += '"';
   out += key;
   out += "\":";
@@ -66,10 +68,9 @@ std::expected<void, std::string> append_row_line(std::string& out, const Analyti
 
 std::string day_folder(std::string_view started_ts) {
   if (started_ts.size() < 10) return "unknown";
+  // A cut inside a character leaves an incomplete sequence at the end of the ten bytes.
   std::string_view day = started_ts.substr(0, 10);
-  // The cut must fall between whole characters.
-  bool whole = started_ts.size() == 10 || (static_cast<unsigned char>(started_ts[10]) & 0xC0) != 0x80;
-  if (!whole || !platform::text::valid_utf8(day)) return "unknown";
+  if (!platform::text::valid_utf8(day)) return "unknown";
   return std::string(day);
 }
 

@@ -2,6 +2,7 @@
 // Publishing workflow-run rows: one NDJSON batch object per call, registered as a new partition of
 // "analytics.workflow_runs.v1".
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -44,7 +45,8 @@ class PublishError {
   };
   using Value = std::variant<Store, Catalog, Json, Invalid>;
 
-  PublishError(Value value) : value_(std::move(value)) {}
+  template <class T>
+  requires std::constructible_from<Value, T> PublishError(T&& value) : value_(std::forward<T>(value)) {}
   const Value& value() const { return value_; }
   template <class T>
   bool is() const {
@@ -68,7 +70,8 @@ struct Publisher {
   DatasetCatalog catalog;
   std::shared_ptr<ObjectStore> store;
 
-  std::expected<PutResult, PublishError> publish_workflow_runs(std::span<const AnalyticsWorkflowRunRow> rows) const;
+  std::expected<PutResult, PublishError> publish_workflow_runs(
+      std::span<const AnalyticsWorkflowRunRow> rows) const;
 };
 
 }  // namespace dataset_publish

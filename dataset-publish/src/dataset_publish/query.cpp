@@ -55,7 +55,8 @@ std::string view_sql(std::span<const std::filesystem::path> paths) {
   return sql;
 }
 
-std::expected<void, std::string> open_view(DuckdbSession& session, std::span<const std::filesystem::path> paths) {
+std::expected<void, std::string> open_view(DuckdbSession& session,
+                                           std::span<const std::filesystem::path> paths) {
   return session.execute(view_sql(paths));
 }
 
@@ -73,7 +74,8 @@ std::expected<std::vector<FormBoxStats>, QueryError> AnalyticsQuery::form_box_st
     if (*local) paths.push_back(std::move(**local));
   }
   if (paths.empty()) {
-    return std::unexpected(QueryError::Invalid{"no local analytics partitions (catalog empty or remote-only)"});
+    return std::unexpected(
+        QueryError::Invalid{"no local analytics partitions (catalog empty or remote-only)"});
   }
   // An empty path would make the JSON reader scan the working directory.
   for (const auto& path : paths) {

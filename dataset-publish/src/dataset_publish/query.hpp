@@ -2,6 +2,7 @@
 // The FormBox status query: per FormBox, the number of runs of one definition in each status, counted
 // from the latest row of every run over the partitions of "analytics.workflow_runs.v1".
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -41,7 +42,8 @@ class QueryError {
   };
   using Value = std::variant<Catalog, Store, Duckdb, Invalid>;
 
-  QueryError(Value value) : value_(std::move(value)) {}
+  template <class T>
+  requires std::constructible_from<Value, T> QueryError(T&& value) : value_(std::forward<T>(value)) {}
   const Value& value() const { return value_; }
   template <class T>
   bool is() const {
@@ -72,7 +74,8 @@ StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectSt
 
 // "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}') UNION ALL BY NAME ...".
 std::string view_sql(std::span<const std::filesystem::path> paths);
-std::expected<void, std::string> open_view(DuckdbSession& session, std::span<const std::filesystem::path> paths);
+std::expected<void, std::string> open_view(DuckdbSession& session,
+                                           std::span<const std::filesystem::path> paths);
 
 struct AnalyticsQuery {
   const DatasetCatalog& catalog;

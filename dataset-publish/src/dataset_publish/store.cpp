@@ -13,7 +13,9 @@ using std::filesystem::path;
 
 namespace {
 
-ObjectStoreError io_error(fs::Error error) { return ObjectStoreError::Io{std::move(error)}; }
+ObjectStoreError io_error(fs::Error error) {
+  return ObjectStoreError::Io{std::move(error)};
+}
 
 fs::Status create_parent(const path& object) {
   if (!object.has_parent_path()) return {};
@@ -42,7 +44,9 @@ std::string ObjectStoreError::to_string() const {
   return std::visit(Text{}, value_);
 }
 
-std::string content_hash(std::string_view bytes) { return platform::digest::sha256_hex(bytes); }
+std::string content_hash(std::string_view bytes) {
+  return platform::digest::sha256_hex(bytes);
+}
 
 bool is_content_hash(std::string_view text) {
   if (text.size() != 64) return false;
@@ -77,7 +81,8 @@ PutResult write_result(std::string_view key, std::string_view bytes, const path&
   };
 }
 
-FsObjectStore::FsObjectStore(path root, std::string bucket) : root_(std::move(root)), bucket_(std::move(bucket)) {}
+FsObjectStore::FsObjectStore(path root, std::string bucket)
+    : root_(std::move(root)), bucket_(std::move(bucket)) {}
 
 StoreResult<path> FsObjectStore::object_path(std::string_view key) const {
   if (auto checked = check_object_key(key); !checked) return std::unexpected(checked.error());
@@ -101,7 +106,8 @@ StoreResult<PutResult> FsObjectStore::put_replace(std::string_view key, std::str
   auto object = object_path(key);
   if (!object) return std::unexpected(object.error());
   if (auto made = create_parent(*object); !made) return std::unexpected(io_error(made.error()));
-  if (auto written = fs::replace_file(*object, bytes); !written) return std::unexpected(io_error(written.error()));
+  if (auto written = fs::replace_file(*object, bytes); !written)
+    return std::unexpected(io_error(written.error()));
   return write_result(key, bytes, *object);
 }
 

@@ -2,6 +2,7 @@
 // The object store interface of the dataset plane and its filesystem implementation: byte strings
 // stored under "/"-separated text keys in one bucket.
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -31,7 +32,8 @@ class ObjectStoreError {
   };
   using Value = std::variant<Io, NotFound, S3, Invalid>;
 
-  ObjectStoreError(Value value) : value_(std::move(value)) {}
+  template <class T>
+  requires std::constructible_from<Value, T> ObjectStoreError(T&& value) : value_(std::forward<T>(value)) {}
   const Value& value() const { return value_; }
   template <class T>
   bool is() const {

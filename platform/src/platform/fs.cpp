@@ -1,12 +1,12 @@
 #include "platform/fs.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <random>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
 
 namespace platform::fs {
 
@@ -14,7 +14,8 @@ namespace {
 
 // A path with a NUL byte would name a different, shorter path once handed to the system.
 Status check_path(const Path& path) {
-  if (path.native().find('\0') != std::string::npos) return std::unexpected(Error{EINVAL, "path contains a NUL byte"});
+  if (path.native().find('\0') != std::string::npos)
+    return std::unexpected(Error{EINVAL, "path contains a NUL byte"});
   if (path.empty()) return std::unexpected(Error::from_errno(ENOENT));
   return {};
 }
@@ -121,18 +122,21 @@ Result<std::string> read_file(const Path& path) {
 
 Status create_directories(const Path& path) {
   if (auto ok = check_path(path); !ok) return ok;
-  Path current;
-  for (const auto& part : path) {
-    current /= part;
-    if (part == "/" || part.empty()) continue;
-    if (::mkdir(current.c_str(), 0777) == 0) continue;
-    int code = errno;
-    if (code == EEXIST) {
-      if (auto kind = kind_of(current); kind && *kind == Kind::directory) continue;
-    }
+  auto is_directory = [&] {
+    auto kind = kind_of(path);
+    return kind && *kind == Kind::directory;
+  };
+  if (::mkdir(path.c_str(), 0777) == 0) return {};
+  int code = errno;
+  if (code != ENOENT) {
+    if (is_directory()) return {};
     return std::unexpected(Error::from_errno(code));
   }
-  return {};
+  Path parent = path.parent_path();
+  if (parent.empty() || parent == path) return std::unexpected(Error::from_errno(code));
+  if (auto made = platform::fs::create_directories(parent); !made) return made;
+  if (::mkdir(path.c_str(), 0777) == 0 || is_directory()) return {};
+  return std::unexpected(Error::from_errno(errno));
 }
 
 Status replace_file(const Path& path, std::string_view bytes, mode_t mode) {

@@ -3,12 +3,12 @@
 // exclusive creation and folder creation. Operating-system failures carry the system's description
 // followed by "(os error N)"; paths holding a NUL byte are refused before reaching the system.
 
+#include <sys/types.h>
+
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-#include <sys/types.h>
 
 namespace platform::fs {
 

@@ -1,0 +1,218 @@
+#include "dataset_publish/query.hpp"
+
+#include <gtest/gtest.h>
+
+#include "plane_fixtures.hpp"
+
+namespace {
+
+using namespace plane_test;
+using Counts = std::map<std::string, std::uint64_t>;
+using Batch = std::vector<AnalyticsWorkflowRunRow>;
+
+constexpr std::string_view intent = "@varirev/economic-intent@1.0.0";
+
+struct Query : ::testing::Test {
+  TempDir dir;
+  std::shared_ptr<FsObjectStore> store = std::make_shared<FsObjectStore>(dir / "s3", "public-listings");
+  DatasetCatalog catalog{dir / "catalog"};
+
+  void publish(const Batch& rows) { Publisher{catalog, store}.publish_workflow_runs(rows).value(); }
+  auto stats(std::string_view definition = intent) {
+    return AnalyticsQuery{catalog, *store}.form_box_stats(definition);
+  }
+  void register_partition(std::string uri, std::string hash = "") {
+    auto document =
+        catalog.get_or_create(workflow_runs_dataset_id, "1", DatasetVisibility::OrgPrivate).value();
+    document.partitions.push_back(PartitionMeta{.key = "k",
+                                                .s3_uri = std::move(uri),
+                                                .row_count = 1,
+                                                .min_ts = std::nullopt,
+                                                .max_ts = std::nullopt,
+                                                .content_hash = std::move(hash)});
+    catalog.put(document).value();
+  }
+};
+
+TEST_F(Query, FixtureRuns) {
+  publish(fixture_runs());
+  EXPECT_EQ(stats().value(),
+            (std::vector<FormBoxStats>{{"basics", Counts{{"active", 2}, {"completed", 1}}}}));
+}
+
+TEST_F(Query, LatestRowOfEachRunAtEachFormBox) {
+  struct Scenario {
+    const char* name;
+    std::vector<Batch> batches;
+    std::vector<FormBoxStats> expected;
+  };
+  const Scenario scenarios[] = {
+      {"newer row wins",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "a", "completed"),
+         run_row("r1", "2026-07-21T11:00:00Z", "a", "active"),
+         run_row("r2", "2026-07-21T09:00:00Z", "a", "completed")}},
+       {{"a", Counts{{"active", 1}, {"completed", 1}}}}},
+      {"rows without a status are filtered before ranking",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "a", "waiting"),
+         run_row("r1", "2026-07-21T11:00:00Z", "a", std::nullopt)}},
+       {{"a", Counts{{"waiting", 1}}}}},
+      {"statuses fold to lower case",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "a", "Completed"),
+         run_row("r2", "2026-07-21T10:00:00Z", "a", "completed"),
+         run_row("r3", "2026-07-21T10:00:00Z", "a", "COMPLETED")}},
+       {{"a", Counts{{"completed", 3}}}}},
+      {"empty or missing FormBox ids and other definitions are not counted",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "", "active"),
+         run_row("r2", "2026-07-21T10:00:00Z", std::nullopt, "active"),
+         run_row("r3", "2026-07-21T10:00:00Z", "a", "active", "@varirev/economic-intent@1.0.1"),
+         run_row("r4", "2026-07-21T10:00:00Z", "a", "active", "@VARIREV/economic-intent@1.0.0"),
+         run_row("r5", "2026-07-21T10:00:00Z", "b", "active")}},
+       {{"b", Counts{{"active", 1}}}}},
+      {"the greater started_ts decides across partitions",
+       {{run_row("r1", "2026-07-21T12:00:00Z", "a", "completed")},
+        {run_row("r1", "2026-07-21T11:00:00Z", "a", "active")},
+        {run_row("r2", "2026-07-21T08:00:00Z", "a", "active")},
+        {run_row("r2", "2026-07-21T09:00:00Z", "a", "waiting")}},
+       {{"a", Counts{{"completed", 1}, {"waiting", 1}}}}},
+      {"a run counts once at each FormBox",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "a", "completed"),
+         run_row("r1", "2026-07-21T10:30:00Z", "b", "active")}},
+       {{"a", Counts{{"completed", 1}}}, {"b", Counts{{"active", 1}}}}},
+      {"byte order of FormBox ids and statuses",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "b", "z"), run_row("r2", "2026-07-21T10:00:00Z", "b", "a"),
+         run_row("r3", "2026-07-21T10:00:00Z", "B", "x"),
+         run_row("r4", "2026-07-21T10:00:00Z", "\xC3\xA9", "x"),
+         run_row("r5", "2026-07-21T10:00:00Z", "a", "x")}},
+       {{"B", Counts{{"x", 1}}},
+        {"a", Counts{{"x", 1}}},
+        {"b", Counts{{"a", 1}, {"z", 1}}},
+        {"\xC3\xA9", Counts{{"x", 1}}}}},
+      {"no matching rows", {{run_row("r1", "2026-07-21T10:00:00Z", "a", "active", "other")}}, {}},
+  };
+  for (const auto& scenario : scenarios) {
+    SCOPED_TRACE(scenario.name);
+    TempDir fresh;
+    auto fresh_store = std::make_shared<FsObjectStore>(fresh / "s3", "b");
+    DatasetCatalog fresh_catalog(fresh / "catalog");
+    for (const auto& batch : scenario.batches)
+      Publisher{fresh_catalog, fresh_store}.publish_workflow_runs(batch).value();
+    AnalyticsQuery query{fresh_catalog, *fresh_store};
+    EXPECT_EQ(query.form_box_stats(intent).value(), scenario.expected);
+  }
+}
+
+TEST_F(Query, Errors) {
+  EXPECT_EQ(stats().error().to_string(), "catalog: dataset not found: analytics.workflow_runs.v1");
+
+  catalog.put(catalog.get_or_create(workflow_runs_dataset_id, "1", DatasetVisibility::OrgPrivate).value())
+      .value();
+  EXPECT_EQ(stats().error().to_string(), "no local analytics partitions (catalog empty or remote-only)");
+  register_partition("https://host/x.ndjson");
+  register_partition("s3:/");
+  EXPECT_EQ(stats().error().to_string(), "no local analytics partitions (catalog empty or remote-only)");
+
+  register_partition("s3://public-listings/missing.ndjson");
+  EXPECT_EQ(stats().error().to_string(), "store: object not found: missing.ndjson");
+}
+
+TEST_F(Query, DatabaseErrors) {
+  write(dir / "bad.ndjson", "{not json\n");
+  write(dir / "no-columns.ndjson", "{\"x\":1}\n");
+  const std::pair<std::string, std::string> cases[] = {
+      {"file://", "duckdb: a partition has an empty file path"},
+      {"file://" + (dir / "absent.ndjson").string(), "duckdb: "},
+      {"file://" + (dir / "bad.ndjson").string(), "duckdb: "},
+      {"file://" + (dir / "no-columns.ndjson").string(), "duckdb: "},
+      {"file://" + dir.path().string(), "duckdb: "},
+  };
+  for (const auto& [uri, error] : cases) {
+    SCOPED_TRACE(uri);
+    fs::remove(catalog.path_for(workflow_runs_dataset_id));
+    register_partition(uri);
+    auto failed = stats();
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().is<QueryError::Duckdb>());
+    EXPECT_TRUE(failed.error().to_string().starts_with(error)) << failed.error().to_string();
+  }
+}
+
+TEST_F(Query, PathWithAQuote) {
+  FsObjectStore quoted(dir / "it's here", "b");
+  auto put = quoted
+                 .put_immutable("runs.ndjson", R"({"run_id":"r","definition_id":"d","started_ts":"t",)"
+                                               R"("form_box_id":"f","form_status":"active"})"
+                                               "\n")
+                 .value();
+  register_partition(put.uri);
+  EXPECT_EQ(stats("d").value(), (std::vector<FormBoxStats>{{"f", Counts{{"active", 1}}}}));
+}
+
+TEST(MaterializePartition, UriForms) {
+  TempDir dir;
+  FsObjectStore store(dir / "s3", "mine");
+  store.put_immutable("a/b.ndjson", "x").value();
+  store.put_immutable("onlybucket", "y").value();
+  auto local = [&](std::string uri) {
+    return materialize_partition(store, PartitionMeta{.key = "k",
+                                                      .s3_uri = std::move(uri),
+                                                      .row_count = 0,
+                                                      .min_ts = std::nullopt,
+                                                      .max_ts = std::nullopt,
+                                                      .content_hash = ""});
+  };
+  EXPECT_EQ(local("file:///x/y z%20").value(), fs::path("/x/y z%20"));
+  EXPECT_EQ(local("file://rel/p").value(), fs::path("rel/p"));
+  EXPECT_EQ(local("s3://other-bucket/a/b.ndjson").value(), dir / "s3" / "mine" / "a" / "b.ndjson");
+  EXPECT_EQ(local("s3://onlybucket").value(), dir / "s3" / "mine" / "onlybucket");
+  EXPECT_EQ(local("s3://b/missing").error().to_string(), "object not found: missing");
+  for (const char* other : {"http://x/y", "s3:/", "file:/", "", "S3://b/a/b.ndjson"}) {
+    EXPECT_EQ(local(other).value(), std::nullopt) << other;
+  }
+}
+
+TEST(DuckdbSession, ReadsOnlyTheFilesItWasOpenedFor) {
+  TempDir dir;
+  write(dir / "given.ndjson", "{\"a\":1}\n");
+  write(dir / "other.ndjson", "{\"a\":2}\n");
+  write(dir / "o*.ndjson", "{\"a\":3}\n");
+  const fs::path readable[] = {dir / "given.ndjson", dir / "o*.ndjson"};
+  auto session = DuckdbSession::open(readable).value();
+  auto read_a = [&](const fs::path& path) {
+    return session.select("SELECT a::BIGINT FROM read_json_auto('" + sql_quoted_path(path) + "')", {});
+  };
+  EXPECT_EQ(read_a(dir / "given.ndjson").value(), (DuckdbRows{{std::int64_t{1}}}));
+  const fs::path refused[] = {dir / "other.ndjson", dir / "*.ndjson", dir.path(), ""};
+  for (const auto& path : refused) {
+    auto denied = read_a(path);
+    ASSERT_FALSE(denied) << path;
+    EXPECT_NE(denied.error().find("Permission Error"), std::string::npos) << denied.error();
+  }
+  // A glob-like name that also matches another file reaches no file beyond the allowed ones.
+  EXPECT_FALSE(read_a(dir / "o*.ndjson"));
+  for (const char* sql : {"SET enable_external_access = true", "SET allowed_paths = ['/']", "INSTALL httpfs",
+                          "COPY (SELECT 1) TO 'out.csv'"}) {
+    EXPECT_FALSE(session.execute(sql)) << sql;
+  }
+  EXPECT_EQ(session
+                .select("SELECT current_setting('autoload_known_extensions')::VARCHAR, "
+                        "current_setting('autoinstall_known_extensions')::VARCHAR",
+                        {})
+                .value(),
+            (DuckdbRows{{std::string("false"), std::string("false")}}));
+}
+
+TEST(DuckdbSession, BindsParametersAsText) {
+  auto session = DuckdbSession::open({}).value();
+  const std::string_view params[] = {"x' OR '1'='1", std::string_view("a\0b", 3)};
+  EXPECT_EQ(session.select("SELECT ?::VARCHAR, length(?::VARCHAR)::BIGINT, NULL::VARCHAR", params).value(),
+            (DuckdbRows{{std::string("x' OR '1'='1"), std::int64_t{3}, std::monostate{}}}));
+}
+
+TEST(ViewSql, QuotesAndJoins) {
+  const fs::path paths[] = {"/a/it's.ndjson", "b.ndjson"};
+  EXPECT_EQ(view_sql(paths),
+            "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson') UNION ALL BY NAME "
+            "SELECT * FROM read_json_auto('b.ndjson')");
+}
+
+}  // namespace

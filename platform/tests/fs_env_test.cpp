@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+#include "platform/env.hpp"
+#include "platform/fs.hpp"
+#include "platform/text.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pfs = platform::fs;
+using pfs::create_exclusive;
+using pfs::Kind;
+using pfs::kind_of;
+using pfs::read_file;
+using pfs::replace_file;
+
+struct Files : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    const char* base = std::getenv("TV_TEST_TMP");
+    std::random_device random;
+    dir = (base ? fs::path(base) : fs::temp_directory_path()) / ("fs-" + std::to_string(random()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(dir)) out.push_back(entry.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Files, ReplaceWritesWholeFilesAndLeavesNothingElse) {
+  replace_file(dir / "a.json", "first").value();
+  replace_file(dir / "a.json", "second, longer").value();
+  EXPECT_EQ(read_file(dir / "a.json").value(), "second, longer");
+  replace_file(dir / "a.json", "").value();
+  EXPECT_EQ(read_file(dir / "a.json").value(), "");
+  EXPECT_EQ(names(), std::vector<std::string>{"a.json"});
+
+  std::string big(300000, 'x');
+  replace_file(dir / "big", big).value();
+  EXPECT_EQ(read_file(dir / "big").value(), big);
+}
+
+TEST_F(Files, ModeOfNewFiles) {
+  replace_file(dir / "secret.json", "{}", 0600).value();
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "secret.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Files, ExclusiveCreateNeverOverwrites) {
+  create_exclusive(dir / "env.json", "one").value();
+  auto again = create_exclusive(dir / "env.json", "two");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, EEXIST);
+  EXPECT_EQ(again.error().text, "File exists (os error 17)");
+  EXPECT_EQ(read_file(dir / "env.json").value(), "one");
+  EXPECT_EQ(names(), std::vector<std::string>{"env.json"});
+}
+
+TEST_F(Files, Errors) {
+  EXPECT_EQ(read_file(dir / "missing").error().text, "No such file or directory (os error 2)");
+  EXPECT_EQ(read_file(dir / "missing").error().code, ENOENT);
+  EXPECT_EQ(read_file(dir).error().text, "Is a directory (os error 21)");
+  EXPECT_EQ(replace_file(dir / "missing" / "a", "x").error().text, "No such file or directory (os error 2)");
+  EXPECT_EQ(replace_file(dir, "x").error().code, EISDIR);
+  EXPECT_EQ(kind_of(dir / "missing").error().code, ENOENT);
+  EXPECT_EQ(names(), std::vector<std::string>{});
+
+  std::string with_nul = (dir / "a").string() + std::string("\0b", 2);
+  EXPECT_EQ(replace_file(with_nul, "x").error().text, "path contains a NUL byte");
+  EXPECT_EQ(read_file(with_nul).error().code, EINVAL);
+  EXPECT_FALSE(pfs::create_directories(with_nul));
+  EXPECT_FALSE(kind_of(with_nul));
+  EXPECT_EQ(names(), std::vector<std::string>{});
+}
+
+TEST_F(Files, CreateDirectories) {
+  pfs::create_directories(dir / "a" / "b" / "c").value();
+  pfs::create_directories(dir / "a" / "b").value();
+  EXPECT_EQ(kind_of(dir / "a" / "b" / "c").value(), Kind::directory);
+  replace_file(dir / "f", "x").value();
+  EXPECT_EQ(kind_of(dir / "f").value(), Kind::regular);
+  EXPECT_EQ(pfs::create_directories(dir / "f").error().text, "File exists (os error 17)");
+  EXPECT_EQ(pfs::create_directories(dir / "f" / "g").error().text, "Not a directory (os error 20)");
+}
+
+TEST(Environment, Lookups) {
+  auto fixed = platform::env::from_map({{"A", "1"}, {"B", std::string("\xff", 1)}});
+  EXPECT_EQ(fixed("A"), "1");
+  EXPECT_EQ(fixed("B"), "\xff");
+  EXPECT_EQ(fixed("C"), std::nullopt);
+
+  auto process = platform::env::process_environment();
+  EXPECT_EQ(process("PATH"), std::string(std::getenv("PATH")));
+  EXPECT_EQ(process("TV_SURELY_UNSET_VARIABLE_FOR_TESTS"), std::nullopt);
+  EXPECT_EQ(process(std::string_view("PATH\0X", 6)), std::nullopt);
+}
+
+TEST(Utf8Lossy, ReplacesInvalidBytes) {
+  EXPECT_EQ(platform::text::utf8_lossy("plain é"), "plain é");
+  EXPECT_EQ(platform::text::utf8_lossy("a\xff"
+                                       "b\xC3"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+}
+
+}  // namespace
