@@ -5,6 +5,8 @@
 
 #include <random>
 
+#include "definition_kernel/flow_graph.hpp"
+
 // Fixtures name only the members that matter.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
@@ -523,6 +525,7 @@ TEST(GuideMigration, ThingGuidesMigrateOneByOne) {
 FlowGuide random_guide(std::mt19937& rng) {
   const std::vector<std::string> ids = {"a", "b", "c", "form-1", "", "d"};
   const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  const auto maybe = [&] { return pick(2) ? std::optional<std::uint32_t>(pick(4)) : std::nullopt; };
   FlowGuide guide{.id = "g", .label = pick(2) ? std::optional<std::string>("L") : std::nullopt};
   for (std::size_t n = pick(6); n > 0; --n) {
     std::optional<std::string> id = pick(3) ? std::optional(ids[pick(ids.size())]) : std::nullopt;
@@ -534,11 +537,12 @@ FlowGuide random_guide(std::mt19937& rng) {
         guide.steps.push_back(box({.id = id, .role = pick(2) ? "System" : "Buyer"}));
         break;
       default:
-        guide.steps.push_back(box({.id = id, .fields = {"qty"}, .continueAmount = 2}));
+        guide.steps.push_back(box(
+            {.id = id, .fields = {"qty"}, .chooseMin = maybe(), .chooseMax = maybe(), .continueAmount = 2}));
         break;
     }
   }
-  for (std::size_t n = pick(8); n > 0; --n) {
+  for (std::size_t n = pick(12); n > 0; --n) {
     FlowEdge edge{.from = ids[pick(ids.size())], .to = ids[pick(ids.size())]};
     if (pick(2)) edge.kind = FlowEdgeKind::Choice;
     guide.edges.push_back(edge);
@@ -556,6 +560,20 @@ TEST(GuideMigration, MigrationIsIdempotent) {
     // Whatever else is wrong with it, a migrated guide has no legacy steps left.
     for (const GuideIssue& issue : validate_flow_guide(once, known)) {
       EXPECT_FALSE(issue.message.contains("legacy")) << issue.message;
+    }
+  }
+}
+
+// Validation reads bounds from a graph built once; they must be the ones a run uses.
+TEST(GuideValidation, GraphBoundsAgreeWithRunBounds) {
+  std::mt19937 rng(11);
+  for (int i = 0; i < 300; ++i) {
+    const FlowGuide guide = random_guide(rng);
+    const FlowGraph graph(guide);
+    for (std::size_t n = 0; n < graph.node_count(); ++n) {
+      const std::string_view id = graph.id(static_cast<FlowGraph::Node>(n));
+      EXPECT_EQ(path_bounds(graph, static_cast<FlowGraph::Node>(n)), path_bounds(guide, id))
+          << i << " " << id;
     }
   }
 }

@@ -21,13 +21,28 @@ struct OutCounts {
   std::uint32_t all = 0;
 };
 
-// Edges leaving `box`, where a "choice" self-loop is no path but an "always" one is.
+// A "choice" self-loop is no path out of its FormBox, an "always" one is.
+bool is_path(const FlowEdge& e) {
+  return e.kind == FlowEdgeKind::Always || e.from != e.to;
+}
+
+void count_path(OutCounts& counts, const FlowEdge& e) {
+  counts.all = saturating_add(counts.all, 1);
+  if (e.kind == FlowEdgeKind::Always) counts.always = saturating_add(counts.always, 1);
+}
+
 OutCounts out_counts(const FlowGuide& guide, std::string_view box) {
   OutCounts counts;
   for (const FlowEdge& e : guide.edges) {
-    if (e.from != box || (e.kind == FlowEdgeKind::Choice && e.to == box)) continue;
-    counts.all = saturating_add(counts.all, 1);
-    if (e.kind == FlowEdgeKind::Always) counts.always = saturating_add(counts.always, 1);
+    if (e.from == box && is_path(e)) count_path(counts, e);
+  }
+  return counts;
+}
+
+OutCounts out_counts(const FlowGraph& graph, FlowGraph::Node box) {
+  OutCounts counts;
+  for (FlowGraph::EdgeIndex e : graph.out_edges(box)) {
+    if (is_path(graph.edge(e))) count_path(counts, graph.edge(e));
   }
   return counts;
 }
@@ -172,6 +187,12 @@ PathBounds path_bounds(const FlowGuide& guide, std::string_view box, const Colle
   return bounds_of(out_counts(guide, box), step.chooseMin, step.chooseMax);
 }
 
+PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box) {
+  const CollectFields* step = graph.form_box(box);
+  return bounds_of(out_counts(graph, box), step ? step->chooseMin : std::nullopt,
+                   step ? step->chooseMax : std::nullopt);
+}
+
 Result<AppliedDecision> apply_progress_decision(const FlowGuide& guide, const RunProgress& progress,
                                                 std::string_view from_form_box, bool advances,
                                                 std::span<const std::string> advance_to) {
@@ -226,41 +247,32 @@ Result<RunProgress> bind_waiting_thing(const RunProgress& progress, std::string_
 }
 
 std::uint32_t max_co_activatable_inbounds(const FlowGuide& guide, std::string_view box) {
-  struct Source {
-    std::uint32_t always_in = 0;
-    std::uint32_t choice_in = 0;
-    OutCounts out;
+  const FlowGraph graph(guide);
+  const FlowGraph::Node node = graph.node(box);
+  return node == FlowGraph::npos ? 0 : max_co_activatable_inbounds(graph, node);
+}
+
+std::uint32_t max_co_activatable_inbounds(const FlowGraph& graph, FlowGraph::Node box) {
+  struct Inbound {
+    std::uint32_t always = 0;
+    std::uint32_t choice = 0;
   };
-  std::map<std::string_view, Source> sources;
-  for (const FlowEdge& e : guide.edges) {
-    if (e.to != box || e.from == e.to) continue;
-    Source& source = sources[e.from];
-    std::uint32_t& count = e.kind == FlowEdgeKind::Always ? source.always_in : source.choice_in;
+  std::map<FlowGraph::Node, Inbound> sources;
+  for (FlowGraph::EdgeIndex e : graph.in_edges(box)) {
+    Inbound& source = sources[graph.from(e)];
+    std::uint32_t& count = graph.edge(e).kind == FlowEdgeKind::Always ? source.always : source.choice;
     count = saturating_add(count, 1);
   }
-  if (sources.empty()) return 0;
-  // One pass over the edges counts the paths out of every source.
-  for (const FlowEdge& e : guide.edges) {
-    auto it = sources.find(e.from);
-    if (it == sources.end() || (e.kind == FlowEdgeKind::Choice && e.to == e.from)) continue;
-    it->second.out.all = saturating_add(it->second.out.all, 1);
-    if (e.kind == FlowEdgeKind::Always) it->second.out.always = saturating_add(it->second.out.always, 1);
-  }
-  std::map<std::string_view, const CollectFields*> steps;
-  for (const FlowStep& step : guide.steps) {
-    const CollectFields* fields = step.form_box();
-    if (fields != nullptr && fields->id && sources.contains(*fields->id))
-      steps.try_emplace(*fields->id, fields);
-  }
+  // The sum saturates, so the order in which the sources are added does not matter.
   std::uint32_t total = 0;
-  for (const auto& [id, source] : sources) {
-    auto step = steps.find(id);
-    const std::optional<std::uint32_t> choose_max =
-        step == steps.end() ? std::nullopt : step->second->chooseMax;
-    const std::uint32_t m = std::min(source.out.all, std::max(1u, upper_bound(source.out, choose_max)));
-    const std::uint32_t picks = m > source.out.always ? m - source.out.always : 0;
-    total = saturating_add(total, source.always_in);
-    total = saturating_add(total, std::min(source.choice_in, picks));
+  for (const auto& [node, inbound] : sources) {
+    const OutCounts out = out_counts(graph, node);
+    const CollectFields* step = graph.form_box(node);
+    const std::uint32_t m =
+        std::min(out.all, std::max(1u, upper_bound(out, step ? step->chooseMax : std::nullopt)));
+    const std::uint32_t picks = m > out.always ? m - out.always : 0;
+    total = saturating_add(total, inbound.always);
+    total = saturating_add(total, std::min(inbound.choice, picks));
   }
   return total;
 }

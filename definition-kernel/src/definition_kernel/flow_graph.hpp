@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "definition_kernel/flow.hpp"
 #include "definition_kernel/flow_guide.hpp"
 
 namespace definition_kernel {
@@ -63,5 +64,10 @@ class FlowGraph {
   std::vector<EdgeIndex> out_, in_;
   std::vector<const CollectFields*> form_boxes_;
 };
+
+// `path_bounds` and `max_co_activatable_inbounds` of one FormBox on a graph built once, for callers
+// that ask about every FormBox of a guide.
+PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box);
+std::uint32_t max_co_activatable_inbounds(const FlowGraph& graph, FlowGraph::Node box);
 
 }  // namespace definition_kernel
