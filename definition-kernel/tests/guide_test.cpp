@@ -384,6 +384,18 @@ TEST(GuideValidation, ThingGuidesUseFieldsAndCreateAffordances) {
   EXPECT_THAT(validate_thing_guides(ThingTypeVersion{.id = "@v/t@1.0.0"}), IsEmpty());
 }
 
+TEST(GuideValidation, BalancePairingIssuesComeLast) {
+  const ThingTypeVersion thing{
+      .id = "@v/t@1.0.0",
+      .fields = {{.fieldId = "qty", .rules = {{.rule = "balances-with", .field = "gone"}}}},
+      .flowGuides = {{.id = "one", .steps = {decide("d")}}}};
+  EXPECT_THAT(
+      validate_thing_guides(thing),
+      ElementsAre(
+          GuideIssue{"one", "step[0] uses legacy decide-next-step; migrate to FormBox + edges (ADR-0033)"},
+          GuideIssue{"", "field 'qty': balances-with partner 'gone' is not a declared field"}));
+}
+
 TEST(GuideClassifiers, Labels) {
   struct Row {
     std::optional<std::string> label;
