@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "definition_kernel/document.hpp"
 #include "pack_test_support.hpp"
 
 namespace {
@@ -198,6 +199,17 @@ TEST(CommunityPack, DocumentsAreNewOnEveryCall) {
   const auto second = community_pack::all_documents();
   ASSERT_EQ(second.size(), 161u);
   EXPECT_EQ(second[2].at("label"), "Apples");
+}
+
+TEST(CommunityPack, EveryDocumentReadsAsADefinition) {
+  const auto documents = community_pack::all_documents();
+  for (const auto& document : documents) {
+    const auto read = Document::from_json(document);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->id(), document.at("id"));
+  }
+  EXPECT_NE(Document::from_json(documents[0])->thing_type(), nullptr);
+  EXPECT_NE(Document::from_json(documents[1])->field_profile(), nullptr);
 }
 
 TEST(CommunityPack, ConcurrentFirstUsersShareOneRecord) {

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "definition_kernel/result.hpp"
+#include "definition_kernel/canonical.hpp"
 #include "platform/json_text.hpp"
 
 namespace pack_test {
@@ -18,12 +18,11 @@ inline json parse(std::string_view text) {
   return value ? *value : json();
 }
 
-// Equal as canonical JSON: sorted keys, and numbers only within one kind (25 differs from 25.0).
+// Equal as canonical JSON (numbers only within one kind: 25 differs from 25.0).
 inline testing::AssertionResult same_json(const json& actual, const json& expected) {
-  const auto a = platform::json_text::write_compact(actual);
-  const auto e = platform::json_text::write_compact(expected);
-  if (a == e) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "\n  actual:   " << a << "\n  expected: " << e;
+  if (definition_kernel::canonical_eq(actual, expected)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "\n  actual:   " << definition_kernel::canonical_json(actual)
+                                     << "\n  expected: " << definition_kernel::canonical_json(expected);
 }
 
 }  // namespace pack_test
