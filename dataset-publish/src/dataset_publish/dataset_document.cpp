@@ -36,6 +36,7 @@ record::Result<PartitionMeta> read_partition(const json& value, const DuplicateK
       .type_text = "struct PartitionMeta",
       .length_text = "struct PartitionMeta with 6 elements",
       .duplicates = &duplicates,
+      .unknown_key = nullptr,  // keys outside the model are ignored
   };
   if (auto read = record::read_record(value, shape, members); !read) return std::unexpected(read.error());
   return p;
@@ -77,6 +78,7 @@ record::Result<DatasetDocument> read_document(const json& value, const Duplicate
       .type_text = "struct DatasetDocument",
       .length_text = "struct DatasetDocument with 5 elements",
       .duplicates = &duplicates,
+      .unknown_key = nullptr,  // keys outside the model are ignored
   };
   if (auto read = record::read_record(value, shape, members); !read) return std::unexpected(read.error());
   return d;
