@@ -12,20 +12,22 @@ using namespace definition_kernel;
 using pack_test::parse;
 using pack_test::same_json;
 
-const std::vector<std::string> part_slugs = {
-    "inner-tube", "bicycle-tyre", "bicycle-chain", "brake-pad",    "brake-cable", "gear-cable", "cassette",
-    "chainring",  "pedal",        "saddle",        "handlebar-grip", "lubricant", "helmet",     "bike-lock",
-    "bike-light", "water-bottle", "bell",          "mudguard",     "rack",        "puncture-kit"};
+const std::vector<std::string> part_slugs = {"inner-tube",  "bicycle-tyre", "bicycle-chain",  "brake-pad",
+                                             "brake-cable", "gear-cable",   "cassette",       "chainring",
+                                             "pedal",       "saddle",       "handlebar-grip", "lubricant",
+                                             "helmet",      "bike-lock",    "bike-light",     "water-bottle",
+                                             "bell",        "mudguard",     "rack",           "puncture-kit"};
 
 TEST(BikeShopPack, CarriedTextReadsIntoTheRecord) {
   const BikeShopPack& pack = bike_shop_pack::bike_shop_pack();
   EXPECT_EQ(pack.pack.id, "@varirev/pack-bike-shop@0.1.0");
   EXPECT_EQ(pack.pack.label, "Bike shop");
-  EXPECT_EQ(pack.pack.description,
-            "Full small bike shop: customers, tracked bikes, repair jobs, service quotes, parts/accessories stock, "
-            "labour, euro sales. Create customers/bikes/repairs/quotes from +; root Processes cover inventory "
-            "setup, receive/sell parts, and buy/sell bikes. Multi-try Processes mint new instances with precededBy "
-            "lineage \u2014 completed runs stay terminal.");
+  EXPECT_EQ(
+      pack.pack.description,
+      "Full small bike shop: customers, tracked bikes, repair jobs, service quotes, parts/accessories stock, "
+      "labour, euro sales. Create customers/bikes/repairs/quotes from +; root Processes cover inventory "
+      "setup, receive/sell parts, and buy/sell bikes. Multi-try Processes mint new instances with precededBy "
+      "lineage \u2014 completed runs stay terminal.");
   EXPECT_EQ(pack.unitTypeId, "@varirev/unit@1.2.0");
   EXPECT_EQ(pack.labourHourId, "@varirev/labour-hour@1.0.0");
   EXPECT_EQ(pack.euroId, "@varirev/euro@1.0.0");
@@ -49,10 +51,18 @@ TEST(BikeShopPack, CarriedTextReadsIntoTheRecord) {
     EXPECT_FALSE(row.externalId.has_value());
     EXPECT_EQ(row.category, i < 12 ? "Bike parts" : "Bike accessories");
   }
-  EXPECT_EQ(pack.partCommodities[11],
-            (CommodityRow{"lubricant", "Lubricant", "Bike parts", "each", {"each"}, "bottle", {{"bottle", "box"}}, false, std::nullopt}));
+  EXPECT_EQ(pack.partCommodities[11], (CommodityRow{"lubricant",
+                                                    "Lubricant",
+                                                    "Bike parts",
+                                                    "each",
+                                                    {"each"},
+                                                    "bottle",
+                                                    {{"bottle", "box"}},
+                                                    false,
+                                                    std::nullopt}));
   EXPECT_EQ(pack.partCommodities[9],
-            (CommodityRow{"saddle", "Saddle", "Bike parts", "each", {"each"}, "box", {{"box"}}, false, std::nullopt}));
+            (CommodityRow{
+                "saddle", "Saddle", "Bike parts", "each", {"each"}, "box", {{"box"}}, false, std::nullopt}));
   ASSERT_EQ(pack.documents.size(), 13u);
   EXPECT_EQ(pack.documents.front().at("id"), "@varirev/customer@0.1.0");
   EXPECT_EQ(pack.documents.back().at("id"), "@varirev/rel-quote-bike@0.1.0");
@@ -63,7 +73,8 @@ TEST(BikeShopPack, ReaderNamesItsOwnRecord) {
   json no_labour = carried;
   no_labour.erase("labourHourId");
   EXPECT_EQ(read_bike_shop_pack(no_labour, nullptr).error(), "missing field `labourHourId`");
-  EXPECT_EQ(read_bike_shop_pack(json(7), nullptr).error(), "invalid type: integer `7`, expected struct BikeShopPack");
+  EXPECT_EQ(read_bike_shop_pack(json(7), nullptr).error(),
+            "invalid type: integer `7`, expected struct BikeShopPack");
   json bad_row = carried;
   bad_row["rootProcessThings"][1] = json::array({"@varirev/x@1.0.0"});
   EXPECT_EQ(read_bike_shop_pack(bad_row, nullptr).error(),
@@ -98,26 +109,28 @@ TEST(BikeShopPack, OwnedDocumentsArePartsStoredThenSetup) {
 
 json stock_field(std::string_view id, std::string_view label, std::string_view help, std::string_view amount,
                  std::string_view definition, std::string_view unit) {
-  return parse(R"({"fieldId": ")" + std::string(id) + R"(", "uses": "@varirev/stock-increase@0.2.0", "label": ")" +
-               std::string(label) + R"(", "help": ")" + std::string(help) +
-               R"(", "required": false, "rules": [{"rule": "reference-conforms-to", "path": "commodity", )"
-               R"("definition": ")" + std::string(definition) +
-               R"("}], "capabilities": [{"capability": "stock-delta-default", "amount": )" + std::string(amount) +
-               R"(, "unitSymbol": ")" + std::string(unit) + R"("}]})");
+  return parse(
+      R"({"fieldId": ")" + std::string(id) + R"(", "uses": "@varirev/stock-increase@0.2.0", "label": ")" +
+      std::string(label) + R"(", "help": ")" + std::string(help) +
+      R"(", "required": false, "rules": [{"rule": "reference-conforms-to", "path": "commodity", )"
+      R"("definition": ")" +
+      std::string(definition) + R"("}], "capabilities": [{"capability": "stock-delta-default", "amount": )" +
+      std::string(amount) + R"(, "unitSymbol": ")" + std::string(unit) + R"("}]})");
 }
 
 TEST(BikeShopPack, SetupInventoryProcess) {
   const json setup = bike_shop_pack::setup_inventory_document();
   const auto& fields = setup.at("fields");
   ASSERT_EQ(fields.size(), 22u);
-  EXPECT_TRUE(same_json(fields[0], stock_field("inner_tube", "Inner tube", "Typical opening stock: 10 each.", "10.0",
-                                               "@varirev/inner-tube@1.0.0", "each")));
-  EXPECT_TRUE(same_json(fields[19], stock_field("puncture_kit", "Puncture kit", "Typical opening stock: 10 each.",
-                                                "10.0", "@varirev/puncture-kit@1.0.0", "each")));
-  EXPECT_TRUE(same_json(fields[20], stock_field("labour", "Labour", "Optional capacity seed: 40 hour.", "40.0",
-                                                "@varirev/labour-hour@1.0.0", "hour")));
-  EXPECT_TRUE(same_json(fields[21], stock_field("euro", "Euro float", "Optional cash float: 200 euro.", "200.0",
-                                                "@varirev/euro@1.0.0", "each")));
+  EXPECT_TRUE(same_json(fields[0], stock_field("inner_tube", "Inner tube", "Typical opening stock: 10 each.",
+                                               "10.0", "@varirev/inner-tube@1.0.0", "each")));
+  EXPECT_TRUE(
+      same_json(fields[19], stock_field("puncture_kit", "Puncture kit", "Typical opening stock: 10 each.",
+                                        "10.0", "@varirev/puncture-kit@1.0.0", "each")));
+  EXPECT_TRUE(same_json(fields[20], stock_field("labour", "Labour", "Optional capacity seed: 40 hour.",
+                                                "40.0", "@varirev/labour-hour@1.0.0", "hour")));
+  EXPECT_TRUE(same_json(fields[21], stock_field("euro", "Euro float", "Optional cash float: 200 euro.",
+                                                "200.0", "@varirev/euro@1.0.0", "each")));
 
   json step_fields = json::array();
   for (const auto& slug : part_slugs) step_fields.push_back(community_pack::field_id_from_slug(slug));
@@ -152,8 +165,8 @@ CommodityRow part_row(std::string slug, std::string label, std::string unit) {
 TEST(BikeShopPack, PartFieldReplacesEveryHyphen) {
   const CommodityRow chain = part_row("bicycle-chain", "Bicycle chain", "each");
   EXPECT_TRUE(same_json(bike_shop_pack::part_stock_field(chain),
-                        stock_field("bicycle_chain", "Bicycle chain", "Typical opening stock: 10 each.", "10.0",
-                                    "@varirev/bicycle-chain@1.0.0", "each")));
+                        stock_field("bicycle_chain", "Bicycle chain", "Typical opening stock: 10 each.",
+                                    "10.0", "@varirev/bicycle-chain@1.0.0", "each")));
   const CommodityRow cassette = part_row("cassette", "Cassette", "box");
   EXPECT_TRUE(same_json(bike_shop_pack::part_stock_field(cassette),
                         stock_field("cassette", "Cassette", "Typical opening stock: 10 box.", "10.0",

@@ -30,10 +30,11 @@ TEST(WebshopPack, CarriedTextReadsIntoTheRecord) {
   const WebshopPack& pack = webshop_pack::webshop_pack();
   EXPECT_EQ(pack.pack.id, "@varirev/pack-webshop@0.1.0");
   EXPECT_EQ(pack.pack.label, "Webshop");
-  EXPECT_EQ(pack.pack.description,
-            "Generic webshop: Product catalog, Customer, Cart, Checkout, Order lifecycle, payment/fulfill/ship/"
-            "return with demo SKU stock and Euro. Multi-try Processes mint new instances with precededBy lineage "
-            "\u2014 completed runs stay terminal.");
+  EXPECT_EQ(
+      pack.pack.description,
+      "Generic webshop: Product catalog, Customer, Cart, Checkout, Order lifecycle, payment/fulfill/ship/"
+      "return with demo SKU stock and Euro. Multi-try Processes mint new instances with precededBy lineage "
+      "\u2014 completed runs stay terminal.");
   EXPECT_EQ(pack.unitTypeId, "@varirev/unit@1.2.0");
   EXPECT_EQ(pack.euroId, "@varirev/euro@1.0.0");
   EXPECT_EQ(pack.sharedCommoditySlugs, std::vector<std::string>{"euro"});
@@ -45,9 +46,25 @@ TEST(WebshopPack, CarriedTextReadsIntoTheRecord) {
             (std::vector<RootProcessRow>{{"@varirev/webshop-setup-inventory@0.1.0", "Setup inventory"}}));
 
   const std::vector<CommodityRow> rows = {
-      {"webshop-hoodie", "Hoodie", "Apparel", "each", {"each"}, "each", {{"each", "box"}}, false, std::nullopt},
+      {"webshop-hoodie",
+       "Hoodie",
+       "Apparel",
+       "each",
+       {"each"},
+       "each",
+       {{"each", "box"}},
+       false,
+       std::nullopt},
       {"webshop-mug", "Mug", "Goods", "each", {"each"}, "each", {{"each", "box"}}, false, std::nullopt},
-      {"webshop-sticker", "Sticker", "Goods", "each", {"each"}, "pack", {{"pack", "each"}}, false, std::nullopt},
+      {"webshop-sticker",
+       "Sticker",
+       "Goods",
+       "each",
+       {"each"},
+       "pack",
+       {{"pack", "each"}},
+       false,
+       std::nullopt},
   };
   EXPECT_EQ(pack.skuCommodities, rows);
 
@@ -84,9 +101,12 @@ TEST(WebshopPack, ReaderIsStrictOnPresenceAndLenientOnExtras) {
       {without("documents"), "missing field `documents`"},
       {without("unitTypeId"), "missing field `unitTypeId`"},
       {"{\"euroId\": \"x\", " + text.substr(1), "duplicate field `euroId`"},
-      {with(json::json_pointer("/rootProcessThings/0"), 5), "invalid type: integer `5`, expected struct RootProcessRow"},
-      {with(json::json_pointer("/rootProcessThings/0/label"), nullptr), "invalid type: null, expected a string"},
-      {with(json::json_pointer("/skuCommodities/1/slug"), true), "invalid type: boolean `true`, expected a string"},
+      {with(json::json_pointer("/rootProcessThings/0"), 5),
+       "invalid type: integer `5`, expected struct RootProcessRow"},
+      {with(json::json_pointer("/rootProcessThings/0/label"), nullptr),
+       "invalid type: null, expected a string"},
+      {with(json::json_pointer("/skuCommodities/1/slug"), true),
+       "invalid type: boolean `true`, expected a string"},
       {with(json::json_pointer("/documents"), json::object()), "invalid type: map, expected a sequence"},
       {with(json::json_pointer("/notAMember"), 1), ""},
       {with(json::json_pointer("/documents/0"), "anything"), ""},
@@ -121,12 +141,14 @@ TEST(WebshopPack, OwnedDocumentsAreStockItemsSetupThenStored) {
   const auto documents = webshop_pack::pack_owned_documents();
   ASSERT_EQ(documents.size(), 19u);
   const auto ids = ids_of(documents);
-  EXPECT_EQ(std::vector<std::string>(ids.begin(), ids.begin() + 4),
-            (std::vector<std::string>{"@varirev/webshop-hoodie@1.0.0", "@varirev/webshop-mug@1.0.0",
-                                      "@varirev/webshop-sticker@1.0.0", "@varirev/webshop-setup-inventory@0.1.0"}));
+  EXPECT_EQ(
+      std::vector<std::string>(ids.begin(), ids.begin() + 4),
+      (std::vector<std::string>{"@varirev/webshop-hoodie@1.0.0", "@varirev/webshop-mug@1.0.0",
+                                "@varirev/webshop-sticker@1.0.0", "@varirev/webshop-setup-inventory@0.1.0"}));
   const auto& stored = webshop_pack::webshop_pack().documents;
   for (std::size_t i = 0; i < stored.size(); ++i) EXPECT_TRUE(same_json(documents[4 + i], stored[i])) << i;
-  EXPECT_TRUE(same_json(documents[0], community_pack::commodity_document(webshop_pack::webshop_pack().skuCommodities[0])));
+  EXPECT_TRUE(same_json(documents[0],
+                        community_pack::commodity_document(webshop_pack::webshop_pack().skuCommodities[0])));
   EXPECT_EQ(webshop_pack::pack_owned_documents(), documents);
 
   // Every member but the community's Euro is one of these documents.
@@ -140,12 +162,13 @@ TEST(WebshopPack, OwnedDocumentsAreStockItemsSetupThenStored) {
 
 json stock_field(std::string_view id, std::string_view label, std::string_view help, std::string_view amount,
                  std::string_view definition) {
-  return parse(R"({"fieldId": ")" + std::string(id) + R"(", "uses": "@varirev/stock-increase@0.2.0", "label": ")" +
-               std::string(label) + R"(", "help": ")" + std::string(help) +
-               R"(", "required": false, "rules": [{"rule": "reference-conforms-to", "path": "commodity", )"
-               R"("definition": ")" + std::string(definition) +
-               R"("}], "capabilities": [{"capability": "stock-delta-default", "amount": )" + std::string(amount) +
-               R"(, "unitSymbol": "each"}]})");
+  return parse(
+      R"({"fieldId": ")" + std::string(id) + R"(", "uses": "@varirev/stock-increase@0.2.0", "label": ")" +
+      std::string(label) + R"(", "help": ")" + std::string(help) +
+      R"(", "required": false, "rules": [{"rule": "reference-conforms-to", "path": "commodity", )"
+      R"("definition": ")" +
+      std::string(definition) + R"("}], "capabilities": [{"capability": "stock-delta-default", "amount": )" +
+      std::string(amount) + R"(, "unitSymbol": "each"}]})");
 }
 
 TEST(WebshopPack, SetupInventoryProcess) {
@@ -158,7 +181,8 @@ TEST(WebshopPack, SetupInventoryProcess) {
                     "steps": [{"op": "collect-fields", "id": "opening-stock", "label": "Opening stock",
                                "fields": ["hoodie", "mug", "sticker", "euro"]}]}]})");
   expected["fields"] = {
-      stock_field("hoodie", "Hoodies", "Typical opening stock: 20 each.", "20.0", "@varirev/webshop-hoodie@1.0.0"),
+      stock_field("hoodie", "Hoodies", "Typical opening stock: 20 each.", "20.0",
+                  "@varirev/webshop-hoodie@1.0.0"),
       stock_field("mug", "Mugs", "Typical opening stock: 40 each.", "40.0", "@varirev/webshop-mug@1.0.0"),
       stock_field("sticker", "Stickers", "Typical opening stock: 200 each.", "200.0",
                   "@varirev/webshop-sticker@1.0.0"),

@@ -16,20 +16,31 @@ Result<BikeShopPack> read_bike_shop_pack(const json& v, const DuplicateKeys* dup
       {{"unitTypeId"}, true, [&](const json& x) { return assign(out.unitTypeId, read_string(x)); }},
       {{"labourHourId"}, true, [&](const json& x) { return assign(out.labourHourId, read_string(x)); }},
       {{"euroId"}, true, [&](const json& x) { return assign(out.euroId, read_string(x)); }},
-      {{"sharedCommoditySlugs"}, true,
+      {{"sharedCommoditySlugs"},
+       true,
        [&](const json& x) { return assign(out.sharedCommoditySlugs, read_string_list(x)); }},
-      {{"partCommodities"}, true,
-       [&](const json& x) { return assign(out.partCommodities, read_rows(x, duplicates, read_commodity_row)); }},
-      {{"rootProcessThings"}, true,
+      {{"partCommodities"},
+       true,
+       [&](const json& x) {
+         return assign(out.partCommodities, read_rows(x, duplicates, read_commodity_row));
+       }},
+      {{"rootProcessThings"},
+       true,
        [&](const json& x) {
          return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
        }},
-      {{"unitSeedSymbols"}, true, [&](const json& x) { return assign(out.unitSeedSymbols, read_string_list(x)); }},
-      {{"extraEnableIds"}, true, [&](const json& x) { return assign(out.extraEnableIds, read_string_list(x)); }},
-      {{"documents"}, true,
+      {{"unitSeedSymbols"},
+       true,
+       [&](const json& x) { return assign(out.unitSeedSymbols, read_string_list(x)); }},
+      {{"extraEnableIds"},
+       true,
+       [&](const json& x) { return assign(out.extraEnableIds, read_string_list(x)); }},
+      {{"documents"},
+       true,
        [&](const json& x) { return assign(out.documents, platform::record::read_value_list(x)); }},
   };
-  return read_pack_record(v, "struct BikeShopPack", "struct BikeShopPack with 10 elements", duplicates, members, out);
+  return read_pack_record(v, "struct BikeShopPack", "struct BikeShopPack with 10 elements", duplicates,
+                          members, out);
 }
 
 namespace bike_shop_pack {
@@ -47,7 +58,8 @@ std::vector<const CommodityRow*> shared_commodity_rows() {
 std::vector<std::string> member_ids() {
   const BikeShopPack& pack = bike_shop_pack();
   std::vector<std::string> ids = community_pack::commodity_member_ids(shared_commodity_rows());
-  for (std::string& id : community_pack::commodity_member_ids(pack.partCommodities)) ids.push_back(std::move(id));
+  for (std::string& id : community_pack::commodity_member_ids(pack.partCommodities))
+    ids.push_back(std::move(id));
   for (const json& document : pack.documents) {
     if (document.is_object() && document.contains("id") && document.at("id").is_string())
       ids.push_back(document.at("id").get_ref<const std::string&>());
@@ -78,13 +90,15 @@ json setup_inventory_document() {
   for (const CommodityRow& row : bike_shop_pack().partCommodities) fields.push_back(part_stock_field(row));
   fields.push_back(stock_increase_field("labour", "Labour", "Optional capacity seed: 40 hour.", 40,
                                         "labour-hour", "hour"));
-  fields.push_back(stock_increase_field("euro", "Euro float", "Optional cash float: 200 euro.", 200, "euro", "each"));
+  fields.push_back(
+      stock_increase_field("euro", "Euro float", "Optional cash float: 200 euro.", 200, "euro", "each"));
   return shop_pack::setup_inventory_document(setup_inventory_id, std::move(fields));
 }
 
 json part_stock_field(const CommodityRow& row) {
   return stock_increase_field(community_pack::field_id_from_slug(row.slug), row.label,
-                              "Typical opening stock: 10 " + row.defaultUnit + ".", 10, row.slug, row.defaultUnit);
+                              "Typical opening stock: 10 " + row.defaultUnit + ".", 10, row.slug,
+                              row.defaultUnit);
 }
 
 json stock_increase_field(std::string_view field_id, std::string_view label, std::string_view help,

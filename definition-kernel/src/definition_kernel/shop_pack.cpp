@@ -39,19 +39,20 @@ json stock_increase_field(std::string_view field_id, std::string_view label, std
       {"label", label},
       {"help", help},
       {"required", false},
-      {"rules", json::array({{{"rule", "reference-conforms-to"},
-                              {"path", "commodity"},
-                              {"definition", commodity_id}}})},
-      {"capabilities", json::array({{{"capability", "stock-delta-default"},
-                                     {"amount", amount},
-                                     {"unitSymbol", unit_symbol}}})},
+      {"rules",
+       json::array(
+           {{{"rule", "reference-conforms-to"}, {"path", "commodity"}, {"definition", commodity_id}}})},
+      {"capabilities",
+       json::array(
+           {{{"capability", "stock-delta-default"}, {"amount", amount}, {"unitSymbol", unit_symbol}}})},
   };
 }
 
 json setup_inventory_document(std::string_view id, std::vector<json> fields) {
   json field_ids = json::array();
   for (const json& field : fields) field_ids.push_back(field.at("fieldId"));
-  json step = {{"op", "collect-fields"}, {"id", "opening-stock"}, {"label", "Opening stock"}, {"fields", field_ids}};
+  json step = {
+      {"op", "collect-fields"}, {"id", "opening-stock"}, {"label", "Opening stock"}, {"fields", field_ids}};
   json guide = {{"id", "setup-inventory"},
                 {"label", "Setup inventory"},
                 {"steps", json::array({std::move(step)})},

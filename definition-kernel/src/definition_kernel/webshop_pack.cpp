@@ -15,28 +15,39 @@ Result<WebshopPack> read_webshop_pack(const json& v, const DuplicateKeys* duplic
       {{"pack"}, true, [&](const json& x) { return assign(out.pack, read_pack_meta(x, duplicates)); }},
       {{"unitTypeId"}, true, [&](const json& x) { return assign(out.unitTypeId, read_string(x)); }},
       {{"euroId"}, true, [&](const json& x) { return assign(out.euroId, read_string(x)); }},
-      {{"sharedCommoditySlugs"}, true,
+      {{"sharedCommoditySlugs"},
+       true,
        [&](const json& x) { return assign(out.sharedCommoditySlugs, read_string_list(x)); }},
-      {{"skuCommodities"}, true,
-       [&](const json& x) { return assign(out.skuCommodities, read_rows(x, duplicates, read_commodity_row)); }},
+      {{"skuCommodities"},
+       true,
+       [&](const json& x) {
+         return assign(out.skuCommodities, read_rows(x, duplicates, read_commodity_row));
+       }},
       {{"memberIds"}, true, [&](const json& x) { return assign(out.memberIds, read_string_list(x)); }},
-      {{"rootProcessThings"}, true,
+      {{"rootProcessThings"},
+       true,
        [&](const json& x) {
          return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
        }},
-      {{"unitSeedSymbols"}, true, [&](const json& x) { return assign(out.unitSeedSymbols, read_string_list(x)); }},
-      {{"extraEnableIds"}, true, [&](const json& x) { return assign(out.extraEnableIds, read_string_list(x)); }},
-      {{"documents"}, true,
+      {{"unitSeedSymbols"},
+       true,
+       [&](const json& x) { return assign(out.unitSeedSymbols, read_string_list(x)); }},
+      {{"extraEnableIds"},
+       true,
+       [&](const json& x) { return assign(out.extraEnableIds, read_string_list(x)); }},
+      {{"documents"},
+       true,
        [&](const json& x) { return assign(out.documents, platform::record::read_value_list(x)); }},
   };
-  return read_pack_record(v, "struct WebshopPack", "struct WebshopPack with 10 elements", duplicates, members, out);
+  return read_pack_record(v, "struct WebshopPack", "struct WebshopPack with 10 elements", duplicates, members,
+                          out);
 }
 
 namespace webshop_pack {
 
 const WebshopPack& webshop_pack() {
-  static const WebshopPack pack =
-      pack_text::read_carried<WebshopPack>("webshop_pack.json", pack_data::webshop_pack_json(), read_webshop_pack);
+  static const WebshopPack pack = pack_text::read_carried<WebshopPack>(
+      "webshop_pack.json", pack_data::webshop_pack_json(), read_webshop_pack);
   return pack;
 }
 
@@ -52,7 +63,8 @@ std::vector<UnitSeed> unit_seeds() {
 std::vector<json> pack_owned_documents() {
   const WebshopPack& pack = webshop_pack();
   std::vector<json> documents;
-  for (const CommodityRow& row : pack.skuCommodities) documents.push_back(community_pack::commodity_document(row));
+  for (const CommodityRow& row : pack.skuCommodities)
+    documents.push_back(community_pack::commodity_document(row));
   documents.push_back(setup_inventory_document());
   for (json& document : table_documents(pack.documents)) documents.push_back(std::move(document));
   return documents;
