@@ -118,7 +118,7 @@ class GrowthReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
-      if (!run.error_occurred)
+      if (!run.error_occurred && run.aggregate_name == "median")
         times_[run.family_index].push_back({run.benchmark_name(), run.GetAdjustedCPUTime()});
     }
   }

@@ -146,7 +146,9 @@ TEST(Dependencies, CycleTerminatesAndClosureHoldsEachDocumentOnce) {
 TEST(Dependencies, ClosureFollowsVisitingOrder) {
   auto set = set_of(
       {thing_doc("@varirev/root@1.0.0", json::array({{{"fieldId", "a"}, {"uses", "@varirev/a@1.0.0"}},
-                                                     {{"fieldId", "b"}, {"uses", "@varirev/b@1.0.0"}}})),
+                                                     {{"fieldId", "b"}, {"uses", "@varirev/b@1.0.0"}},
+                                                     // a repeat keeps the first place of a
+                                                     {{"fieldId", "c"}, {"uses", "@varirev/a@1.0.0"}}})),
        profile_doc("@varirev/a@1.0.0", json::array({conforms_to("@varirev/c@1.0.0")})),
        profile_doc("@varirev/b@1.0.0", json::array({conforms_to("@varirev/c@1.0.0")})),
        profile_doc("@varirev/c@1.0.0")});

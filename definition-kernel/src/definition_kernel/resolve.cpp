@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "definition_kernel/ids.hpp"
+#include "definition_kernel/view_table.hpp"
 #include "platform/text.hpp"
 
 namespace definition_kernel {
@@ -32,15 +33,14 @@ std::string_view coordinate_text(std::string_view id) {
 // into the documents' ids.
 class SetIndex {
  public:
-  explicit SetIndex(const PackageSet& set) : size_(set.documents.size()) {
+  explicit SetIndex(const PackageSet& set) : size_(set.documents.size()), heads_(size_) {
     entries_.reserve(size_);
-    heads_.reserve(size_);
     for (const auto& document : set.documents) {
       auto id = PackageId::parse(document.id());
       if (!id) continue;
       auto [head, added] =
           heads_.try_emplace(coordinate_text(document.id()), Chain{entries_.size(), entries_.size()});
-      if (!added) entries_[std::exchange(head->second.last, entries_.size())].next = entries_.size();
+      if (!added) entries_[std::exchange(head->last, entries_.size())].next = entries_.size();
       entries_.push_back({id->version, &document, none});
     }
   }
@@ -48,9 +48,9 @@ class SetIndex {
   const Document* find(std::string_view text) const {
     auto id = PackageId::parse(text);
     if (!id) return nullptr;
-    auto head = heads_.find(coordinate_text(text));
-    if (head == heads_.end()) return nullptr;
-    for (std::size_t i = head->second.first; i != none; i = entries_[i].next) {
+    const Chain* head = heads_.find(coordinate_text(text));
+    if (head == nullptr) return nullptr;
+    for (std::size_t i = head->first; i != none; i = entries_[i].next) {
       if (version_matches(id->version, entries_[i].version)) return entries_[i].document;
     }
     return nullptr;
@@ -72,7 +72,7 @@ class SetIndex {
   };
   std::size_t size_;
   std::vector<Entry> entries_;
-  std::unordered_map<std::string_view, Chain> heads_;
+  ViewTable<Chain> heads_;
 };
 
 // A document's dependencies in first-seen order: field by field its "uses" and then the
@@ -101,19 +101,18 @@ void each_dependency(const Document& document, Add&& add) {
 template <class Visit>
 void walk_dependencies(std::string_view root, const SetIndex& index, Visit&& visit) {
   std::vector<std::string_view> stack{root};
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(index.size());
-  std::unordered_set<std::string_view> pushed;  // the current document's, against repeats
-  while (!stack.empty()) {
+  ViewTable<bool> seen(index.size());
+  ViewTable<std::size_t> pushed_by(index.size());  // id -> the last visit that pushed it
+  for (std::size_t visit_number = 1; !stack.empty(); ++visit_number) {
     std::string_view id = stack.back();
     stack.pop_back();
-    if (!seen.insert(id).second) continue;
+    if (!seen.try_emplace(id, true).second) continue;
     const Document* document = index.find(id);
     visit(id, document);
     if (document == nullptr) continue;
-    pushed.clear();
     each_dependency(*document, [&](std::string_view dependency) {
-      if (pushed.insert(dependency).second) stack.push_back(dependency);
+      auto [pusher, added] = pushed_by.try_emplace(dependency, visit_number);
+      if (added || std::exchange(*pusher, visit_number) != visit_number) stack.push_back(dependency);
     });
   }
 }
@@ -248,15 +247,24 @@ std::vector<std::string> missing_dependencies(std::string_view id, const Package
 
 std::expected<std::vector<Document>, std::vector<std::string>> closure(std::string_view id,
                                                                        const PackageSet& set) {
+  // One walk serves both steps: with nothing missing, the walk for the missing ids and the walk
+  // for the documents visit the same ids in the same order.
   SetIndex index(set);
-  auto missing = missing_in(id, index);
-  if (!missing.empty()) return std::unexpected(std::move(missing));
-  std::vector<Document> out;
-  std::unordered_set<std::string_view> taken;
-  taken.reserve(index.size());
-  walk_dependencies(id, index, [&](std::string_view, const Document* document) {
-    if (document != nullptr && taken.insert(document->id()).second) out.push_back(*document);
+  UniqueList missing;
+  std::vector<const Document*> found;
+  ViewTable<bool> taken(index.size());
+  walk_dependencies(id, index, [&](std::string_view visited, const Document* document) {
+    if (document == nullptr) {
+      missing.push(visited);
+    } else if (taken.try_emplace(document->id(), true).second) {
+      found.push_back(document);
+    }
   });
+  auto missing_ids = missing.take();
+  if (!missing_ids.empty()) return std::unexpected(std::move(missing_ids));
+  std::vector<Document> out;
+  out.reserve(found.size());
+  for (const Document* document : found) out.push_back(*document);
   return out;
 }
 
