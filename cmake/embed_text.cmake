@@ -1,12 +1,13 @@
 # Turns one file into a C++ source whose function NAME returns the file's bytes unchanged.
 # Bytes, not a string literal, so any text (quotes, ")\"", NUL) passes through as it is.
 #   cmake -DINPUT=<file> -DOUTPUT=<source.cpp> -DNAME=<function> -DHEADER=<include> -DNAMESPACE=<ns> -P embed_text.cmake
+get_filename_component(input_name "${INPUT}" NAME)
 file(READ "${INPUT}" hex HEX)
 string(LENGTH "${hex}" hex_length)
 math(EXPR size "${hex_length} / 2")
 string(REGEX REPLACE "(................................)" "\\1\n" hex "${hex}")
 string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-file(WRITE "${OUTPUT}.tmp" "// Generated from ${INPUT}.
+file(WRITE "${OUTPUT}.tmp" "// Generated from ${input_name}.
 #include \"${HEADER}\"
 
 namespace ${NAMESPACE} {

@@ -9,8 +9,23 @@ using platform::record::assign;
 using platform::record::Member;
 using platform::record::read_string;
 
-json string_list(const std::vector<std::string>& texts) {
-  return json(texts);
+std::string definition_id(std::string_view slug, std::string_view version) {
+  return "@varirev/" + std::string(slug) + "@" + std::string(version);
+}
+
+const CommodityRow& row_of(const CommodityRow& row) {
+  return row;
+}
+const CommodityRow& row_of(const CommodityRow* row) {
+  return *row;
+}
+
+template <class Rows>
+std::vector<std::string> ids_of(const Rows& rows, std::string_view version) {
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (const auto& row : rows) ids.push_back(definition_id(row_of(row).slug, version));
+  return ids;
 }
 
 json string_field(std::string_view id, std::string_view label) {
@@ -42,10 +57,7 @@ Result<CommunityPack> read_community_pack(const json& v, const DuplicateKeys* du
 }
 
 std::vector<std::string> CommunityPack::member_ids() const {
-  std::vector<std::string> ids;
-  ids.reserve(commodities.size());
-  for (const auto& row : commodities) ids.push_back("@varirev/" + row.slug + "@" + commodityVersion);
-  return ids;
+  return ids_of(commodities, commodityVersion);
 }
 
 namespace community_pack {
@@ -57,21 +69,15 @@ const CommunityPack& community_pack() {
 }
 
 std::string commodity_id(std::string_view slug) {
-  return "@varirev/" + std::string(slug) + "@" + community_pack().commodityVersion;
+  return definition_id(slug, community_pack().commodityVersion);
 }
 
 std::vector<std::string> commodity_member_ids(std::span<const CommodityRow* const> rows) {
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const auto* row : rows) ids.push_back(commodity_id(row->slug));
-  return ids;
+  return ids_of(rows, community_pack().commodityVersion);
 }
 
 std::vector<std::string> commodity_member_ids(std::span<const CommodityRow> rows) {
-  std::vector<std::string> ids;
-  ids.reserve(rows.size());
-  for (const auto& row : rows) ids.push_back(commodity_id(row.slug));
-  return ids;
+  return ids_of(rows, community_pack().commodityVersion);
 }
 
 std::vector<const CommodityRow*> shared_commodity_rows(std::span<const std::string> slugs,
@@ -120,9 +126,9 @@ json commodity_document(const CommodityRow& row) {
   json capability = {{"capability", "collection-stock"},
                      {"category", row.category},
                      {"defaultUnit", row.defaultUnit},
-                     {"allowedUnits", string_list(row.allowedUnits)}};
+                     {"allowedUnits", json(row.allowedUnits)}};
   if (row.defaultPackaging) capability["defaultPackaging"] = *row.defaultPackaging;
-  if (row.allowedPackaging) capability["allowedPackaging"] = string_list(*row.allowedPackaging);
+  if (row.allowedPackaging) capability["allowedPackaging"] = json(*row.allowedPackaging);
   if (row.mediumOfExchange) capability["mediumOfExchange"] = true;
   if (row.externalId) capability["externalId"] = *row.externalId;
   return {{"id", commodity_id(row.slug)},

@@ -1,0 +1,32 @@
+#include "definition_kernel/pack_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string file_text(const std::string& name) {
+  std::ifstream in(std::string(TV_PACK_DATA_DIR) + "/" + name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(PackData, CarriedTextsAreTheFilesByteForByte) {
+  using namespace definition_kernel::pack_data;
+  const std::pair<const char*, std::string_view> texts[] = {
+      {"community_commodity_pack.json", community_commodity_pack_json()},
+      {"local_pie_shop_pack.json", local_pie_shop_pack_json()},
+      {"sprint_delivery_pack.json", sprint_delivery_pack_json()},
+  };
+  for (const auto& [name, text] : texts) {
+    const auto file = file_text(name);
+    ASSERT_FALSE(file.empty()) << name;
+    EXPECT_TRUE(file == text) << name;
+    EXPECT_TRUE(text.ends_with("}\n")) << name;
+  }
+}
+
+}  // namespace
