@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <set>
 
 #include "definition_kernel/flow.hpp"
 #include "definition_kernel/flow_graph.hpp"
@@ -38,30 +37,26 @@ class Activation {
  public:
   Activation(const FlowGuide& guide, FormBoxStatuses& statuses, FiredEdges& fired)
       : graph_(guide),
+        statuses_(statuses),
         fired_(fired),
+        status_(graph_.node_count(), &unresolved_),
         arrived_(graph_.node_count()),
         visited_(graph_.node_count()),
-        reaching_(graph_.node_count()) {
-    status_.reserve(graph_.node_count());
-    for (Node n = 0; n < graph_.node_count(); ++n) {
-      auto it = statuses.find(graph_.id(n));
-      status_.push_back(it == statuses.end() ? nullptr : &it->second);
-    }
-  }
+        reaching_(graph_.node_count()) {}
 
   void activate_outs(std::string_view completed, std::span<const std::string> chosen) {
-    std::set<std::string_view> targets;
-    for (const std::string& t : chosen) {
-      targets.insert(t);
-      fired_.insert(fired_edge_key(completed, t));
-    }
+    std::vector<std::string_view> targets(chosen.begin(), chosen.end());
+    for (const std::string& t : chosen) fired_.insert(fired_edge_key(completed, t));
     if (Node c = graph_.node(completed); c != FlowGraph::npos) {
       for (auto e : graph_.out_edges(c)) {
         if (graph_.edge(e).kind != FlowEdgeKind::Always) continue;
-        targets.insert(graph_.id(graph_.to(e)));
-        fired_.insert(fired_edge_key(completed, graph_.id(graph_.to(e))));
+        targets.push_back(graph_.id(graph_.to(e)));
+        fired_.insert(fired_edge_key(completed, targets.back()));
       }
     }
+    std::ranges::sort(targets);
+    const auto repeats = std::ranges::unique(targets);
+    targets.erase(repeats.begin(), repeats.end());
     // An id that is no edge end has no inbound edge, so it can never be activated here.
     for (std::string_view t : targets) {
       if (Node n = graph_.node(t); n != FlowGraph::npos) try_activate(n);
@@ -69,8 +64,17 @@ class Activation {
   }
 
  private:
+  // The node's entry in the statuses, or null; looked up once, and only for nodes a walk reaches.
+  FormBoxStatus* status_of(Node n) {
+    if (status_[n] == &unresolved_) {
+      auto it = statuses_.find(graph_.id(n));
+      status_[n] = it == statuses_.end() ? nullptr : &it->second;
+    }
+    return status_[n];
+  }
+
   void try_activate(Node target) {
-    FormBoxStatus* status = status_[target];
+    FormBoxStatus* status = status_of(target);
     if (status == nullptr || *status == FormBoxStatus::Active || *status == FormBoxStatus::Disabled ||
         *status == FormBoxStatus::Waiting)
       return;
@@ -108,7 +112,7 @@ class Activation {
       key_.append(edge.to);
       return fired_.contains(key_);
     }
-    const FormBoxStatus* source = status_[graph_.from(e)];
+    const FormBoxStatus* source = status_of(graph_.from(e));
     return source != nullptr && *source == FormBoxStatus::Completed;
   }
 
@@ -121,7 +125,7 @@ class Activation {
       const Node x = stack.back();
       stack.pop_back();
       if (x == target || !visited_.insert(x)) continue;
-      FormBoxStatus* status = status_[x];
+      FormBoxStatus* status = status_of(x);
       if (status == nullptr) continue;
       if (graph_.out_degree_without_self_loops(x) >= 2 && split_point_stops(x, target)) continue;
       if (*status == FormBoxStatus::NotStarted || *status == FormBoxStatus::Active)
@@ -162,7 +166,9 @@ class Activation {
   }
 
   FlowGraph graph_;
+  FormBoxStatuses& statuses_;
   FiredEdges& fired_;
+  FormBoxStatus unresolved_ = FormBoxStatus::NotStarted;  // its address marks a status not looked up yet
   std::vector<FormBoxStatus*> status_;
   NodeMarks arrived_, visited_, reaching_;
   std::vector<Node> arrived_sources_;  // the members of arrived_, for seeding the backwards pass

@@ -1,5 +1,7 @@
 #include "definition_kernel/flow_graph.hpp"
 
+#include <functional>
+
 namespace definition_kernel {
 
 const CollectFields* first_form_box(const std::vector<FlowStep>& steps, std::string_view id) {
@@ -12,8 +14,11 @@ const CollectFields* first_form_box(const std::vector<FlowStep>& steps, std::str
 
 FlowGraph::FlowGraph(const FlowGuide& guide) : edges_(&guide.edges) {
   const std::size_t edge_count = guide.edges.size();
-  index_.reserve(edge_count + guide.steps.size());
+  std::size_t capacity = 16;
+  while (capacity < 2 * (2 * edge_count + guide.steps.size())) capacity *= 2;
+  slots_.assign(capacity, npos);
   ends_.reserve(edge_count);
+  ids_.reserve(2 * edge_count + guide.steps.size());
   for (const FlowEdge& e : guide.edges) {
     const Node from = intern(e.from);
     ends_.push_back({from, intern(e.to)});
@@ -53,15 +58,24 @@ FlowGraph::FlowGraph(const FlowGuide& guide) : edges_(&guide.edges) {
   }
 }
 
+std::size_t FlowGraph::slot_of(std::string_view id) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = std::hash<std::string_view>{}(id)&mask;
+  while (slots_[slot] != npos && ids_[slots_[slot]] != id) slot = (slot + 1) & mask;
+  return slot;
+}
+
 FlowGraph::Node FlowGraph::intern(std::string_view id) {
-  auto [it, inserted] = index_.try_emplace(id, static_cast<Node>(ids_.size()));
-  if (inserted) ids_.push_back(id);
-  return it->second;
+  const std::size_t slot = slot_of(id);
+  if (slots_[slot] == npos) {
+    slots_[slot] = static_cast<Node>(ids_.size());
+    ids_.push_back(id);
+  }
+  return slots_[slot];
 }
 
 FlowGraph::Node FlowGraph::node(std::string_view id) const {
-  auto it = index_.find(id);
-  return it == index_.end() ? npos : it->second;
+  return slots_[slot_of(id)];
 }
 
 }  // namespace definition_kernel

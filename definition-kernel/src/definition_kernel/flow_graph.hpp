@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "definition_kernel/flow.hpp"
@@ -51,13 +50,15 @@ class FlowGraph {
   };
 
   Node intern(std::string_view id);
+  std::size_t slot_of(std::string_view id) const;
   static std::span<const EdgeIndex> slice(const std::vector<std::uint32_t>& start,
                                           const std::vector<EdgeIndex>& list, Node node) {
     return std::span<const EdgeIndex>(list).subspan(start[node], start[node + 1] - start[node]);
   }
 
   const std::vector<FlowEdge>* edges_;
-  std::unordered_map<std::string_view, Node> index_;
+  // Open addressing over the ids, sized once: no allocation per id.
+  std::vector<Node> slots_;
   std::vector<std::string_view> ids_;
   std::vector<Ends> ends_;
   std::vector<std::uint32_t> out_start_, in_start_, out_plain_;
