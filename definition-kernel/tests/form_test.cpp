@@ -1,0 +1,203 @@
+#include "definition_kernel/form.hpp"
+
+#include <gtest/gtest.h>
+
+#include "session_fixtures.hpp"
+
+namespace {
+
+using namespace session_fixtures;
+
+std::vector<std::string> item_ids(const std::vector<FormLayoutItem>& layout) {
+  std::vector<std::string> out;
+  for (const auto& item : layout) out.push_back(std::string(item.wire_kind()) + ":" + item.id());
+  return out;
+}
+
+std::vector<std::string> decision_ids(const std::vector<FormDecision>& decisions) {
+  std::vector<std::string> out;
+  for (const auto& d : decisions) out.push_back(d.id + "=" + d.label);
+  return out;
+}
+
+FormSpec first_form(const ResolvedDefinition& d, const FieldValues& values = {}) {
+  return derive_next_form_with_roles(d, values, nullptr, {}, nullptr);
+}
+
+TEST(FormDerivation, WithoutGuides) {
+  const auto form = first_form(definition(R"({"id": "@t/a@1.0.0", "fields": []})"));
+  EXPECT_EQ(form.flow_guide_id, "@none");
+  EXPECT_TRUE(form.run_completed);
+  EXPECT_TRUE(form.active_boxes.empty() && form.decisions.empty() && form.form_box_labels.empty());
+}
+
+TEST(FormDerivation, BoxLayoutOrder) {
+  const char* doc = R"({"id": "@t/a@1.0.0",
+    "fields": [{"fieldId": "a", "shape": {"kind": "string"}}, {"fieldId": "b", "shape": {"kind": "string"}},
+               {"fieldId": "c", "shape": {"kind": "string"}}],
+    "create_affordances": [{"id": "new-item", "label": "New"}],
+    "flowGuides": [{"id": "g", "steps": [
+      {"op": "collect-fields", "id": "s", "layoutOrder": %s, "fields": ["a", "b", "new-item"],
+       "show": [{"process": "self", "flow": "*", "field": "c"}, {"process": "other", "flow": "*", "field": "a"},
+                {"process": "self", "flow": "f", "field": "b"}]}]}]})";
+  char buf[1024];
+  std::snprintf(buf, sizeof buf, doc, R"(["b", "x", "a"])");
+  auto form = first_form(definition(buf));
+  ASSERT_EQ(form.active_boxes.size(), 1u);
+  EXPECT_EQ(item_ids(form.active_boxes[0].layout),
+            (std::vector<std::string>{"field:b", "field:a", "display-field:c", "create-affordance:new-item"}));
+  EXPECT_EQ(item_ids(form.layout), (std::vector<std::string>{"field:a", "field:b", "create-affordance:new-item"}));
+  EXPECT_EQ(form.fields.size(), 2u);
+  std::snprintf(buf, sizeof buf, doc, "[]");
+  form = first_form(definition(buf));
+  EXPECT_EQ(item_ids(form.active_boxes[0].layout),
+            (std::vector<std::string>{"display-field:c", "field:a", "field:b", "create-affordance:new-item"}));
+}
+
+TEST(FormDerivation, DecisionsAndOptions) {
+  auto d = definition(R"({"id": "@t/a@1.0.0",
+    "fields": [{"fieldId": "title", "shape": {"kind": "string"}, "required": true}],
+    "flowGuides": [{"id": "g", "label": "Guide", "steps": [
+      {"op": "collect-fields", "id": "a", "label": " Draft "},
+      {"op": "collect-fields", "id": "b", "label": "  Review "},
+      {"op": "collect-fields", "id": "c"},
+      {"op": "collect-fields", "id": "loop"}],
+     "edges": [{"from": "a", "to": "a", "kind": "choice"}, {"from": "a", "to": "a", "kind": "choice", "label": "2nd"},
+               {"from": "a", "to": "b", "kind": "choice", "label": " To review "}, {"from": "a", "to": "c", "kind": "choice"},
+               {"from": "loop", "to": "loop", "kind": "always"}]}]})");
+  RunProgress progress = initial_run_progress(d.flow_guides[0]);
+  progress.statuses["loop"] = FormBoxStatus::Active;
+  const auto form = derive_next_form_with_roles(d, {}, &progress, {}, nullptr);
+  EXPECT_EQ(form.flow_guide_label, "Guide");
+  EXPECT_EQ(form.collect_label, " Draft ");
+  ASSERT_EQ(form.active_boxes.size(), 2u);
+  const auto& a = form.active_boxes[0];
+  EXPECT_EQ(decision_ids(a.decisions), (std::vector<std::string>{"stay:a=Keep as draft", "continue:a=Continue"}));
+  ASSERT_EQ(a.choice_options.size(), 2u);
+  EXPECT_EQ(a.choice_options[0].label, "To review");
+  EXPECT_EQ(a.choice_options[1].label, "c");
+  EXPECT_EQ(a.choose_min, 1u);
+  EXPECT_FALSE(a.can_continue_without_choice);
+  EXPECT_TRUE(a.decisions[1].blocking.empty());  // not a terminal box
+  const auto& loop = form.active_boxes[1];
+  EXPECT_EQ(loop.always_options.size(), 1u);
+  EXPECT_EQ(loop.always_out_count, 1u);
+  EXPECT_EQ(loop.out_count, 1u);
+  EXPECT_TRUE(loop.decisions.back().blocking.empty());  // an always self-loop is a way on
+  EXPECT_EQ(form.form_box_labels.at("b"), "Review");
+  EXPECT_EQ(decision_ids(form.decisions).size(), 3u);
+}
+
+TEST(FormDerivation, TerminalContinueCarriesTheThingsBlockingViolations) {
+  auto d = definition(R"({"id": "@t/a@1.0.0",
+    "fields": [{"fieldId": "title", "shape": {"kind": "string"}, "required": true}],
+    "flowGuides": [{"id": "g", "steps": [{"op": "collect-fields", "id": "a", "fields": ["title"]}],
+                    "edges": [{"from": "a", "to": "a", "kind": "choice", "label": "Save"}]}]})");
+  auto form = first_form(d);
+  const auto& a = form.active_boxes.at(0);
+  EXPECT_EQ(decision_ids(a.decisions), (std::vector<std::string>{"stay:a=Save", "continue:a=Continue"}));
+  EXPECT_EQ(a.choose_min, 1u);
+  EXPECT_EQ(a.choose_max, 0u);
+  EXPECT_TRUE(a.can_continue_without_choice);
+  ASSERT_EQ(a.decisions[1].blocking.size(), 1u);
+  EXPECT_EQ(a.decisions[1].blocking[0].rule, "required");
+  EXPECT_TRUE(first_form(d, {{"title", "x"}}).active_boxes[0].decisions[1].blocking.empty());
+}
+
+TEST(FormDerivation, WaitingBox) {
+  auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [],
+    "flowGuides": [{"id": "g", "steps": [{"op": "collect-fields", "id": "a", "label": "  Ship  "},
+                                          {"op": "collect-fields", "id": "b"}],
+                    "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})");
+  RunProgress progress = initial_run_progress(d.flow_guides[0]);
+  progress.statuses["a"] = FormBoxStatus::Waiting;
+  progress.statuses["b"] = FormBoxStatus::Waiting;
+  const auto form = derive_next_form_with_roles(d, {}, &progress, {}, nullptr);
+  ASSERT_EQ(form.active_boxes.size(), 2u);
+  EXPECT_EQ(form.active_boxes[0].label, "Ship (waiting)");
+  EXPECT_EQ(form.active_boxes[1].label, "b (waiting)");
+  EXPECT_TRUE(form.active_boxes[0].always_options.empty());
+  EXPECT_FALSE(form.active_boxes[0].can_continue_without_choice);
+  EXPECT_TRUE(form.decisions.empty());
+  EXPECT_FALSE(form.run_completed);
+}
+
+TEST(FormDerivation, PublishAndUnpublishFromLabelsFlagsAndRole) {
+  struct Case {
+    const char* step;  // members after "op"
+    bool publish, unpublish;
+  };
+  const Case cases[] = {
+      {R"("label": "Publish listing")", true, false},
+      {R"("label": "PUBLISH")", true, false},
+      {R"("label": "Publisher")", false, false},
+      {R"("label": "Edit details", "publish": true)", false, false},
+      {R"("label": "details")", false, false},
+      {R"("label": "Unpublish now")", false, true},
+      {R"("label": "Publish", "unpublish": true)", false, true},
+      {R"("publish": true)", true, false},
+      {R"("role": " System (Unpublish) ")", false, true},
+      {R"("label": "Publish", "role": "System (Unpublish)")", true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string doc = std::string(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [)") +
+                            R"({"op": "collect-fields", "id": "a", )" + c.step + "}]}]}";
+    const auto form = first_form(definition(doc));
+    ASSERT_EQ(form.active_boxes.size(), 1u) << c.step;
+    EXPECT_EQ(form.active_boxes[0].publish, c.publish) << c.step;
+    EXPECT_EQ(form.active_boxes[0].unpublish, c.unpublish) << c.step;
+  }
+}
+
+TEST(FormDerivation, AssignmentView) {
+  struct Case {
+    const char* step;
+    std::optional<std::string> role;
+    std::string strategy;
+  };
+  const Case cases[] = {
+      {"", std::nullopt, ""},
+      {R"(, "role": "Clerk")", "Clerk", "offer-all"},
+      {R"(, "role": "Clerk", "assignmentStrategy": "direct")", "Clerk", "direct"},
+      {R"(, "role": "Clerk", "assignmentStrategy": "round-robin")", "Clerk", "round-robin"},
+      {R"(, "role": "Clerk", "assignmentStrategy": "deferred")", "Clerk", "deferred"},
+  };
+  for (const auto& c : cases) {
+    const std::string doc = std::string(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [)") +
+                            R"({"op": "collect-fields", "id": "a")" + c.step + "}]}]}";
+    const auto view = first_form(definition(doc)).active_boxes.at(0).assignment;
+    EXPECT_EQ(view.role, c.role) << c.step;
+    EXPECT_EQ(view.strategy_id, c.strategy) << c.step;
+    EXPECT_TRUE(view.offered_install_ids.empty() && view.allocated_install_ids.empty());
+  }
+  // A binding supplies candidates and a claim is allocated.
+  auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [
+    {"op": "collect-fields", "id": "a", "role": "Clerk", "assignmentStrategy": "pull-claim"}]}]})");
+  const FormBoxClaims claims{{"a", "i2"}};
+  const auto view = derive_next_form_with_roles(d, {}, nullptr, {{"Clerk", {"i1", "i2"}, std::nullopt}}, &claims)
+                        .active_boxes.at(0)
+                        .assignment;
+  EXPECT_EQ(view.strategy_id, "pull-claim");
+  EXPECT_EQ(view.offered_install_ids, (std::vector<std::string>{"i1", "i2"}));
+  EXPECT_EQ(view.allocated_install_ids, (std::vector<std::string>{"i2"}));
+}
+
+TEST(FormDerivation, PrefillSeedsFromTheRunsValues) {
+  auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [{"fieldId": "notes", "shape": {"kind": "string"}}],
+    "flowGuides": [{"id": "g", "steps": [{"op": "collect-fields", "id": "a", "fields": ["notes"],
+      "prefill": [{"target": "notes", "from": {"process": "self", "flow": "*", "field": "summary"}}]}]}]})");
+  const auto form = first_form(d, {{"summary", "hello"}});
+  EXPECT_EQ(form.active_boxes.at(0).prefill_seeds, (std::map<std::string, json>{{"notes", "hello"}}));
+}
+
+TEST(FormDerivation, StaleProgressFallsBackToTheInitialRun) {
+  auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [
+    {"op": "collect-fields", "id": "a"}, {"op": "collect-fields", "id": "b"}],
+    "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})");
+  RunProgress other{"missing", {{"b", FormBoxStatus::Active}}, {}, {}};
+  EXPECT_EQ(derive_next_form_with_roles(d, {}, &other, {}, nullptr).active_boxes.at(0).id, "a");
+  RunProgress empty{"g", {}, {}, {}};
+  EXPECT_EQ(derive_next_form_with_roles(d, {}, &empty, {}, nullptr).active_boxes.at(0).id, "a");
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "definition_kernel/session.hpp"
+
+#include <gtest/gtest.h>
+
+#include "session_fixtures.hpp"
+
+namespace {
+
+using namespace session_fixtures;
+
+FormBoxStatus status_of(const FlowGuideSession& s, const std::string& box) {
+  return s.progress->statuses.at(box);
+}
+
+// Checks that a failed call left the session exactly as it was.
+struct Unchanged {
+  const FlowGuideSession& session;
+  FieldValues values;
+  std::optional<RunProgress> progress;
+  explicit Unchanged(const FlowGuideSession& s) : session(s), values(s.values), progress(s.progress) {}
+  ~Unchanged() {
+    EXPECT_EQ(session.values, values);
+    EXPECT_EQ(session.progress, progress);
+  }
+};
+
+const char* linear = R"({"id": "@t/linear@1.0.0",
+  "fields": [{"fieldId": "title", "shape": {"kind": "string"}, "required": true},
+             {"fieldId": "note", "shape": {"kind": "string"},
+              "rules": [{"rule": "length", "max": 3, "level": "warning"}]},
+             {"fieldId": "make", "shape": {"kind": "string"}, "capabilities": [{"capability": "create-action"}]}],
+  "flowGuides": [{"id": "g", "steps": [
+    {"op": "collect-fields", "id": "a", "fields": ["note"]},
+    {"op": "collect-fields", "id": "b", "fields": ["title", "make"]}],
+   "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})";
+
+TEST(Session, LinearGuideBlockedByARequiredFieldThenCompleted) {
+  auto s = FlowGuideSession::start(definition(linear), {});
+  auto r = s.apply_with_advance("continue:a", {{"note", json("long text")}}, std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->applied);  // a warning never blocks
+  EXPECT_EQ(s.values.at("note"), "long text");
+  EXPECT_EQ(status_of(s, "b"), FormBoxStatus::Active);
+
+  {
+    Unchanged guard(s);
+    r = s.apply_with_advance("continue:b", {}, std::nullopt);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->applied);
+    ASSERT_EQ(r->violations.size(), 1u);
+    EXPECT_EQ(r->violations[0].rule, "required");
+    EXPECT_EQ(r->form_progress.at("b"), FormBoxStatus::Active);
+  }
+  r = s.apply_with_advance("continue:b", {{"title", json("Bike")}, {"make", json("x")}}, std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->applied);
+  EXPECT_TRUE(r->run_completed);
+  EXPECT_EQ(s.values.at("title"), "Bike");
+  EXPECT_FALSE(s.values.contains("make"));  // create actions never reach the values
+  EXPECT_TRUE(s.form().run_completed);
+}
+
+TEST(Session, RejectedPatchesAndUnknownDecisionsChangeNothing) {
+  auto s = FlowGuideSession::start(definition(linear), {{"note", json("ok")}});
+  Unchanged guard(s);
+  const std::pair<FieldPatches, std::string> errors[] = {
+      {{{"@formProgress", json(1)}, {"@roleBindings", json(1)}}, "Form progress is system-managed and cannot be patched directly"},
+      {{{"@state", json(1)}, {"@formBoxClaims", json(1)}}, "Legacy @state cannot be patched; FormBox progress owns run completion"},
+      {{{"@formBoxClaims", json(1)}}, "FormBox claims are system-managed and cannot be patched via stage"},
+      {{{"   ", json(1)}}, "field patch field_id must not be empty"},
+      {{{"", json(1)}, {"@roleBindings", json(1)}}, "Role bindings are system-managed and cannot be patched via stage"},
+  };
+  for (const auto& [patches, text] : errors) {
+    EXPECT_EQ(s.apply_with_advance("continue:a", patches, std::nullopt).error(), text);
+    EXPECT_EQ(s.preview_stage(patches).error(), text);
+  }
+  EXPECT_EQ(s.apply_with_advance("continue:b", {{"note", json("x")}}, std::nullopt).error(),
+            "decision 'continue:b' is not offered");
+
+  auto r = s.apply_with_advance("continue:a", {{"@FormProgress", json(1)}, {"note", json(nullptr)}}, std::nullopt);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->applied);
+  ASSERT_EQ(r->violations.size(), 1u);
+  EXPECT_EQ(r->violations[0].rule, "unknown-field");
+  EXPECT_EQ(r->violations[0].message, "Unknown field '@FormProgress'");
+  EXPECT_EQ(r->violations[0].level, EnforcementLevel::Shape);
+}
+
+TEST(Session, PreviewShowsEveryLevelAndKeepsNothing) {
+  auto s = FlowGuideSession::start(definition(linear), {});
+  Unchanged guard(s);
+  auto p = s.preview_stage({{"note", json("too long")}, {"title", std::nullopt}});
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->violations.size(), 2u);
+  EXPECT_EQ(p->violations[0].field_id, "note");
+  EXPECT_EQ(p->violations[0].level, EnforcementLevel::Warning);
+  EXPECT_EQ(p->violations[1].rule, "required");
+  EXPECT_EQ(p->values, (FieldValues{{"note", "too long"}}));
+}
+
+TEST(Session, ChoiceSplitIntoAJoinWithCancellation) {
+  auto s = FlowGuideSession::start(definition(R"({"id": "@t/split@1.0.0", "fields": [],
+    "flowGuides": [{"id": "g", "steps": [
+      {"op": "collect-fields", "id": "a", "chooseMax": 2},
+      {"op": "collect-fields", "id": "b"}, {"op": "collect-fields", "id": "c"},
+      {"op": "collect-fields", "id": "join", "continueAmount": 1, "cancelAmount": 1}],
+     "edges": [{"from": "a", "to": "b", "kind": "choice"}, {"from": "a", "to": "c", "kind": "choice"},
+               {"from": "b", "to": "join", "kind": "always"}, {"from": "c", "to": "join", "kind": "always"}]}]})"),
+                                   {});
+  {
+    Unchanged guard(s);
+    auto empty = s.apply_with_advance("continue:a", {}, std::vector<std::string>{});
+    ASSERT_FALSE(empty);
+    EXPECT_NE(empty.error().find("requires at least"), std::string::npos) << empty.error();
+  }
+  ASSERT_TRUE(s.apply_with_advance("continue:a", {}, std::vector<std::string>{"b", "c"}));
+  EXPECT_EQ(status_of(s, "b"), FormBoxStatus::Active);
+  EXPECT_EQ(status_of(s, "c"), FormBoxStatus::Active);
+  auto r = s.apply_with_advance("continue:b", {}, std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(status_of(s, "join"), FormBoxStatus::Active);
+  EXPECT_EQ(status_of(s, "c"), FormBoxStatus::Disabled);
+  ASSERT_TRUE(s.apply_with_advance("continue:join", {}, std::nullopt));
+  EXPECT_TRUE(s.progress->run_completed());
+}
+
+TEST(Session, WaitTriggerProposedBoundCommittedAndResolved) {
+  auto s = FlowGuideSession::start(definition(R"({"id": "@t/wait@1.0.0", "fields": [{"fieldId": "n", "shape": {"kind": "integer"}}],
+    "flowGuides": [{"id": "g", "steps": [
+      {"op": "collect-fields", "id": "a", "fields": ["n"],
+       "triggers": [{"definitionId": "@t/other@1.0.0", "mode": "wait", "label": "Other"}]},
+      {"op": "collect-fields", "id": "b"}],
+     "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})"),
+                                   {});
+  const RunProgress before = *s.progress;
+  auto r = s.apply_with_advance("continue:a", {{"n", json(3)}}, std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->applied);
+  EXPECT_EQ(s.values.at("n"), 3);       // patches are committed
+  EXPECT_EQ(*s.progress, before);       // the progress is only proposed
+  ASSERT_EQ(r->trigger_intents.size(), 1u);
+  EXPECT_EQ(r->trigger_intents[0].definition_id, "@t/other@1.0.0");
+  ASSERT_TRUE(r->proposed_progress);
+  EXPECT_EQ(r->proposed_progress->statuses.at("a"), FormBoxStatus::Waiting);
+
+  auto bound = FlowGuideSession::bind_waiting_on_progress(*r->proposed_progress, "a", "thing-1");
+  ASSERT_TRUE(bound) << bound.error();
+  s.commit_progress(*bound);
+  EXPECT_EQ(s.form().active_boxes.at(0).label, "a (waiting)");
+  {
+    Unchanged guard(s);
+    EXPECT_FALSE(s.resolve_wait("b"));
+  }
+  ASSERT_TRUE(s.resolve_wait("a"));
+  EXPECT_EQ(status_of(s, "a"), FormBoxStatus::Completed);
+  EXPECT_EQ(status_of(s, "b"), FormBoxStatus::Active);
+}
+
+TEST(Session, StayDecisionSavesValuesWithoutMovingOn) {
+  auto s = FlowGuideSession::start(definition(R"({"id": "@t/stay@1.0.0", "fields": [{"fieldId": "t", "shape": {"kind": "string"}}],
+    "flowGuides": [{"id": "g", "steps": [{"op": "collect-fields", "id": "a", "fields": ["t"]}],
+     "edges": [{"from": "a", "to": "a", "kind": "choice", "label": "Save"}]}]})"),
+                                   {});
+  const RunProgress before = *s.progress;
+  auto r = s.apply_with_advance("stay:a", {{"t", json("draft")}}, std::nullopt);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->applied);
+  EXPECT_EQ(s.values.at("t"), "draft");
+  EXPECT_EQ(*s.progress, before);
+}
+
+TEST(Session, StartWithSavedProgress) {
+  const auto d = definition(R"({"id": "@t/p@1.0.0", "fields": [], "flowGuides": [
+    {"id": "g1", "steps": [{"op": "collect-fields", "id": "a"}]},
+    {"id": "g2", "steps": [{"op": "collect-fields", "id": "x"}]}]})");
+  const RunProgress renamed{"g2", {{"old", FormBoxStatus::Active}}, {}, {}};
+  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, renamed).progress, renamed);
+  const RunProgress gone{"g9", {{"x", FormBoxStatus::Active}}, {}, {}};
+  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, gone).progress->guide_id, "g1");
+  const RunProgress empty{"g2", {}, {}, {}};
+  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, empty).progress, initial_run_progress(d.flow_guides[1]));
+
+  auto none = FlowGuideSession::start(definition(R"({"id": "@t/n@1.0.0", "fields": []})"), {});
+  EXPECT_FALSE(none.progress);
+  EXPECT_EQ(none.resolve_wait("a").error(), "no applicable FlowGuide");
+  EXPECT_EQ(none.apply_with_advance("continue:a", {}, std::nullopt).error(), "decision 'continue:a' is not offered");
+  FlowGuideSession without{d, std::nullopt, {}};
+  EXPECT_EQ(without.resolve_wait("a").error(), "no run progress");
+}
+
+}  // namespace
