@@ -44,14 +44,17 @@ TEST(FormDerivation, BoxLayoutOrder) {
   std::snprintf(buf, sizeof buf, doc, R"(["b", "x", "a"])");
   auto form = first_form(definition(buf));
   ASSERT_EQ(form.active_boxes.size(), 1u);
-  EXPECT_EQ(item_ids(form.active_boxes[0].layout),
-            (std::vector<std::string>{"field:b", "field:a", "display-field:c", "create-affordance:new-item"}));
-  EXPECT_EQ(item_ids(form.layout), (std::vector<std::string>{"field:a", "field:b", "create-affordance:new-item"}));
+  EXPECT_EQ(
+      item_ids(form.active_boxes[0].layout),
+      (std::vector<std::string>{"field:b", "field:a", "display-field:c", "create-affordance:new-item"}));
+  EXPECT_EQ(item_ids(form.layout),
+            (std::vector<std::string>{"field:a", "field:b", "create-affordance:new-item"}));
   EXPECT_EQ(form.fields.size(), 2u);
   std::snprintf(buf, sizeof buf, doc, "[]");
   form = first_form(definition(buf));
-  EXPECT_EQ(item_ids(form.active_boxes[0].layout),
-            (std::vector<std::string>{"display-field:c", "field:a", "field:b", "create-affordance:new-item"}));
+  EXPECT_EQ(
+      item_ids(form.active_boxes[0].layout),
+      (std::vector<std::string>{"display-field:c", "field:a", "field:b", "create-affordance:new-item"}));
 }
 
 TEST(FormDerivation, DecisionsAndOptions) {
@@ -72,7 +75,8 @@ TEST(FormDerivation, DecisionsAndOptions) {
   EXPECT_EQ(form.collect_label, " Draft ");
   ASSERT_EQ(form.active_boxes.size(), 2u);
   const auto& a = form.active_boxes[0];
-  EXPECT_EQ(decision_ids(a.decisions), (std::vector<std::string>{"stay:a=Keep as draft", "continue:a=Continue"}));
+  EXPECT_EQ(decision_ids(a.decisions),
+            (std::vector<std::string>{"stay:a=Keep as draft", "continue:a=Continue"}));
   ASSERT_EQ(a.choice_options.size(), 2u);
   EXPECT_EQ(a.choice_options[0].label, "To review");
   EXPECT_EQ(a.choice_options[1].label, "c");
@@ -136,12 +140,13 @@ TEST(FormDerivation, PublishAndUnpublishFromLabelsFlagsAndRole) {
       {R"("label": "Unpublish now")", false, true},
       {R"("label": "Publish", "unpublish": true)", false, true},
       {R"("publish": true)", true, false},
-      {R"("role": " System (Unpublish) ")", false, true},
-      {R"("label": "Publish", "role": "System (Unpublish)")", true, false},
+      {R"x("role": " System (Unpublish) ")x", false, true},
+      {R"x("label": "Publish", "role": "System (Unpublish)")x", true, false},
   };
   for (const auto& c : cases) {
-    const std::string doc = std::string(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [)") +
-                            R"({"op": "collect-fields", "id": "a", )" + c.step + "}]}]}";
+    const std::string doc =
+        std::string(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [)") +
+        R"({"op": "collect-fields", "id": "a", )" + c.step + "}]}]}";
     const auto form = first_form(definition(doc));
     ASSERT_EQ(form.active_boxes.size(), 1u) << c.step;
     EXPECT_EQ(form.active_boxes[0].publish, c.publish) << c.step;
@@ -163,8 +168,9 @@ TEST(FormDerivation, AssignmentView) {
       {R"(, "role": "Clerk", "assignmentStrategy": "deferred")", "Clerk", "deferred"},
   };
   for (const auto& c : cases) {
-    const std::string doc = std::string(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [)") +
-                            R"({"op": "collect-fields", "id": "a")" + c.step + "}]}]}";
+    const std::string doc =
+        std::string(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [)") +
+        R"({"op": "collect-fields", "id": "a")" + c.step + "}]}]}";
     const auto view = first_form(definition(doc)).active_boxes.at(0).assignment;
     EXPECT_EQ(view.role, c.role) << c.step;
     EXPECT_EQ(view.strategy_id, c.strategy) << c.step;
@@ -174,9 +180,10 @@ TEST(FormDerivation, AssignmentView) {
   auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [], "flowGuides": [{"id": "g", "steps": [
     {"op": "collect-fields", "id": "a", "role": "Clerk", "assignmentStrategy": "pull-claim"}]}]})");
   const FormBoxClaims claims{{"a", "i2"}};
-  const auto view = derive_next_form_with_roles(d, {}, nullptr, {{"Clerk", {"i1", "i2"}, std::nullopt}}, &claims)
-                        .active_boxes.at(0)
-                        .assignment;
+  const auto view =
+      derive_next_form_with_roles(d, {}, nullptr, {{"Clerk", {"i1", "i2"}, std::nullopt}}, &claims)
+          .active_boxes.at(0)
+          .assignment;
   EXPECT_EQ(view.strategy_id, "pull-claim");
   EXPECT_EQ(view.offered_install_ids, (std::vector<std::string>{"i1", "i2"}));
   EXPECT_EQ(view.allocated_install_ids, (std::vector<std::string>{"i2"}));

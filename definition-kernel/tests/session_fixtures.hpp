@@ -26,6 +26,8 @@ inline ResolvedDefinition definition(std::string_view text) {
   return resolved.value_or(ResolvedDefinition{});
 }
 
-inline json J(std::string_view text) { return platform::json_text::parse(text).value(); }
+inline json J(std::string_view text) {
+  return platform::json_text::parse(text).value();
+}
 
 }  // namespace session_fixtures

@@ -64,11 +64,14 @@ TEST(Session, RejectedPatchesAndUnknownDecisionsChangeNothing) {
   auto s = FlowGuideSession::start(definition(linear), {{"note", json("ok")}});
   Unchanged guard(s);
   const std::pair<FieldPatches, std::string> errors[] = {
-      {{{"@formProgress", json(1)}, {"@roleBindings", json(1)}}, "Form progress is system-managed and cannot be patched directly"},
-      {{{"@state", json(1)}, {"@formBoxClaims", json(1)}}, "Legacy @state cannot be patched; FormBox progress owns run completion"},
+      {{{"@formProgress", json(1)}, {"@roleBindings", json(1)}},
+       "Form progress is system-managed and cannot be patched directly"},
+      {{{"@state", json(1)}, {"@formBoxClaims", json(1)}},
+       "Legacy @state cannot be patched; FormBox progress owns run completion"},
       {{{"@formBoxClaims", json(1)}}, "FormBox claims are system-managed and cannot be patched via stage"},
       {{{"   ", json(1)}}, "field patch field_id must not be empty"},
-      {{{"", json(1)}, {"@roleBindings", json(1)}}, "Role bindings are system-managed and cannot be patched via stage"},
+      {{{"", json(1)}, {"@roleBindings", json(1)}},
+       "Role bindings are system-managed and cannot be patched via stage"},
   };
   for (const auto& [patches, text] : errors) {
     EXPECT_EQ(s.apply_with_advance("continue:a", patches, std::nullopt).error(), text);
@@ -77,7 +80,8 @@ TEST(Session, RejectedPatchesAndUnknownDecisionsChangeNothing) {
   EXPECT_EQ(s.apply_with_advance("continue:b", {{"note", json("x")}}, std::nullopt).error(),
             "decision 'continue:b' is not offered");
 
-  auto r = s.apply_with_advance("continue:a", {{"@FormProgress", json(1)}, {"note", json(nullptr)}}, std::nullopt);
+  auto r =
+      s.apply_with_advance("continue:a", {{"@FormProgress", json(1)}, {"note", json(nullptr)}}, std::nullopt);
   ASSERT_TRUE(r);
   EXPECT_FALSE(r->applied);
   ASSERT_EQ(r->violations.size(), 1u);
@@ -125,19 +129,20 @@ TEST(Session, ChoiceSplitIntoAJoinWithCancellation) {
 }
 
 TEST(Session, WaitTriggerProposedBoundCommittedAndResolved) {
-  auto s = FlowGuideSession::start(definition(R"({"id": "@t/wait@1.0.0", "fields": [{"fieldId": "n", "shape": {"kind": "integer"}}],
+  auto s = FlowGuideSession::start(
+      definition(R"({"id": "@t/wait@1.0.0", "fields": [{"fieldId": "n", "shape": {"kind": "integer"}}],
     "flowGuides": [{"id": "g", "steps": [
       {"op": "collect-fields", "id": "a", "fields": ["n"],
        "triggers": [{"definitionId": "@t/other@1.0.0", "mode": "wait", "label": "Other"}]},
       {"op": "collect-fields", "id": "b"}],
      "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})"),
-                                   {});
+      {});
   const RunProgress before = *s.progress;
   auto r = s.apply_with_advance("continue:a", {{"n", json(3)}}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->applied);
-  EXPECT_EQ(s.values.at("n"), 3);       // patches are committed
-  EXPECT_EQ(*s.progress, before);       // the progress is only proposed
+  EXPECT_EQ(s.values.at("n"), 3);  // patches are committed
+  EXPECT_EQ(*s.progress, before);  // the progress is only proposed
   ASSERT_EQ(r->trigger_intents.size(), 1u);
   EXPECT_EQ(r->trigger_intents[0].definition_id, "@t/other@1.0.0");
   ASSERT_TRUE(r->proposed_progress);
@@ -157,10 +162,11 @@ TEST(Session, WaitTriggerProposedBoundCommittedAndResolved) {
 }
 
 TEST(Session, StayDecisionSavesValuesWithoutMovingOn) {
-  auto s = FlowGuideSession::start(definition(R"({"id": "@t/stay@1.0.0", "fields": [{"fieldId": "t", "shape": {"kind": "string"}}],
+  auto s = FlowGuideSession::start(
+      definition(R"({"id": "@t/stay@1.0.0", "fields": [{"fieldId": "t", "shape": {"kind": "string"}}],
     "flowGuides": [{"id": "g", "steps": [{"op": "collect-fields", "id": "a", "fields": ["t"]}],
      "edges": [{"from": "a", "to": "a", "kind": "choice", "label": "Save"}]}]})"),
-                                   {});
+      {});
   const RunProgress before = *s.progress;
   auto r = s.apply_with_advance("stay:a", {{"t", json("draft")}}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
@@ -178,12 +184,14 @@ TEST(Session, StartWithSavedProgress) {
   const RunProgress gone{"g9", {{"x", FormBoxStatus::Active}}, {}, {}};
   EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, gone).progress->guide_id, "g1");
   const RunProgress empty{"g2", {}, {}, {}};
-  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, empty).progress, initial_run_progress(d.flow_guides[1]));
+  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, empty).progress,
+            initial_run_progress(d.flow_guides[1]));
 
   auto none = FlowGuideSession::start(definition(R"({"id": "@t/n@1.0.0", "fields": []})"), {});
   EXPECT_FALSE(none.progress);
   EXPECT_EQ(none.resolve_wait("a").error(), "no applicable FlowGuide");
-  EXPECT_EQ(none.apply_with_advance("continue:a", {}, std::nullopt).error(), "decision 'continue:a' is not offered");
+  EXPECT_EQ(none.apply_with_advance("continue:a", {}, std::nullopt).error(),
+            "decision 'continue:a' is not offered");
   FlowGuideSession without{d, std::nullopt, {}};
   EXPECT_EQ(without.resolve_wait("a").error(), "no run progress");
 }

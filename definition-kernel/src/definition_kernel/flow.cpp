@@ -193,6 +193,10 @@ PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box) {
                    step ? step->chooseMax : std::nullopt);
 }
 
+PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box, const CollectFields& step) {
+  return bounds_of(out_counts(graph, box), step.chooseMin, step.chooseMax);
+}
+
 Result<AppliedDecision> apply_progress_decision(const FlowGuide& guide, const RunProgress& progress,
                                                 std::string_view from_form_box, bool advances,
                                                 std::span<const std::string> advance_to) {

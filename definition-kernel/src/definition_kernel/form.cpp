@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "definition_kernel/flow_graph.hpp"
 #include "definition_kernel/known.hpp"
 #include "platform/text.hpp"
 
@@ -14,12 +15,6 @@ using platform::text::trim;
 
 bool word_or_prefix(std::string_view text, std::string_view word) {
   return text == word || (text.size() > word.size() && text.starts_with(word) && text[word.size()] == ' ');
-}
-
-const CollectFields* first_form_box(const std::vector<FlowStep>& steps, std::string_view id) {
-  for (const auto& step : steps)
-    if (const auto* box = step.form_box(); box && box->id && *box->id == id) return box;
-  return nullptr;
 }
 
 const ResolvedField* find_field(const ResolvedDefinition& definition, std::string_view id) {
@@ -35,29 +30,39 @@ std::vector<ResolvedField> field_items(const std::vector<FormLayoutItem>& layout
   return out;
 }
 
-// What one derivation needs to look up repeatedly, built once per call.
+// What one derivation looks up repeatedly, built once per call.
 struct GuideIndex {
-  const FlowGuide& guide;
-  std::map<std::string_view, std::vector<const FlowEdge*>> edges_from;
+  FlowGraph graph;
 
-  explicit GuideIndex(const FlowGuide& g) : guide(g) {
-    for (const auto& edge : g.edges) edges_from[edge.from].push_back(&edge);
+  explicit GuideIndex(const FlowGuide& g) : graph(g) {}
+
+  std::string display_label(std::string_view id) const {
+    const auto node = graph.node(id);
+    const CollectFields* box = node == FlowGraph::npos ? nullptr : graph.form_box(node);
+    if (box && box->label && !is_blank(*box->label)) return std::string(trim(*box->label));
+    return std::string(id);
   }
-  const std::vector<const FlowEdge*>& outgoing(std::string_view box) const {
-    static const std::vector<const FlowEdge*> none;
-    auto it = edges_from.find(box);
-    return it == edges_from.end() ? none : it->second;
+  ChoiceOption option(const FlowEdge& edge) const {
+    if (edge.label && !is_blank(*edge.label)) return {edge.to, std::string(trim(*edge.label))};
+    return {edge.to, display_label(edge.to)};
+  }
+  std::vector<const FlowEdge*> outgoing(std::string_view box) const {
+    std::vector<const FlowEdge*> out;
+    const auto node = graph.node(box);
+    if (node == FlowGraph::npos) return out;
+    for (auto e : graph.out_edges(node)) out.push_back(&graph.edge(e));
+    return out;
   }
 };
 
-std::optional<std::string> box_label(const FlowGuide& guide, const CollectFields& step, const std::string& id,
-                                     bool waiting) {
+std::optional<std::string> box_label(const GuideIndex& index, const CollectFields& step,
+                                     const std::string& id, bool waiting) {
   if (waiting) {
     const bool has_label = step.label && !is_blank(*step.label);
     return std::string(has_label ? trim(*step.label) : std::string_view(id)) + " (waiting)";
   }
   if (step.label) return step.label;
-  std::string display = form_box_display_label(guide.steps, id);
+  std::string display = index.display_label(id);
   if (display != id) return display;
   return std::nullopt;
 }
@@ -71,7 +76,8 @@ bool box_publishes(const CollectFields& step, bool unpublish) {
   return step.publish;
 }
 
-std::vector<FormLayoutItem> resolve_form_box_layout(const ResolvedDefinition& definition, const CollectFields& step) {
+std::vector<FormLayoutItem> resolve_form_box_layout(const ResolvedDefinition& definition,
+                                                    const CollectFields& step) {
   std::vector<std::string_view> display_ids;
   for (const auto& ref : step.show) {
     const auto flow = trim(ref.flow);
@@ -91,14 +97,16 @@ std::vector<FormLayoutItem> resolve_form_box_layout(const ResolvedDefinition& de
     if (editable.contains(id)) {
       if (auto item = resolve_edit_layout_item(definition, id)) layout.push_back(std::move(*item));
     } else if (shown.contains(id)) {
-      if (const auto* field = find_field(definition, id)) layout.push_back({FormLayoutItem::DisplayField{*field}});
+      if (const auto* field = find_field(definition, id))
+        layout.push_back({FormLayoutItem::DisplayField{*field}});
     }
   }
   return layout;
 }
 
 FormBoxAssignmentView assignment_view(const CollectFields& step, const std::string& id,
-                                      const std::vector<RoleBinding>& role_bindings, const FormBoxClaims* claims) {
+                                      const std::vector<RoleBinding>& role_bindings,
+                                      const FormBoxClaims* claims) {
   if (!step.role) return {};
   const RoleBinding* binding = nullptr;
   for (const auto& b : role_bindings)
@@ -107,13 +115,16 @@ FormBoxAssignmentView assignment_view(const CollectFields& step, const std::stri
       break;
     }
   std::string strategy = "offer-all";
-  if (binding && binding->strategy) strategy = *binding->strategy;
-  else if (step.assignmentStrategy) strategy = *step.assignmentStrategy;
+  if (binding && binding->strategy)
+    strategy = *binding->strategy;
+  else if (step.assignmentStrategy)
+    strategy = *step.assignmentStrategy;
   static const std::vector<std::string> no_candidates;
   std::optional<std::string> claim;
   if (claims)
     if (auto it = claims->find(id); it != claims->end()) claim = it->second;
-  auto resolved = resolve_assignment(strategy, binding ? binding->candidate_install_ids : no_candidates, claim);
+  auto resolved =
+      resolve_assignment(strategy, binding ? binding->candidate_install_ids : no_candidates, claim);
   if (!resolved) return {step.role, strategy, {}, {}};
   return {step.role, resolved->strategy_id, resolved->offered_install_ids, resolved->allocated_install_ids};
 }
@@ -141,28 +152,29 @@ std::vector<FormDecision> box_decisions(const GuideIndex& index, const ActiveFor
   return decisions;
 }
 
-ActiveFormBox active_box(const GuideIndex& index, const CollectFields& step, const std::string& id, bool waiting,
-                         const ResolvedDefinition& definition, const FieldValues& values,
+ActiveFormBox active_box(const GuideIndex& index, const CollectFields& step, const std::string& id,
+                         bool waiting, const ResolvedDefinition& definition, const FieldValues& values,
                          const std::vector<RoleBinding>& role_bindings, const FormBoxClaims* claims) {
-  const FlowGuide& guide = index.guide;
   ActiveFormBox box;
   box.id = id;
-  box.label = box_label(guide, step, id, waiting);
+  box.label = box_label(index, step, id, waiting);
   box.role = step.role;
   box.unpublish = is_unpublish_collect_step(step.publish, step.unpublish, step.role, step.label);
   box.publish = box_publishes(step, box.unpublish);
   box.layout = resolve_form_box_layout(definition, step);
   box.fields = field_items(box.layout);
 
-  const PathBounds bounds = path_bounds(guide, id, step);
+  const PathBounds bounds = path_bounds(index.graph, index.graph.node(id), step);
   box.choose_min = bounds.choose_min;
   box.choose_max = bounds.choose_max;
   box.always_out_count = bounds.always_out_count;
   box.out_count = bounds.out_count;
 
   for (const auto* edge : index.outgoing(id)) {
-    if (edge->kind == FlowEdgeKind::Always) box.always_options.push_back(edge_target_option(guide.steps, *edge));
-    else if (edge->to != id) box.choice_options.push_back(edge_target_option(guide.steps, *edge));
+    if (edge->kind == FlowEdgeKind::Always)
+      box.always_options.push_back(index.option(*edge));
+    else if (edge->to != id)
+      box.choice_options.push_back(index.option(*edge));
   }
   box.can_continue_without_choice =
       !waiting && (box.choice_options.empty() || box.choose_min <= box.always_out_count);
@@ -177,9 +189,9 @@ ActiveFormBox active_box(const GuideIndex& index, const CollectFields& step, con
   return box;
 }
 
-FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& guide, const RunProgress& progress,
-                       const FieldValues& values, const std::vector<RoleBinding>& role_bindings,
-                       const FormBoxClaims* claims) {
+FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& guide,
+                       const RunProgress& progress, const FieldValues& values,
+                       const std::vector<RoleBinding>& role_bindings, const FormBoxClaims* claims) {
   const GuideIndex index(guide);
   const std::vector<std::string> active = progress.active_ids();
   const std::set<std::string_view> active_set(active.begin(), active.end());
@@ -195,7 +207,8 @@ FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& gu
       if (combined_set.insert(f).second) combined.push_back(f);
     auto status = progress.statuses.find(*fb->id);
     const bool waiting = status != progress.statuses.end() && status->second == FormBoxStatus::Waiting;
-    form.active_boxes.push_back(active_box(index, *fb, *fb->id, waiting, definition, values, role_bindings, claims));
+    form.active_boxes.push_back(
+        active_box(index, *fb, *fb->id, waiting, definition, values, role_bindings, claims));
     const auto& decisions = form.active_boxes.back().decisions;
     form.decisions.insert(form.decisions.end(), decisions.begin(), decisions.end());
   }
@@ -207,7 +220,7 @@ FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& gu
   form.form_progress = progress.statuses;
   for (const auto& step : guide.steps)
     if (const auto* fb = step.form_box(); fb && fb->id && !form.form_box_labels.contains(*fb->id))
-      form.form_box_labels.emplace(*fb->id, form_box_display_label(guide.steps, *fb->id));
+      form.form_box_labels.emplace(*fb->id, index.display_label(*fb->id));
   form.run_completed = progress.run_completed();
   return form;
 }
@@ -217,8 +230,10 @@ FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& gu
 const std::string& FormLayoutItem::id() const {
   return std::visit(
       [](const auto& v) -> const std::string& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, CreateAffordance>) return v.id;
-        else return v.field.field_id;
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, CreateAffordance>)
+          return v.id;
+        else
+          return v.field.field_id;
       },
       item);
 }
@@ -226,21 +241,28 @@ const std::string& FormLayoutItem::id() const {
 const std::optional<std::string>& FormLayoutItem::label() const {
   return std::visit(
       [](const auto& v) -> const std::optional<std::string>& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, CreateAffordance>) return v.label;
-        else return v.field.label;
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, CreateAffordance>)
+          return v.label;
+        else
+          return v.field.label;
       },
       item);
 }
 
 std::string_view FormLayoutItem::wire_kind() const {
   switch (item.index()) {
-    case 0: return "field";
-    case 1: return "display-field";
-    default: return "create-affordance";
+    case 0:
+      return "field";
+    case 1:
+      return "display-field";
+    default:
+      return "create-affordance";
   }
 }
 
-bool violation_blocks_commit(const Violation& violation) { return level_blocks(violation.level); }
+bool violation_blocks_commit(const Violation& violation) {
+  return level_blocks(violation.level);
+}
 
 std::string form_box_display_label(const std::vector<FlowStep>& steps, std::string_view id) {
   const auto* box = first_form_box(steps, id);
@@ -253,7 +275,8 @@ ChoiceOption edge_target_option(const std::vector<FlowStep>& steps, const FlowEd
   return {edge.to, form_box_display_label(steps, edge.to)};
 }
 
-std::optional<FormLayoutItem> resolve_edit_layout_item(const ResolvedDefinition& definition, std::string_view id) {
+std::optional<FormLayoutItem> resolve_edit_layout_item(const ResolvedDefinition& definition,
+                                                       std::string_view id) {
   for (const auto& affordance : definition.create_affordances)
     if (affordance.id == id) return FormLayoutItem{CreateAffordanceItem{affordance.id, affordance.label}};
   if (const auto* field = find_field(definition, id)) return FormLayoutItem{FormLayoutItem::Field{*field}};
@@ -272,7 +295,8 @@ bool is_unpublish_collect_step(bool publish, bool unpublish, const std::optional
 }
 
 FormSpec derive_next_form_with_roles(const ResolvedDefinition& definition, const FieldValues& values,
-                                     const RunProgress* progress, const std::vector<RoleBinding>& role_bindings,
+                                     const RunProgress* progress,
+                                     const std::vector<RoleBinding>& role_bindings,
                                      const FormBoxClaims* form_box_claims) {
   if (definition.flow_guides.empty()) {
     FormSpec none;
@@ -292,7 +316,8 @@ FormSpec derive_next_form_with_roles(const ResolvedDefinition& definition, const
   }
   if (matched && !progress->statuses.empty())
     return form_from_run(definition, *guide, *progress, values, role_bindings, form_box_claims);
-  return form_from_run(definition, *guide, initial_run_progress(*guide), values, role_bindings, form_box_claims);
+  return form_from_run(definition, *guide, initial_run_progress(*guide), values, role_bindings,
+                       form_box_claims);
 }
 
 }  // namespace definition_kernel

@@ -116,14 +116,16 @@ using FormBoxClaims = std::map<std::string, std::string>;
 bool violation_blocks_commit(const Violation& violation);
 
 FormSpec derive_next_form_with_roles(const ResolvedDefinition& definition, const FieldValues& values,
-                                     const RunProgress* progress, const std::vector<RoleBinding>& role_bindings,
+                                     const RunProgress* progress,
+                                     const std::vector<RoleBinding>& role_bindings,
                                      const FormBoxClaims* form_box_claims);
 
 // The trimmed label of the first FormBox with `id`, or `id` when it has none (or a blank one).
 std::string form_box_display_label(const std::vector<FlowStep>& steps, std::string_view id);
 ChoiceOption edge_target_option(const std::vector<FlowStep>& steps, const FlowEdge& edge);
 // A create affordance with `id`, else the resolved field with that id, else nothing.
-std::optional<FormLayoutItem> resolve_edit_layout_item(const ResolvedDefinition& definition, std::string_view id);
+std::optional<FormLayoutItem> resolve_edit_layout_item(const ResolvedDefinition& definition,
+                                                       std::string_view id);
 bool is_unpublish_collect_step(bool publish, bool unpublish, const std::optional<std::string>& role,
                                const std::optional<std::string>& label);
 

@@ -20,11 +20,14 @@ bool has_capability(const ResolvedField& field, std::string_view name) {
 }
 
 void apply_patch(FieldValues& values, const std::string& id, const std::optional<json>& value) {
-  if (value) values.insert_or_assign(id, *value);
-  else values.erase(id);
+  if (value)
+    values.insert_or_assign(id, *value);
+  else
+    values.erase(id);
 }
 
-void commit_patches_into(FieldValues& values, const ResolvedDefinition& definition, const FieldPatches& patches) {
+void commit_patches_into(FieldValues& values, const ResolvedDefinition& definition,
+                         const FieldPatches& patches) {
   for (const auto& [id, value] : patches) {
     const auto* field = find_field(definition.fields, id);
     if (field && has_capability(*field, "create-action")) continue;
@@ -74,8 +77,10 @@ FlowGuideSession FlowGuideSession::start_with_progress(ResolvedDefinition defini
       found = true;
       break;
     }
-  if (found && !saved->statuses.empty()) session.progress = std::move(saved);
-  else session.progress = initial_run_progress(*guide);
+  if (found && !saved->statuses.empty())
+    session.progress = std::move(saved);
+  else
+    session.progress = initial_run_progress(*guide);
   return session;
 }
 
@@ -91,8 +96,9 @@ Result<StagePreview> FlowGuideSession::preview_stage(const FieldPatches& patches
   return preview;
 }
 
-Result<ApplyResult> FlowGuideSession::apply_with_advance(std::string_view decision_id, const FieldPatches& patches,
-                                                         const std::optional<std::vector<std::string>>& chosen) {
+Result<ApplyResult> FlowGuideSession::apply_with_advance(
+    std::string_view decision_id, const FieldPatches& patches,
+    const std::optional<std::vector<std::string>>& chosen) {
   if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
   const FieldValues merged = merge_field_overlay(values, patches);
   ApplyResult result;
@@ -105,7 +111,8 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(std::string_view decisi
     return result;
   }
 
-  const FormSpec form = derive_next_form_with_roles(definition, merged, progress ? &*progress : nullptr, {}, nullptr);
+  const FormSpec form =
+      derive_next_form_with_roles(definition, merged, progress ? &*progress : nullptr, {}, nullptr);
   const FormDecision* offered = nullptr;
   for (const auto& d : form.decisions)
     if (d.id == decision_id) {
@@ -150,11 +157,14 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(std::string_view decisi
   return result;
 }
 
-void FlowGuideSession::commit_progress(RunProgress next) { progress = std::move(next); }
+void FlowGuideSession::commit_progress(RunProgress next) {
+  progress = std::move(next);
+}
 
 std::expected<void, std::string> FlowGuideSession::resolve_wait(std::string_view box) {
   if (!progress) {
-    return std::unexpected(std::string(definition.flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
+    return std::unexpected(
+        std::string(definition.flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
   }
   const FlowGuide* guide = guide_of(definition, progress);
   if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
@@ -164,7 +174,8 @@ std::expected<void, std::string> FlowGuideSession::resolve_wait(std::string_view
   return {};
 }
 
-Result<RunProgress> FlowGuideSession::bind_waiting_on_progress(const RunProgress& progress, std::string_view box,
+Result<RunProgress> FlowGuideSession::bind_waiting_on_progress(const RunProgress& progress,
+                                                               std::string_view box,
                                                                std::string_view thing_id) {
   return bind_waiting_thing(progress, box, thing_id);
 }
@@ -179,7 +190,8 @@ std::expected<void, std::string> reject_system_patches(const FieldPatches& patch
   for (const auto& [key, message] : system_keys)
     if (patches.contains(std::string(key))) return std::unexpected(std::string(message));
   for (const auto& [id, value] : patches)
-    if (platform::text::is_blank(id)) return std::unexpected(std::string("field patch field_id must not be empty"));
+    if (platform::text::is_blank(id))
+      return std::unexpected(std::string("field patch field_id must not be empty"));
   return {};
 }
 
@@ -195,7 +207,8 @@ std::vector<Violation> validate_patches(const std::vector<ResolvedField>& fields
   for (const auto& [id, value] : patches) {
     const auto* field = find_field(fields, id);
     if (!field) {
-      violations.push_back({id, std::nullopt, "unknown-field", EnforcementLevel::Shape, "Unknown field '" + id + "'"});
+      violations.push_back(
+          {id, std::nullopt, "unknown-field", EnforcementLevel::Shape, "Unknown field '" + id + "'"});
       continue;
     }
     auto it = merged.find(id);
