@@ -3,7 +3,7 @@
 
 TV_APT_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
-  nlohmann-json3-dev libre2-dev libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libre2-dev libssl-dev libcurl4-openssl-dev ca-certificates openssl
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 
@@ -77,7 +77,29 @@ tv_setup_duckdb() {
   fi
 }
 
+# The S3-compatible server of the object store tests (loopback only, never part of the program),
+# installed from the committed lock file so that every machine runs the same code.
+TV_S3RVER_SOURCE=dataset-publish/tests/s3
+TV_S3RVER_DIR=third_party/s3rver
+
+tv_setup_s3rver() {
+  local stamp="$TV_S3RVER_DIR/.lock-sha256" want
+  want="$(cat "$TV_S3RVER_SOURCE/package.json" "$TV_S3RVER_SOURCE/package-lock.json" | sha256sum | cut -d' ' -f1)"
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && [ -d "$TV_S3RVER_DIR/node_modules/s3rver" ] && return 0
+  command -v npm >/dev/null || tv_install_apt nodejs npm
+  echo "installing the S3 test server into $TV_S3RVER_DIR"
+  rm -rf "$TV_S3RVER_DIR"
+  mkdir -p "$TV_S3RVER_DIR"
+  cp "$TV_S3RVER_SOURCE/package.json" "$TV_S3RVER_SOURCE/package-lock.json" "$TV_S3RVER_DIR/"
+  (cd "$TV_S3RVER_DIR" && npm ci --silent --no-audit --no-fund --ignore-scripts >/dev/null) || {
+    echo "could not install the S3 test server" >&2
+    return 1
+  }
+  echo "$want" >"$stamp"
+}
+
 tv_setup() {
   tv_install_apt "${TV_APT_PACKAGES[@]}"
   tv_setup_duckdb
+  tv_setup_s3rver
 }

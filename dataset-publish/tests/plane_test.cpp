@@ -113,13 +113,6 @@ TEST(OpenPlane, S3SettingsAndInitialPull) {
   EXPECT_TRUE(fs::exists(dir / "catalog" / "analytics.workflow_runs.v1.json"));
 }
 
-TEST(OpenPlane, S3StoreIsNotInThisBuild) {
-  TempDir dir;
-  auto opened = open_plane_from_env(dir.path(), from_map({{"S3_ENDPOINT", "https://s3.test"}}));
-  EXPECT_EQ(opened.error().to_string(),
-            "store: s3: the S3-compatible object store is not available in this build");
-}
-
 TEST(OpenPlane, FoldersThatCannotBeCreated) {
   TempDir dir;
   write(dir / "file", "x");

@@ -1,12 +1,16 @@
 #pragma once
-// The S3-compatible object store as the plane opener sees it: its settings and the function that
-// builds it.
+// The object store over an S3-compatible service: one bucket, path-style addressing, static
+// credentials, and a download cache of files named by content hash for the query engine. Every
+// request runs on the store's own IO thread; the operations block their caller until it answers.
 
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "dataset_publish/io_bridge.hpp"
+#include "dataset_publish/s3_http.hpp"
 #include "dataset_publish/store.hpp"
 
 namespace dataset_publish {
@@ -21,7 +25,43 @@ struct S3Settings {
   std::filesystem::path cache_dir;
 };
 
-// Builds the store (creating the cache folder first).
-std::expected<std::shared_ptr<ObjectStore>, ObjectStoreError> open_s3_store(const S3Settings& settings);
+// Linux keeps 15 bytes of a thread name.
+inline constexpr std::string_view s3_io_thread_name = "dataset-plane-s";
+
+class S3ObjectStore final : public ObjectStore {
+ public:
+  // Creates the cache folder, then starts the IO thread.
+  static StoreResult<std::shared_ptr<S3ObjectStore>> create(S3Settings settings);
+
+  const std::string& bucket() const { return bucket_; }
+
+  StoreResult<PutResult> put_immutable(std::string_view key, std::string_view bytes) override;
+  StoreResult<PutResult> put_replace(std::string_view key, std::string_view bytes) override;
+  StoreResult<std::string> get(std::string_view key) override;
+  StoreResult<bool> exists(std::string_view key) override;
+  std::optional<std::filesystem::path> local_path(std::string_view key) override;
+  // Served from the cache when its file exists, else downloaded and checked against the hash.
+  StoreResult<std::filesystem::path> materialize_for_query(std::string_view key,
+                                                           std::string_view expected_hash) override;
+
+ private:
+  using IoThread = io_bridge::IoThread<s3_http::CurlRuntime>;
+
+  S3ObjectStore(IoThread io, S3Settings settings);
+
+  StoreResult<void> put_bytes(std::string_view key, std::string_view bytes);
+  PutResult put_result(std::string_view key, std::string_view bytes) const;
+  // One exchange on the IO thread; the error is the bridge's own.
+  StoreResult<s3_http::Exchange> exchange(s3_http::Method method, std::string_view key, std::string body);
+
+  IoThread io_;
+  std::string endpoint_;
+  std::string bucket_;
+  std::filesystem::path cache_dir_;
+  s3_http::Signing signing_;
+};
+
+// The plane opener's way to build the store.
+StoreResult<std::shared_ptr<ObjectStore>> open_s3_store(const S3Settings& settings);
 
 }  // namespace dataset_publish

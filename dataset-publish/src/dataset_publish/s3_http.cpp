@@ -1,0 +1,291 @@
+#include "dataset_publish/s3_http.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dataset_publish/carried_roots.hpp"
+#include "platform/digest.hpp"
+#include "platform/json_text.hpp"
+#include "platform/text.hpp"
+
+namespace dataset_publish::s3_http {
+
+namespace {
+
+using Kind = TransportError::Kind;
+
+struct HeaderList {
+  curl_slist* list = nullptr;
+  ~HeaderList() { curl_slist_free_all(list); }
+  bool add(const std::string& line) {
+    curl_slist* grown = curl_slist_append(list, line.c_str());
+    if (grown) list = grown;
+    return grown != nullptr;
+  }
+};
+
+struct Upload {
+  std::string_view rest;
+};
+
+// libcurl callbacks: no exception may cross them.
+size_t collect_body(char* data, size_t size, size_t count, void* sink) {
+  try {
+    static_cast<std::string*>(sink)->append(data, size * count);
+    return size * count;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}
+
+size_t send_body(char* buffer, size_t size, size_t count, void* source) {
+  auto* upload = static_cast<Upload*>(source);
+  size_t n = std::min(size * count, upload->rest.size());
+  std::memcpy(buffer, upload->rest.data(), n);
+  upload->rest.remove_prefix(n);
+  return n;
+}
+
+Kind classify(CURLcode code, long status) {
+  switch (code) {
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_BAD_FUNCTION_ARGUMENT:
+    case CURLE_UNKNOWN_OPTION:
+    case CURLE_NOT_BUILT_IN:
+    case CURLE_OUT_OF_MEMORY:
+    case CURLE_FAILED_INIT:
+      return Kind::construction;
+    case CURLE_OPERATION_TIMEDOUT:
+      return Kind::timeout;
+    case CURLE_GOT_NOTHING:
+    case CURLE_RECV_ERROR:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WRITE_ERROR:
+      return Kind::response;
+    default:
+      return status > 0 ? Kind::response : Kind::dispatch;
+  }
+}
+
+TransportError curl_failure(CURLcode code, const char* detail, long status) {
+  return TransportError{
+      .kind = classify(code, status),
+      .curl_code = static_cast<int>(code),
+      .message = platform::text::utf8_lossy(*detail ? detail : curl_easy_strerror(code)),
+      .status = status,
+  };
+}
+
+// Every option of one exchange; the handle was reset, so nothing of an earlier request remains
+// except its live connections.
+CURLcode configure(CURL* easy, const Signing& signing, const Request& request, const std::string& sigv4,
+                   curl_slist* headers, std::string& body, Upload& upload, char* error_buffer) {
+  const std::string_view roots = carried_roots_pem();
+  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
+  CURLcode set = CURLE_OK;
+  auto option = [&](CURLoption name, auto value) {
+    if (set == CURLE_OK) set = curl_easy_setopt(easy, name, value);
+  };
+  option(CURLOPT_ERRORBUFFER, error_buffer);
+  option(CURLOPT_NOSIGNAL, 1L);
+  option(CURLOPT_URL, request.url.c_str());
+  option(CURLOPT_PROTOCOLS_STR, "http,https");
+  option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  option(CURLOPT_PATH_AS_IS, 1L);
+  option(CURLOPT_PROXY, "");  // proxy variables of the environment are not followed
+  option(CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  option(CURLOPT_CAINFO, static_cast<char*>(nullptr));
+  option(CURLOPT_CAPATH, static_cast<char*>(nullptr));
+  option(CURLOPT_CAINFO_BLOB, &blob);
+  option(CURLOPT_SSL_VERIFYPEER, 1L);
+  option(CURLOPT_SSL_VERIFYHOST, 2L);
+  option(CURLOPT_AWS_SIGV4, sigv4.c_str());
+  option(CURLOPT_USERNAME, signing.access_key_id.c_str());
+  option(CURLOPT_PASSWORD, signing.secret_access_key.c_str());
+  option(CURLOPT_HTTPHEADER, headers);
+  option(CURLOPT_WRITEFUNCTION, collect_body);
+  option(CURLOPT_WRITEDATA, &body);
+  switch (request.method) {
+    case Method::get:
+      option(CURLOPT_HTTPGET, 1L);
+      break;
+    case Method::head:
+      option(CURLOPT_NOBODY, 1L);
+      break;
+    case Method::put:
+      // An upload rather than post fields, so that no content type is added; libcurl signs the
+      // payload with the hash given in x-amz-content-sha256.
+      option(CURLOPT_UPLOAD, 1L);
+      option(CURLOPT_READFUNCTION, send_body);
+      option(CURLOPT_READDATA, &upload);
+      option(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      break;
+  }
+  return set;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The character a reference such as "amp", "#39" or "#x27" stands for; none when it is not one.
+std::optional<char32_t> entity_value(std::string_view name) {
+  if (name == "amp") return U'&';
+  if (name == "lt") return U'<';
+  if (name == "gt") return U'>';
+  if (name == "quot") return U'"';
+  if (name == "apos") return U'\'';
+  if (name.size() < 2 || name[0] != '#') return std::nullopt;
+  bool hex = name[1] == 'x' || name[1] == 'X';
+  std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty() || digits.size() > 6) return std::nullopt;
+  char32_t value = 0;
+  for (char c : digits) {
+    int digit = c >= '0' && c <= '9'          ? c - '0'
+                : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+    if (digit < 0) return std::nullopt;
+    value = value * (hex ? 16 : 10) + static_cast<char32_t>(digit);
+  }
+  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return value;
+}
+
+std::string xml_text(std::string_view raw) {
+  std::string out;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    std::size_t end = raw[i] == '&' ? raw.find(';', i) : std::string_view::npos;
+    auto value = end == std::string_view::npos ? std::nullopt : entity_value(raw.substr(i + 1, end - i - 1));
+    if (!value) {
+      out += raw[i];
+      continue;
+    }
+    append_utf8(out, *value);
+    i = end;
+  }
+  return platform::text::utf8_lossy(out);
+}
+
+std::optional<std::string> element_text(std::string_view body, std::string_view name) {
+  std::string open = "<" + std::string(name) + ">";
+  std::string close = "</" + std::string(name) + ">";
+  std::size_t start = body.find(open);
+  if (start == std::string_view::npos) return std::nullopt;
+  start += open.size();
+  std::size_t end = body.find(close, start);
+  if (end == std::string_view::npos) return std::nullopt;
+  return xml_text(body.substr(start, end - start));
+}
+
+}  // namespace
+
+std::expected<CurlRuntime, std::string> CurlRuntime::create() {
+  CURL* easy = curl_easy_init();
+  if (!easy) return std::unexpected("libcurl could not create a transfer handle");
+  return CurlRuntime(easy);
+}
+
+CurlRuntime::~CurlRuntime() {
+  if (easy_) curl_easy_cleanup(easy_);
+}
+
+std::string TransportError::kind_text() const {
+  switch (kind) {
+    case Kind::construction:
+      return "failed to construct request";
+    case Kind::timeout:
+      return "request has timed out";
+    case Kind::dispatch:
+      return "dispatch failure";
+    case Kind::response:
+      return "response error";
+  }
+  return "dispatch failure";
+}
+
+std::string TransportError::debug() const {
+  static constexpr const char* names[] = {"ConstructionFailure", "TimeoutError", "DispatchFailure",
+                                          "ResponseError"};
+  std::string out = names[static_cast<int>(kind)];
+  out += " { ";
+  if (curl_code) out += "curl_code: " + std::to_string(*curl_code) + ", ";
+  if (status > 0) out += "status: " + std::to_string(status) + ", ";
+  out += "message: ";
+  platform::json_text::append_quoted(out, message);
+  out += " }";
+  return out;
+}
+
+Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& request) {
+  CURL* easy = runtime.easy();
+  curl_easy_reset(easy);
+  HeaderList headers;
+  bool listed = headers.add("x-amz-content-sha256: " + platform::digest::sha256_hex(request.body));
+  for (const std::string& line : request.headers) listed = listed && headers.add(line);
+  if (!listed) return std::unexpected(curl_failure(CURLE_OUT_OF_MEMORY, "", 0));
+
+  const std::string sigv4 = "aws:amz:" + signing.region + ":s3";
+  std::string body;
+  Upload upload{request.body};
+  char error_buffer[CURL_ERROR_SIZE] = {};
+  CURLcode code = configure(easy, signing, request, sigv4, headers.list, body, upload, error_buffer);
+  if (code == CURLE_OK) code = curl_easy_perform(easy);
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  // The handle must not keep pointers into this frame.
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
+  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+  if (code != CURLE_OK) return std::unexpected(curl_failure(code, error_buffer, status));
+  return Response{status, std::move(body)};
+}
+
+std::string percent_encode(std::string_view text, bool keep_slash) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                 c == '.' || c == '_' || c == '~' || (keep_slash && c == '/');
+    if (plain) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+std::string object_url(std::string_view endpoint, std::string_view bucket, std::string_view key) {
+  if (endpoint.ends_with('/')) endpoint.remove_suffix(1);
+  return std::string(endpoint) + "/" + percent_encode(bucket, false) + "/" + percent_encode(key, true);
+}
+
+ServiceErrorFields service_error_fields(std::string_view body) {
+  return {element_text(body, "Code"), element_text(body, "Message")};
+}
+
+}  // namespace dataset_publish::s3_http

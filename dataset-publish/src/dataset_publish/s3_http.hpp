@@ -1,0 +1,88 @@
+#pragma once
+// The wire side of the S3-compatible store: one libcurl easy handle owned by the store's IO thread,
+// path-style object URLs, signed PUT, GET and HEAD exchanges, and the fields of an S3 error answer.
+
+#include <curl/curl.h>
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace dataset_publish::s3_http {
+
+// The IO thread's runtime. Keeping one easy handle keeps its connection cache, so connections and
+// their TLS sessions are reused from one request to the next.
+class CurlRuntime {
+ public:
+  static std::expected<CurlRuntime, std::string> create();
+  CurlRuntime(CurlRuntime&& other) noexcept : easy_(std::exchange(other.easy_, nullptr)) {}
+  CurlRuntime& operator=(CurlRuntime&&) = delete;
+  ~CurlRuntime();
+  CURL* easy() const { return easy_; }
+
+ private:
+  explicit CurlRuntime(CURL* easy) : easy_(easy) {}
+  CURL* easy_;
+};
+
+// Static credentials and the region of the signature scope; the service is always "s3". The keys
+// are secrets: nothing here ever renders them.
+struct Signing {
+  std::string region;
+  std::string access_key_id;
+  std::string secret_access_key;
+};
+
+enum class Method { get, put, head };
+
+struct Request {
+  Method method = Method::get;
+  std::string url;
+  std::string body;  // sent with a put
+  // Further header lines; the store's own requests need none.
+  std::vector<std::string> headers;
+};
+
+struct Response {
+  long status = 0;
+  std::string body;
+};
+
+// A failure before a complete answer, in the kinds an S3 client tells apart.
+struct TransportError {
+  enum class Kind { construction, timeout, dispatch, response };
+  Kind kind = Kind::dispatch;
+  std::optional<int> curl_code;  // none when the request was refused before reaching libcurl
+  std::string message;
+  long status = 0;  // the answer's status when its head had arrived
+
+  // "failed to construct request", "request has timed out", "dispatch failure", "response error".
+  std::string kind_text() const;
+  // E.g. DispatchFailure { curl_code: 7, message: "Couldn't connect to server" }.
+  std::string debug() const;
+};
+
+using Exchange = std::expected<Response, TransportError>;
+
+// Runs one exchange on the runtime's handle, signed with AWS Signature Version 4. Only http and
+// https are spoken, TLS trusts only the carried roots, the path is sent as it is, no proxy is used,
+// and connecting gives up after `connect_timeout_ms`.
+inline constexpr long connect_timeout_ms = 10'000;
+Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& request);
+
+// RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.
+std::string percent_encode(std::string_view text, bool keep_slash);
+// Path-style: the endpoint without its trailing "/", then "/{bucket}/{key}", both encoded.
+std::string object_url(std::string_view endpoint, std::string_view bucket, std::string_view key);
+
+// The Code and Message of an S3 XML error body, each none when absent.
+struct ServiceErrorFields {
+  std::optional<std::string> code;
+  std::optional<std::string> message;
+};
+ServiceErrorFields service_error_fields(std::string_view body);
+
+}  // namespace dataset_publish::s3_http

@@ -1,0 +1,159 @@
+// The S3-compatible store against a scripted loopback server, for answers a real server does not
+// give on demand: bare statuses, broken bodies, dropped connections, slow answers.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "dataset_publish/s3_store.hpp"
+#include "loopback_http.hpp"
+#include "plane_fixtures.hpp"
+
+namespace {
+
+using namespace plane_test;
+
+std::shared_ptr<S3ObjectStore> open(const std::string& endpoint, const fs::path& cache) {
+  return S3ObjectStore::create(S3Settings{.endpoint = endpoint,
+                                          .bucket = "b",
+                                          .region = "garage",
+                                          .access_key_id = "id",
+                                          .secret_access_key = "secret",
+                                          .cache_dir = cache})
+      .value();
+}
+
+const char* const internal_error =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>InternalError</Code>"
+    "<Message>We encountered an internal error.</Message></Error>";
+
+TEST(S3ErrorMapping, AnswersOfTheService) {
+  struct Row {
+    const char* name;
+    loopback::Reply reply;
+    std::string get;     // the text of get's error
+    std::string exists;  // "true", "false", or the text of exists' error
+    std::string put;     // the text of put_replace's error, or "ok"
+  };
+  const std::string truncated = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc";
+  const Row rows[] = {
+      {"bare 404", loopback::answer(404), "object not found: k", "false", "s3: service error"},
+      {"NoSuchKey with another status", loopback::answer(400, "<Error><Code>NoSuchKey</Code></Error>"),
+       "object not found: k",
+       "s3: head_object status=400 code= message= detail=Unhandled { code: None, message: None }",
+       "s3: service error"},
+      {"500 with an error body", loopback::answer(500, internal_error),
+       "s3: get_object status=500 code=InternalError message=We encountered an internal error. "
+       "detail=Unhandled { code: Some(\"InternalError\"), message: Some(\"We encountered an internal "
+       "error.\") }",
+       "s3: head_object status=500 code= message= detail=Unhandled { code: None, message: None }",
+       "s3: service error"},
+      {"redirect", loopback::answer(301),
+       "s3: get_object status=301 code= message= detail=Unhandled { code: None, message: None }",
+       "s3: head_object status=301 code= message= detail=Unhandled { code: None, message: None }",
+       "s3: service error"},
+      {"no answer", loopback::Reply{"", true},
+       "s3: get_object: ResponseError { curl_code: 52, message: \"Empty reply from server\" }",
+       "s3: head_object: ResponseError { curl_code: 52, message: \"Empty reply from server\" }",
+       "s3: response error"},
+      {"body cut short", loopback::Reply{truncated, true},
+       "s3: error reading the object body: transfer closed with 7 bytes remaining to read", "true",
+       "s3: response error"},
+      {"success", loopback::answer(200, "0123456789"), "", "true", "ok"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    loopback::Server server([&](const loopback::Request& request) {
+      if (request.method == "HEAD" && !row.reply.close) {
+        // The same status, as a HEAD answer carries no body.
+        auto reply = row.reply;
+        reply.bytes = reply.bytes.substr(0, reply.bytes.find("\r\n\r\n") + 4);
+        return reply;
+      }
+      return row.reply;
+    });
+    auto store = open(server.url(), dir / "cache");
+    auto got = store->get("k");
+    EXPECT_EQ(got ? "" : got.error().to_string(), row.get);
+    auto found = store->exists("k");
+    EXPECT_EQ(found ? (*found ? "true" : "false") : found.error().to_string(), row.exists);
+    auto put = store->put_replace("k", "v");
+    EXPECT_EQ(put ? "ok" : put.error().to_string(), row.put);
+  }
+}
+
+TEST(S3ErrorMapping, RefusedHeadStopsAWriteOnceAndRefusedPutSaysOnlyServiceError) {
+  TempDir dir;
+  loopback::Server server([](const loopback::Request& request) {
+    return loopback::answer(403, "<Error><Code>AccessDenied</Code><Message>Access Denied</Message></Error>",
+                            request.method == "HEAD");
+  });
+  auto store = open(server.url() + "/", dir / "cache");
+  EXPECT_EQ(store->put_immutable("a/b c", "v").error().to_string(),
+            "s3: head_object status=403 code= message= detail=Unhandled { code: None, message: None }");
+  EXPECT_EQ(store->put_replace("a/b c", "v").error().to_string(), "s3: service error");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method + " " + requests[0].target, "HEAD /b/a/b%20c");
+  EXPECT_EQ(requests[1].method + " " + requests[1].target, "PUT /b/a/b%20c");
+}
+
+TEST(S3ErrorMapping, EndpointThatRefusesConnections) {
+  TempDir dir;
+  int port;
+  {
+    loopback::Server closed([](const loopback::Request&) { return loopback::answer(200); });
+    port = closed.port();
+  }
+  auto store = open("http://127.0.0.1:" + std::to_string(port), dir / "cache");
+  EXPECT_EQ(store->put_replace("k", "v").error().to_string(), "s3: dispatch failure");
+  std::string text = store->get("k").error().to_string();
+  EXPECT_TRUE(text.starts_with(
+      "s3: get_object: DispatchFailure { curl_code: 7, message: \"Failed to connect to 127.0.0.1 port "))
+      << text;
+  // Only http and https are spoken.
+  auto other = open("file:///etc", dir / "cache");
+  EXPECT_EQ(other->get("passwd").error().to_string(),
+            "s3: get_object: ConstructionFailure { curl_code: 1, message: \"Protocol \\\"file\\\" not "
+            "supported or disabled in libcurl\" }");
+}
+
+// Requests of several callers reach the service one at a time, each only after the one before it
+// has been answered, and every caller gets the answer to its own request.
+TEST(S3Bridge, RequestsOfSeveralCallersNeverOverlap) {
+  TempDir dir;
+  loopback::Server server([](const loopback::Request& request) {
+    auto reply = loopback::answer(200, request.target);
+    reply.delay = std::chrono::milliseconds(20);
+    return reply;
+  });
+  auto store = open(server.url(), dir / "cache");
+  std::vector<std::thread> callers;
+  std::atomic<int> wrong = 0;
+  for (int i = 0; i < 4; ++i) {
+    callers.emplace_back([&, i] {
+      for (int round = 0; round < 3; ++round) {
+        std::string key = std::to_string(i) + "-" + std::to_string(round);
+        if (store->get(key).value_or("") != "/b/" + key) ++wrong;
+      }
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(server.requests().size(), 12u);
+  EXPECT_EQ(server.max_in_flight(), 1);
+}
+
+TEST(S3Store, CacheFolderThatCannotBeCreated) {
+  TempDir dir;
+  write(dir / "cache", "a file");
+  auto made = S3ObjectStore::create(S3Settings{.endpoint = "http://127.0.0.1:1",
+                                               .bucket = "b",
+                                               .region = "garage",
+                                               .access_key_id = "",
+                                               .secret_access_key = "",
+                                               .cache_dir = dir / "cache" / "x"});
+  EXPECT_EQ(made.error().to_string(), "io: Not a directory (os error 20)");
+}
+
+}  // namespace
