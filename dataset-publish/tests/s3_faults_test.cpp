@@ -1,9 +1,11 @@
 // The S3-compatible store against a scripted loopback server, for answers a real server does not
 // give on demand: bare statuses, broken bodies, dropped connections, slow answers.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <thread>
 
+#include "dataset_publish/plane.hpp"
 #include "dataset_publish/s3_store.hpp"
 #include "loopback_http.hpp"
 #include "plane_fixtures.hpp"
@@ -157,3 +159,26 @@ TEST(S3Store, CacheFolderThatCannotBeCreated) {
 }
 
 }  // namespace
+
+// The system refuses the IO thread when every new thread asks for more stack than there is address
+// space; opening the plane then fails with the store's error.
+TEST(S3Store, ThreadThatCannotBeStarted) {
+  TempDir dir;
+  pthread_attr_t saved;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  pthread_attr_t huge;
+  pthread_attr_init(&huge);
+  ASSERT_EQ(pthread_attr_setstacksize(&huge, std::size_t{1} << 50), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&huge), 0);
+  auto opened =
+      open_plane_from_env(dir.path(), platform::env::from_map({{"S3_ENDPOINT", "http://127.0.0.1:1"}}));
+  pthread_setattr_default_np(&saved);
+  pthread_attr_destroy(&huge);
+  pthread_attr_destroy(&saved);
+  ASSERT_FALSE(opened.has_value());
+  std::string text = opened.error().to_string();
+  EXPECT_TRUE(text.starts_with("store: s3: spawn S3 IO thread: ")) << text;
+  EXPECT_TRUE(text.ends_with(")") && text.find("(os error ") != std::string::npos) << text;
+  EXPECT_TRUE(fs::is_directory(dir / "cache"));
+  EXPECT_FALSE(fs::exists(dir / "catalog"));
+}

@@ -77,9 +77,9 @@ TEST(S3Keys, PercentEncodedPathStyleUrls) {
 TEST(S3Errors, CodeAndMessageOfAnErrorBody) {
   auto fields = service_error_fields(
       "<?xml version=\"1.0\"?><Error><Code>AccessDenied</Code><Message>Don&#x27;t &amp; &lt;stop&gt; "
-      "&#233;&bogus;</Message><Resource>/b/k</Resource></Error>");
+      "&#233;&bogus;&amp &#x1F600;&#x10FFFF;&#x110000;</Message><Resource>/b/k</Resource></Error>");
   EXPECT_EQ(fields.code, "AccessDenied");
-  EXPECT_EQ(fields.message, "Don't & <stop> \xc3\xa9&bogus;");
+  EXPECT_EQ(fields.message, "Don't & <stop> \xc3\xa9&bogus;&amp \xf0\x9f\x98\x80\xf4\x8f\xbf\xbf&#x110000;");
   auto none = service_error_fields("");
   EXPECT_EQ(none.code, std::nullopt);
   EXPECT_EQ(none.message, std::nullopt);

@@ -174,9 +174,13 @@ std::optional<char32_t> entity_value(std::string_view name) {
 }
 
 std::string xml_text(std::string_view raw) {
+  // The longest reference ("&#x10FFFF;") bounds the search for its ";", so that a body full of "&"
+  // is still read in linear time.
+  constexpr std::size_t longest_reference = 10;
   std::string out;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    std::size_t end = raw[i] == '&' ? raw.find(';', i) : std::string_view::npos;
+    std::size_t end = raw[i] == '&' ? raw.substr(i, longest_reference).find(';') : std::string_view::npos;
+    if (end != std::string_view::npos) end += i;
     auto value = end == std::string_view::npos ? std::nullopt : entity_value(raw.substr(i + 1, end - i - 1));
     if (!value) {
       out += raw[i];
