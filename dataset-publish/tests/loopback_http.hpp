@@ -90,6 +90,10 @@ class Server {
     return requests_;
   }
   int max_in_flight() const { return max_in_flight_; }
+  std::size_t connections() const {
+    std::lock_guard lock(mutex_);
+    return connections_.size();
+  }
 
  private:
   void accept_loop() {

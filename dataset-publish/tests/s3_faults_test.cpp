@@ -121,7 +121,7 @@ TEST(S3ErrorMapping, EndpointThatRefusesConnections) {
 }
 
 // Requests of several callers reach the service one at a time, each only after the one before it
-// has been answered, and every caller gets the answer to its own request.
+// has been answered, over one kept connection, and every caller gets the answer to its own request.
 TEST(S3Bridge, RequestsOfSeveralCallersNeverOverlap) {
   TempDir dir;
   loopback::Server server([](const loopback::Request& request) {
@@ -144,6 +144,8 @@ TEST(S3Bridge, RequestsOfSeveralCallersNeverOverlap) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(server.requests().size(), 12u);
   EXPECT_EQ(server.max_in_flight(), 1);
+  // One handle with its connection cache: the connection is kept from one request to the next.
+  EXPECT_EQ(server.connections(), 1u);
 }
 
 TEST(S3Store, CacheFolderThatCannotBeCreated) {
