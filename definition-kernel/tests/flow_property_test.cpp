@@ -148,6 +148,140 @@ bool run(RandomRun& random, const FlowGuide& g, int cap) {
   return false;
 }
 
+// Activation as a plain reading of its rules, scanning the edge list at every step, to hold the
+// indexed walks against.
+class ReferenceActivation {
+ public:
+  ReferenceActivation(const FlowGuide& g, FormBoxStatuses& statuses, FiredEdges& fired)
+      : g_(g), statuses_(statuses), fired_(fired) {}
+
+  void activate_outs(const std::string& completed, const std::vector<std::string>& chosen) {
+    std::set<std::string> targets(chosen.begin(), chosen.end());
+    for (const std::string& t : chosen) fired_.insert(fired_edge_key(completed, t));
+    for (const FlowEdge& e : g_.edges) {
+      if (e.kind != FlowEdgeKind::Always || e.from != completed) continue;
+      targets.insert(e.to);
+      fired_.insert(fired_edge_key(completed, e.to));
+    }
+    for (const std::string& t : targets) try_activate(t);
+  }
+
+ private:
+  FormBoxStatus* status(const std::string& id) {
+    auto it = statuses_.find(id);
+    return it == statuses_.end() ? nullptr : &it->second;
+  }
+  const CollectFields* step(const std::string& id) {
+    for (const FlowStep& s : g_.steps) {
+      if (s.form_box() && s.form_box()->id == id) return s.form_box();
+    }
+    return nullptr;
+  }
+
+  void try_activate(const std::string& target) {
+    FormBoxStatus* own = status(target);
+    if (!own || (*own != FormBoxStatus::NotStarted && *own != FormBoxStatus::Completed)) return;
+    std::uint32_t k = 0, a = 0, arrived = 0;
+    std::set<std::string> arrived_sources;
+    std::vector<std::string> pending;
+    for (const FlowEdge& e : g_.edges) {
+      if (e.to != target || e.from == e.to) continue;
+      ++k;
+      const bool is_always = e.kind == FlowEdgeKind::Always;
+      a += is_always;
+      const FormBoxStatus* source = status(e.from);
+      const bool in = is_always ? source && *source == FormBoxStatus::Completed
+                                : fired_.contains(fired_edge_key(e.from, e.to));
+      if (in) {
+        ++arrived;
+        arrived_sources.insert(e.from);
+      } else {
+        pending.push_back(e.from);
+      }
+    }
+    if (k == 0) return;
+    const CollectFields* box = step(target);
+    const std::uint32_t cancel = std::min(k, std::max(1u, box && box->cancelAmount ? *box->cancelAmount : a));
+    const std::uint32_t cont =
+        std::min(cancel, std::max(1u, box && box->continueAmount ? *box->continueAmount : a));
+    if (k != 1 && arrived >= cancel) backwards_cancel(target, pending, arrived_sources);
+    if (arrived >= cont) *own = FormBoxStatus::Active;
+  }
+
+  void backwards_cancel(const std::string& target, std::vector<std::string> stack,
+                        const std::set<std::string>& arrived) {
+    std::set<std::string> visited;
+    while (!stack.empty()) {
+      const std::string x = stack.back();
+      stack.pop_back();
+      if (x == target || !visited.insert(x).second) continue;
+      FormBoxStatus* s = status(x);
+      if (!s) continue;
+      std::vector<std::string> branches;
+      for (const FlowEdge& e : g_.edges) {
+        if (e.from == x && e.to != x) branches.push_back(e.to);
+      }
+      if (branches.size() >= 2 && stops(branches, target, arrived)) continue;
+      if (*s == FormBoxStatus::NotStarted || *s == FormBoxStatus::Active) *s = FormBoxStatus::Disabled;
+      for (const FlowEdge& e : g_.edges) {
+        if (e.to == x && e.from != x) stack.push_back(e.from);
+      }
+    }
+  }
+
+  bool stops(const std::vector<std::string>& branches, const std::string& target,
+             const std::set<std::string>& arrived) {
+    for (const std::string& y : branches) {
+      if (arrived.contains(y)) return true;
+      if (y == target) continue;
+      std::vector<std::string> stack{y};
+      std::set<std::string> seen;
+      while (!stack.empty()) {
+        const std::string n = stack.back();
+        stack.pop_back();
+        if (!seen.insert(n).second) continue;
+        if (arrived.contains(n)) return true;
+        if (n == target) continue;
+        for (const FlowEdge& e : g_.edges) {
+          if (e.from == n && e.to != n) stack.push_back(e.to);
+        }
+      }
+    }
+    return false;
+  }
+
+  const FlowGuide& g_;
+  FormBoxStatuses& statuses_;
+  FiredEdges& fired_;
+};
+
+TEST(FlowRunProperty, ActivationMatchesThePlainReading) {
+  constexpr FormBoxStatus all[] = {FormBoxStatus::NotStarted, FormBoxStatus::Active, FormBoxStatus::Disabled,
+                                   FormBoxStatus::Completed, FormBoxStatus::Waiting};
+  for (std::uint32_t seed = 1; seed <= 2000; ++seed) {
+    RandomRun random(seed);
+    const FlowGuide g = random.make_guide(false);
+    FormBoxStatuses statuses;
+    for (const FlowStep& s : g.steps) {
+      if (s.form_box()) statuses.emplace(*s.form_box()->id, all[random.pick(0, 4)]);
+    }
+    FiredEdges fired;
+    std::vector<std::string> chosen;
+    const std::string completed =
+        g.edges.empty() ? "b0" : g.edges[random.pick(0, int(g.edges.size()) - 1)].from;
+    for (const FlowEdge& e : g.edges) {
+      if (random.chance(40)) fired.insert(fired_edge_key(e.from, e.to));
+      if (e.from == completed && e.kind == FlowEdgeKind::Choice && random.chance(50)) chosen.push_back(e.to);
+    }
+    FormBoxStatuses want = statuses;
+    FiredEdges want_fired = fired;
+    ReferenceActivation(g, want, want_fired).activate_outs(completed, chosen);
+    activate_outs(g, statuses, fired, completed, chosen);
+    ASSERT_EQ(statuses, want) << "seed " << seed;
+    ASSERT_EQ(fired, want_fired) << "seed " << seed;
+  }
+}
+
 TEST(FlowRunProperty, AcyclicGuidesAlwaysFinish) {
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     RandomRun random(seed);

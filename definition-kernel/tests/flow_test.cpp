@@ -114,7 +114,7 @@ TEST(ApplyDecision, ErrorsInTheirOrder) {
   EXPECT_EQ(error(p, "B", {"x"}), "FormBox 'B' is not active");
   EXPECT_EQ(error(p, "nope", {}, false), "FormBox 'nope' is not active");
   EXPECT_EQ(error(p, "A", {"B", "A", "D"}), "FormBox 'A' cannot advance to unknown choice target 'A'");
-  // Too many is reported before an unknown target would be, and before too few.
+  // Too many paths, then too few.
   EXPECT_EQ(error(p, "A", {"B", "C", "B"}), "FormBox 'A' allows at most 2 outgoing path(s) (have 3)");
   EXPECT_EQ(error(p, "A", {}), "FormBox 'A' requires at least 1 outgoing path(s) (have 0)");
   EXPECT_EQ(error(p, "A", {"C", "C"}), "ok");  // a repeated target counts each time
@@ -392,6 +392,20 @@ TEST(Cancellation, StopsAtSplitPointsThatStillLeadToAnArrivedSource) {
                                                                   {"U1", NotStarted},
                                                                   {"U2", NotStarted},
                                                                   {"UQ", Disabled}}));
+}
+
+TEST(Cancellation, SelfLoopIsNoBranchOfASplitPoint) {
+  // X was re-activated after its choice edge into J fired: it is an arrived source of J through that
+  // edge and a pending one through its always edge. Its branches all lead into J, so the walk
+  // disables it and goes on to Q; its self-loop is no branch back to an arrived source.
+  const FlowGuide g =
+      guide({box("Q"), box("X"), box("A"), box("J")},
+            {always("Q", "X"), always("X", "J"), choice("X", "J"), choice("X", "X"), always("A", "J")});
+  FormBoxStatuses statuses{{"Q", NotStarted}, {"X", Active}, {"A", Completed}, {"J", NotStarted}};
+  FiredEdges fired{fired_edge_key("X", "J")};
+  activate_outs(g, statuses, fired, "A", {});
+  EXPECT_EQ(Statuses(statuses.begin(), statuses.end()),
+            (Statuses{{"A", Completed}, {"J", Active}, {"Q", Disabled}, {"X", Disabled}}));
 }
 
 TEST(Cancellation, DeepDiamondsFinishQuickly) {

@@ -134,8 +134,10 @@ class Activation {
     }
   }
 
+  // Only the branches counted for the split point are looked at, so a self-loop never keeps X.
   bool split_point_stops(Node x, Node target) {
     for (auto e : graph_.out_edges(x)) {
+      if (graph_.is_self_loop(e)) continue;
       const Node y = graph_.to(e);
       if (arrived_.contains(y)) return true;
       if (y == target) continue;
