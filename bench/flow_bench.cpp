@@ -1,5 +1,6 @@
-// FlowGuide runs on generated guides: one activation step and a whole run to completion, each at four
-// sizes that double, with the growth from one size to the next printed after the figures.
+// FlowGuide runs on generated guides: one activation step, a whole run to completion and the copy of
+// the progress every decision makes, each at four sizes that double, with the growth from one size to
+// the next printed after the figures.
 
 #include <benchmark/benchmark.h>
 
@@ -140,12 +141,26 @@ void full_run(benchmark::State& state, FlowGuide (*make)(int)) {
       decisions, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The floor of every decision: it returns a new progress, so it copies the one it was given. Timed on
+// the progress a whole run leaves behind (every FormBox completed, every edge fired).
+void copy_progress(benchmark::State& state, FlowGuide (*make)(int)) {
+  const FlowGuide g = make(static_cast<int>(state.range(0)));
+  RunProgress done = initial_run_progress(g);
+  for (auto& entry : done.statuses) entry.second = FormBoxStatus::Completed;
+  for (const FlowEdge& e : g.edges) done.fired_edges.insert(fired_edge_key(e.from, e.to));
+  for (auto _ : state) {
+    RunProgress copy = done;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+
 BENCHMARK_CAPTURE(activate, fan_out, fan_out_join)->Arg(125)->Arg(250)->Arg(500)->Arg(1000);
 BENCHMARK_CAPTURE(activate, ladder, ladder_join)->Arg(50)->Arg(100)->Arg(200)->Arg(400);
 BENCHMARK_CAPTURE(activate, chain, chain_step)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000);
 BENCHMARK_CAPTURE(full_run, fan_out, fan_out)->Arg(125)->Arg(250)->Arg(500)->Arg(1000);
 BENCHMARK_CAPTURE(full_run, ladder, ladder)->Arg(50)->Arg(100)->Arg(200)->Arg(400);
 BENCHMARK_CAPTURE(full_run, chain, chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000);
+BENCHMARK_CAPTURE(copy_progress, chain, chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000);
 
 // Prints, after each run, how much slower it was than the same benchmark at half the size.
 class GrowthReporter : public benchmark::ConsoleReporter {
