@@ -25,6 +25,7 @@ const std::string intent_1_1 = "@varirev/economic-intent@1.1.0";
 struct Expected {
   std::string id;
   std::string label;
+  std::string description;
   std::size_t members;
   std::string first_member;
   std::string last_member;
@@ -37,6 +38,8 @@ TEST(DefinitionPacks, TheFivePacksInOrder) {
   const std::vector<Expected> expected = {
       {"@varirev/pack-community-commodities@1.0.0",
        "Community Commodities",
+       "Curated inventoriable commodity Thing types with measure/packaging defaults, shared Unit Things for "
+       "measure and packaging, and currency resource kinds (Euro / USD / CHF).",
        159,
        "@varirev/apples@1.0.0",
        "@varirev/lets-time-credit@1.0.0",
@@ -45,6 +48,9 @@ TEST(DefinitionPacks, TheFivePacksInOrder) {
        {}},
       {"@varirev/pack-local-pie-shop@1.0.0",
        "Local pie shop",
+       "Apple-pie production processes (make dough, fill crusts, bake) plus inventoriable WIP/finished "
+       "goods. "
+       "Reuses community commodity definition IDs for shared ingredients; no pack dependency.",
        17,
        "@varirev/butter@1.0.0",
        "@varirev/bake-pies@0.1.0",
@@ -56,6 +62,9 @@ TEST(DefinitionPacks, TheFivePacksInOrder) {
         {"@varirev/bake-pies@0.1.0", "Bake pies"}}},
       {"@varirev/pack-sprint-delivery@0.1.0",
        "Sprint delivery",
+       "Communal goals, epics, personal/shared sprints, work-item lifecycle, and sprint ceremonies with "
+       "labour-hour capacity. Create nouns and work items from +, then run ceremonies. Multi-try Processes "
+       "mint new instances with precededBy lineage \u2014 completed runs stay terminal.",
        14,
        "@varirev/communal-goal@0.1.0",
        "@varirev/labour-hour@1.0.0",
@@ -64,6 +73,11 @@ TEST(DefinitionPacks, TheFivePacksInOrder) {
        {}},
       {"@varirev/pack-bike-shop@0.1.0",
        "Bike shop",
+       "Full small bike shop: customers, tracked bikes, repair jobs, service quotes, parts/accessories "
+       "stock, "
+       "labour, euro sales. Create customers/bikes/repairs/quotes from +; root Processes cover inventory "
+       "setup, receive/sell parts, and buy/sell bikes. Multi-try Processes mint new instances with "
+       "precededBy lineage \u2014 completed runs stay terminal.",
        37,
        "@varirev/labour-hour@1.0.0",
        "@varirev/rel-process-preceded-by@0.1.0",
@@ -76,6 +90,9 @@ TEST(DefinitionPacks, TheFivePacksInOrder) {
         {"@varirev/buy-used-bike@0.1.0", "Buy used bike"}}},
       {"@varirev/pack-webshop@0.1.0",
        "Webshop",
+       "Generic webshop: Product catalog, Customer, Cart, Checkout, Order lifecycle, payment/fulfill/ship/"
+       "return with demo SKU stock and Euro. Multi-try Processes mint new instances with precededBy lineage "
+       "\u2014 completed runs stay terminal.",
        20,
        "@varirev/webshop-product@0.1.0",
        "@varirev/rel-process-preceded-by@0.1.0",
@@ -91,7 +108,7 @@ TEST(DefinitionPacks, TheFivePacksInOrder) {
     SCOPED_TRACE(want.id);
     EXPECT_EQ(pack.id, want.id);
     EXPECT_EQ(pack.label, want.label);
-    EXPECT_TRUE(pack.description.has_value());
+    EXPECT_EQ(pack.description, want.description);
     EXPECT_EQ(pack.unit_type_id, "@varirev/unit@1.2.0");
     ASSERT_EQ(pack.pack_member_ids.size(), want.members);
     EXPECT_EQ(pack.pack_member_ids.front(), want.first_member);
