@@ -74,6 +74,15 @@ TEST_F(Query, LatestRowOfEachRunAtEachFormBox) {
         {run_row("r2", "2026-07-21T08:00:00Z", "a", "active")},
         {run_row("r2", "2026-07-21T09:00:00Z", "a", "waiting")}},
        {{"a", Counts{{"completed", 1}, {"waiting", 1}}}}},
+      {"started_ts compares as the row's text also when one file's values all parse as timestamps",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "a", "completed")},
+        {run_row("r1", "2026-07-21T09:00:00Z", "a", "active"), run_row("r2", "not a time", "a", "waiting")}},
+       {{"a", Counts{{"completed", 1}, {"waiting", 1}}}}},
+      {"ids that look like other types are taken unchanged",
+       {{run_row("r1", "2026-07-21T10:00:00Z", "2026-07-21T10:00:00Z", "active")},
+        {run_row("r2", "2026-07-21T10:00:00Z", "0E5F1C52-1B8C-4A8E-9A4C-0B4A3C0F3D1A", "active")}},
+       {{"0E5F1C52-1B8C-4A8E-9A4C-0B4A3C0F3D1A", Counts{{"active", 1}}},
+        {"2026-07-21T10:00:00Z", Counts{{"active", 1}}}}},
       {"a run counts once at each FormBox",
        {{run_row("r1", "2026-07-21T10:00:00Z", "a", "completed"),
          run_row("r1", "2026-07-21T10:30:00Z", "b", "active")}},
@@ -117,12 +126,10 @@ TEST_F(Query, Errors) {
 
 TEST_F(Query, DatabaseErrors) {
   write(dir / "bad.ndjson", "{not json\n");
-  write(dir / "no-columns.ndjson", "{\"x\":1}\n");
   const std::pair<std::string, std::string> cases[] = {
       {"file://", "duckdb: a partition has an empty file path"},
       {"file://" + (dir / "absent.ndjson").string(), "duckdb: "},
       {"file://" + (dir / "bad.ndjson").string(), "duckdb: "},
-      {"file://" + (dir / "no-columns.ndjson").string(), "duckdb: "},
       {"file://" + dir.path().string(), "duckdb: "},
   };
   for (const auto& [uri, error] : cases) {
@@ -134,6 +141,20 @@ TEST_F(Query, DatabaseErrors) {
     EXPECT_TRUE(failed.error().is<QueryError::Duckdb>());
     EXPECT_TRUE(failed.error().to_string().starts_with(error)) << failed.error().to_string();
   }
+}
+
+TEST_F(Query, RowsWithoutTheQueriedKeysCountNothing) {
+  write(dir / "other-rows.ndjson", "{\"x\":1}\n");
+  register_partition("file://" + (dir / "other-rows.ndjson").string());
+  EXPECT_EQ(stats().value(), std::vector<FormBoxStats>{});
+}
+
+// The reader infers types from a sample of each file; a value past it must not fail the query.
+TEST_F(Query, TimestampTextBeyondTheTypeSample) {
+  Batch rows(20'480, run_row("r1", "2026-07-21T10:00:00Z", "a", "active"));
+  rows.push_back(run_row("r2", "not a time", "a", "waiting"));
+  publish(rows);
+  EXPECT_EQ(stats().value(), (std::vector<FormBoxStats>{{"a", Counts{{"active", 1}, {"waiting", 1}}}}));
 }
 
 TEST_F(Query, PathWithAQuote) {
@@ -210,9 +231,12 @@ TEST(DuckdbSession, BindsParametersAsText) {
 
 TEST(ViewSql, QuotesAndJoins) {
   const fs::path paths[] = {"/a/it's.ndjson", "b.ndjson"};
-  EXPECT_EQ(view_sql(paths),
-            "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson') UNION ALL BY NAME "
-            "SELECT * FROM read_json_auto('b.ndjson')");
+  const std::string columns =
+      "columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', form_box_id: "
+      "'VARCHAR', form_status: 'VARCHAR'}";
+  EXPECT_EQ(view_sql(paths), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', " +
+                                 columns + ") UNION ALL BY NAME SELECT * FROM read_json_auto('b.ndjson', " +
+                                 columns + ")");
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ std::string view_sql(std::span<const std::filesystem::path> paths) {
   std::string sql = "CREATE VIEW runs AS ";
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i) sql += " UNION ALL BY NAME ";
-    sql += "SELECT * FROM read_json_auto('" + sql_quoted_path(paths[i]) + "')";
+    sql +=
+        "SELECT * FROM read_json_auto('" + sql_quoted_path(paths[i]) + "', " + std::string(run_columns) + ")";
   }
   return sql;
 }

@@ -72,7 +72,15 @@ inline constexpr std::string_view form_box_status_sql =
 StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectStore& store,
                                                                         const PartitionMeta& partition);
 
-// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}') UNION ALL BY NAME ...".
+// The row columns the status query reads, kept as the texts the rows carry. Left to itself the JSON
+// reader would type a file's started_ts as TIMESTAMP when every value parses (and ids as UUID or
+// DATE), and the cast back gives another text ("2026-07-21 10:00:00"), so files typed differently
+// would no longer compare by the row's text and an older row could rank as the latest.
+inline constexpr std::string_view run_columns =
+    "columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', "
+    "form_box_id: 'VARCHAR', form_status: 'VARCHAR'}";
+
+// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}', {run_columns}) UNION ALL BY NAME ...".
 std::string view_sql(std::span<const std::filesystem::path> paths);
 std::expected<void, std::string> open_view(DuckdbSession& session,
                                            std::span<const std::filesystem::path> paths);
