@@ -168,6 +168,39 @@ TEST_F(Query, PathWithAQuote) {
   EXPECT_EQ(stats("d").value(), (std::vector<FormBoxStats>{{"f", Counts{{"active", 1}}}}));
 }
 
+TEST(SharedCatalog, PartitionFilesMustBeOfTheDataRoot) {
+  TempDir root;
+  TempDir elsewhere;
+  const std::string line =
+      R"({"run_id":"r","definition_id":"d","started_ts":"t","form_box_id":"f","form_status":"active"})"
+      "\n";
+  write(root / "s3" / "b" / "runs.ndjson", line);
+  write(elsewhere / "runs.ndjson", line);
+  auto remote = std::make_shared<MemoryStore>();
+  DatasetCatalog catalog = DatasetCatalog(root / "catalog").with_remote(remote);
+  auto share = [&](const fs::path& file) {
+    DatasetDocument document{.dataset_id = std::string(workflow_runs_dataset_id),
+                             .schema_version = "1",
+                             .visibility = DatasetVisibility::OrgPrivate,
+                             .partitions = {PartitionMeta{.key = "k",
+                                                          .s3_uri = "file://" + file.string(),
+                                                          .row_count = 1,
+                                                          .min_ts = std::nullopt,
+                                                          .max_ts = std::nullopt,
+                                                          .content_hash = ""}},
+                             .schema = std::nullopt};
+    remote->objects["catalog/analytics.workflow_runs.v1/latest.json"] = write_dataset_document(document);
+    return AnalyticsQuery{catalog, *remote}.form_box_stats("d");
+  };
+  EXPECT_EQ(share(root / "s3" / "b" / "runs.ndjson").value(),
+            (std::vector<FormBoxStats>{{"f", Counts{{"active", 1}}}}));
+  for (const auto& outside :
+       {elsewhere / "runs.ndjson", root / "s3" / ".." / ".." / "x.ndjson", root.path()}) {
+    EXPECT_EQ(share(outside).error().to_string(),
+              "partition file '" + outside.string() + "' is outside the data root");
+  }
+}
+
 TEST(MaterializePartition, UriForms) {
   TempDir dir;
   FsObjectStore store(dir / "s3", "mine");

@@ -1,5 +1,7 @@
 #include "dataset_publish/query.hpp"
 
+#include "platform/text.hpp"
+
 namespace dataset_publish {
 
 namespace {
@@ -19,6 +21,19 @@ std::expected<std::vector<FormBoxStats>, QueryError> to_stats(const DuckdbRows& 
   out.reserve(by_form_box.size());
   for (auto& [id, counts] : by_form_box) out.push_back(FormBoxStats{id, std::move(counts)});
   return out;
+}
+
+std::filesystem::path absolute_normal(const std::filesystem::path& path) {
+  std::error_code failed;
+  auto absolute = std::filesystem::absolute(path, failed);
+  return failed ? std::filesystem::path() : absolute.lexically_normal();
+}
+
+// Whether `file` lies inside `folder`, by their absolute paths with "." and ".." levels resolved.
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+  auto base = absolute_normal(folder);
+  auto relative = absolute_normal(file).lexically_relative(base);
+  return !base.empty() && !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
 }  // namespace
@@ -68,11 +83,19 @@ std::expected<std::vector<FormBoxStats>, QueryError> AnalyticsQuery::form_box_st
   auto document = catalog.get(workflow_runs_dataset_id);
   if (!document) return std::unexpected(QueryError::Catalog{document.error()});
 
+  // A shared catalog's documents come from other machines: their files may only be this data root's.
+  const auto data_root = absolute_normal(catalog.root()).parent_path();
   std::vector<std::filesystem::path> paths;
   for (const auto& partition : document->partitions) {
     auto local = materialize_partition(store, partition);
     if (!local) return std::unexpected(QueryError::Store{local.error()});
-    if (*local) paths.push_back(std::move(**local));
+    if (!*local) continue;
+    if (catalog.remote() && !inside(**local, data_root)) {
+      return std::unexpected(QueryError::Invalid{"partition file '" +
+                                                 platform::text::utf8_lossy((*local)->native()) +
+                                                 "' is outside the data root"});
+    }
+    paths.push_back(std::move(**local));
   }
   if (paths.empty()) {
     return std::unexpected(
