@@ -99,8 +99,8 @@ TEST_F(Catalog, LenientReadingAndNormalisedWriting) {
     const char* written;
   };
   const Case cases[] = {
-      // no partitions, null schema, unknown keys
-      {R"({"visibility":"public-read","extra":1,"schema_version":"1","dataset_id":"d","schema":null})",
+      // no partitions, null schema, unknown keys (also repeated)
+      {R"({"visibility":"public-read","extra":1,"schema_version":"1","dataset_id":"d","schema":null,"extra":2})",
        "{\n  \"dataset_id\": \"d\",\n  \"schema_version\": \"1\",\n  \"visibility\": \"public-read\",\n"
        "  \"partitions\": []\n}"},
       // null optional timestamps, the array form
@@ -109,6 +109,10 @@ TEST_F(Catalog, LenientReadingAndNormalisedWriting) {
        "  \"partitions\": [\n    {\n      \"key\": \"k\",\n      \"s3_uri\": \"u\",\n      \"row_count\": "
        "0,\n"
        "      \"content_hash\": \"h\"\n    }\n  ]\n}"},
+      // the array form without the trailing members that have defaults; a one-key variant object
+      {R"(["d","1",{"public-read":null}])",
+       "{\n  \"dataset_id\": \"d\",\n  \"schema_version\": \"1\",\n  \"visibility\": \"public-read\",\n"
+       "  \"partitions\": []\n}"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -146,6 +150,7 @@ TEST_F(Catalog, ReaderErrors) {
        "json: invalid type: integer `7`, expected struct PartitionMeta"},
       {"5", "json: invalid type: integer `5`, expected struct DatasetDocument"},
       {R"(["d","1"])", "json: invalid length 2, expected struct DatasetDocument with 5 elements"},
+      {R"(["d","1","org-private",[],null,5])", "json: invalid length 6, expected fewer elements in array"},
       {"{" + head + "} x", ""},
       {"\xff", "io: stream did not contain valid UTF-8"},
   };
