@@ -125,6 +125,8 @@ TEST(Document, Fields) {
        "invalid length 10, expected fewer elements in array"},
       {R"(["n", null, null, null])", "invalid type: null, expected a sequence"},
       {R"("name")", "invalid type: string \"name\", expected struct FieldDef"},
+      // "required" is an optional member: null is absent, not an error.
+      {R"({"fieldId": "n", "required": null})", R"({"capabilities":[],"fieldId":"n","rules":[]})"},
       {R"({"fieldId": "n", "required": 1})", "invalid type: integer `1`, expected a boolean"},
       {R"({"fieldId": "n", "options": "offer"})", "invalid type: string \"offer\", expected a sequence"},
       {R"({"fieldId": "n", "options": [1.0, -2, {"a": []}]})",

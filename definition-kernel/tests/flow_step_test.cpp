@@ -130,6 +130,18 @@ TEST(FlowStep, Counts) {
   }
 }
 
+// Callers may pass values they built in code, where json(1) holds a signed integer.
+TEST(FlowStep, CountsBuiltInCode) {
+  const json step = {{"op", "collect-fields"}, {"chooseMin", 1}, {"cancelAmount", -1}};
+  auto read = read_flow_step(step);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error(), "invalid value: integer `-1`, expected u32");
+  auto box = read_flow_step(json{{"op", "collect-fields"}, {"chooseMin", 1}, {"chooseMax", 4294967295LL}});
+  ASSERT_TRUE(box) << box.error();
+  EXPECT_EQ(box->form_box()->chooseMin, 1u);
+  EXPECT_EQ(box->form_box()->chooseMax, 4294967295u);
+}
+
 TEST(FlowStep, Triggers) {
   const struct {
     std::string_view trigger;

@@ -46,6 +46,11 @@ TEST(RecordMembers, Numbers) {
   EXPECT_EQ(read_i64(json(9223372036854775808u)).error(),
             "invalid value: integer `9223372036854775808`, expected i64");
   EXPECT_EQ(read_i64(json(1.5)).error(), "invalid type: floating point `1.5`, expected i64");
+  // json(5) built in code holds the signed kind; a non-negative one is the same number as parsed.
+  EXPECT_EQ(read_u32(json(5)).value(), 5u);
+  EXPECT_EQ(read_u64(json(std::int64_t{9223372036854775807})).value(), 9223372036854775807u);
+  EXPECT_EQ(read_u32(json(std::int64_t{4294967296})).error(),
+            "invalid value: integer `4294967296`, expected u32");
   EXPECT_EQ(read_f64(json(3)).value(), 3.0);
   EXPECT_EQ(read_f64(json(true)).error(), "invalid type: boolean `true`, expected f64");
 }
@@ -85,6 +90,7 @@ TEST(RecordEnums, UnitEnumInBothContexts) {
 
 TEST(RecordEnums, VariantIdentifier) {
   EXPECT_EQ(read_variant_identifier(json(1u), kinds, Context::nested).value(), 1u);
+  EXPECT_EQ(read_variant_identifier(json(1), kinds, Context::nested).value(), 1u);
   EXPECT_EQ(read_variant_identifier(json(2u), kinds, Context::nested).error(),
             "invalid value: integer `2`, expected variant index 0 <= i < 2");
   EXPECT_EQ(read_variant_identifier(json(1u), kinds, Context::direct).error(),

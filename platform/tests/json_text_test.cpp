@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text.hpp"
+
 namespace {
 
 using platform::json_text::json;
@@ -34,6 +36,7 @@ TEST(JsonParse, ErrorsNameLineAndColumn) {
       {"", "at line 1 column 1"},
       {"\"a\x01\"", "at line 1 column 3"},
       {"\"\xff\"", "at line 1 column 2"},
+      {"[1,\xe2\x82]", "at line 1 column 4"},
       {"1e400", "at line 1 column 5"},
   };
   for (const auto& c : cases) {
@@ -41,6 +44,8 @@ TEST(JsonParse, ErrorsNameLineAndColumn) {
     ASSERT_FALSE(v) << c.text;
     EXPECT_TRUE(v.error().ends_with(c.ends_with)) << c.text << " -> " << v.error();
     EXPECT_EQ(v.error().find("json.exception"), std::string::npos) << v.error();
+    // The parser's message quotes the bytes it read; invalid ones must not reach the error text.
+    EXPECT_TRUE(platform::text::valid_utf8(v.error())) << v.error();
   }
 }
 

@@ -18,8 +18,8 @@ using model_records::put_optional;
 constexpr std::string_view op_names[] = {"collect-fields", "decide-next-step", "apply-subject-change"};
 // The older name first, as the error text lists them; index 0 and 1 both mean OneWay.
 constexpr std::string_view mode_names[] = {"fireAndForget", "oneWay", "wait"};
-// The tag, read before the contents; at namespace scope so the list outlives every reading.
-const std::initializer_list<std::string_view> op_key = {"op"};
+// The tag, read before the contents.
+constexpr std::string_view op_key[] = {"op"};
 
 // A step's contents are read from the buffered step, hence the nested context throughout.
 rec::RecordShape contents_shape(std::string_view type_text, std::string_view length_text) {

@@ -25,6 +25,8 @@ constexpr std::array<std::string_view, 9> variant_names = {
     "null", "boolean", "integer", "decimal", "string", "timestamp", "thing-reference", "record", "list"};
 
 constexpr std::string_view shape_type_text = "internally tagged enum Shape";
+// The tag, read before the content.
+constexpr std::string_view kind_key[] = {"kind"};
 
 Result<Shape> read_shape_in(const json& v, rec::Context context);
 
@@ -49,11 +51,8 @@ rec::Status read_content(const json& v, Shape& shape) {
   rec::RecordShape form{.type_text = shape_type_text,
                         .length_text = "",
                         .context = rec::Context::nested,
-                        .array_form = true,
                         .array_offset = 1,
-                        .duplicates = nullptr,
-                        .unknown_key = nullptr,
-                        .skip_keys = {"kind"}};
+                        .skip_keys = kind_key};
   switch (shape.kind) {
     case Kind::Record: {
       const rec::Member members[] = {{{"fields"}, false, [&](const json& m) {

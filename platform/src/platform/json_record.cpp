@@ -22,7 +22,7 @@ bool names_member(const Member& m, std::string_view key) {
   return false;
 }
 
-bool contains(std::initializer_list<std::string_view> keys, std::string_view key) {
+bool contains(Names keys, std::string_view key) {
   for (auto k : keys)
     if (k == key) return true;
   return false;
@@ -80,7 +80,7 @@ std::string found(const json& value) {
     case json::value_t::null:
       return "null";
     case json::value_t::boolean:
-      return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+      return std::string("boolean `") + (*value.get_ptr<const json::boolean_t*>() ? "true" : "false") + "`";
     case json::value_t::number_unsigned:
       return "integer `" + std::to_string(*value.get_ptr<const json::number_unsigned_t*>()) + "`";
     case json::value_t::number_integer:
@@ -152,12 +152,22 @@ Result<bool> read_bool(const json& v) {
 }
 
 namespace {
+// A non-negative integer. Values built in code hold such a number in the signed kind (json(5) is
+// signed), which means the same as the unsigned kind the parser gives.
+std::optional<std::uint64_t> non_negative(const json& v) {
+  if (v.is_number_unsigned()) return *v.get_ptr<const json::number_unsigned_t*>();
+  if (v.is_number_integer()) {
+    const auto n = *v.get_ptr<const json::number_integer_t*>();
+    if (n >= 0) return static_cast<std::uint64_t>(n);
+  }
+  return std::nullopt;
+}
+
 template <class T>
 Result<T> read_unsigned(const json& v, std::string_view expected) {
-  if (v.is_number_unsigned()) {
-    const auto n = *v.get_ptr<const json::number_unsigned_t*>();
-    if (n > std::numeric_limits<T>::max()) return fail(invalid_value(v, expected));
-    return static_cast<T>(n);
+  if (auto n = non_negative(v)) {
+    if (*n > std::numeric_limits<T>::max()) return fail(invalid_value(v, expected));
+    return static_cast<T>(*n);
   }
   if (v.is_number_integer()) return fail(invalid_value(v, expected));
   return fail(invalid_type(v, expected));
@@ -204,9 +214,8 @@ Result<std::size_t> read_variant_identifier(const json& v, Names names, Context 
     if (auto i = index_of(s, names)) return *i;
     return fail(unknown_variant(s, names));
   }
-  if (context == Context::nested && v.is_number_unsigned()) {
-    const auto n = *v.get_ptr<const json::number_unsigned_t*>();
-    if (n < names.size()) return static_cast<std::size_t>(n);
+  if (auto n = non_negative(v); context == Context::nested && n) {
+    if (*n < names.size()) return static_cast<std::size_t>(*n);
     return fail(invalid_value(v, "variant index 0 <= i < " + std::to_string(names.size())));
   }
   return fail(invalid_type(v, "variant identifier"));

@@ -138,9 +138,10 @@ struct RecordShape {
   // Keys that text repeated, when the value was parsed with parse_tracking_duplicates.
   const json_text::DuplicateKeys* duplicates = nullptr;
   // Receives keys that name no member; null ignores them.
-  std::function<Status(const std::string&, const json&)> unknown_key;
-  // Keys that belong to the caller (a tag read beforehand) and are neither members nor unknown.
-  std::initializer_list<std::string_view> skip_keys = {};
+  std::function<Status(const std::string&, const json&)> unknown_key = nullptr;
+  // Keys that belong to the caller (a tag read beforehand) and are neither members nor unknown. A
+  // view: the names must outlive the shape (a namespace-scope array, not a braced temporary).
+  std::span<const std::string_view> skip_keys = {};
 };
 
 // Object form: keys in ascending byte order; a second key naming an already seen member fails with

@@ -7,6 +7,8 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/text.hpp"
+
 namespace platform::json_text {
 namespace {
 
@@ -98,8 +100,9 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   bool start_array(std::size_t) override { return open(json::array()); }
   bool end_array() override { return close(); }
   bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
-    // nlohmann counts the offending character as read.
-    error_ = at(describe(ex.what()), position_of(text_, position == 0 ? 0 : position - 1));
+    // nlohmann counts the offending character as read. Its message quotes the bytes last read,
+    // which may be cut or invalid UTF-8; the error text must stay valid UTF-8 wherever it goes.
+    error_ = at(text::utf8_lossy(describe(ex.what())), position_of(text_, position == 0 ? 0 : position - 1));
     return false;
   }
 
