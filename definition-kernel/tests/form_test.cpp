@@ -29,6 +29,69 @@ TEST(FormDerivation, WithoutGuides) {
   EXPECT_EQ(form.flow_guide_id, "@none");
   EXPECT_TRUE(form.run_completed);
   EXPECT_TRUE(form.active_boxes.empty() && form.decisions.empty() && form.form_box_labels.empty());
+  EXPECT_TRUE(form.fields.empty() && form.layout.empty() && form.form_progress.empty());
+  EXPECT_FALSE(form.flow_guide_label || form.collect_label || form.decide_label);
+}
+
+TEST(FormDerivation, RunWithNothingActive) {
+  auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [{"fieldId": "a", "shape": {"kind": "string"}}],
+    "flowGuides": [{"id": "g", "label": "G", "steps": [{"op": "collect-fields", "id": "a", "label": "A",
+                                                         "fields": ["a"]}]}]})");
+  const RunProgress done{"g", {{"a", FormBoxStatus::Completed}}, {}, {}};
+  const auto form = derive_next_form_with_roles(d, {}, &done, {}, nullptr);
+  EXPECT_TRUE(form.active_boxes.empty() && form.decisions.empty());
+  EXPECT_TRUE(form.fields.empty() && form.layout.empty());
+  EXPECT_FALSE(form.collect_label);
+  EXPECT_TRUE(form.run_completed);
+  EXPECT_EQ(form.form_progress, done.statuses);
+  EXPECT_EQ(form.form_box_labels, (std::map<std::string, std::string>{{"a", "A"}}));
+}
+
+TEST(FormDerivation, ActiveBoxesCombineTheirFieldsAndDecisions) {
+  auto d = definition(R"({"id": "@t/a@1.0.0",
+    "fields": [{"fieldId": "a", "shape": {"kind": "string"}}, {"fieldId": "b", "shape": {"kind": "string"}},
+               {"fieldId": "c", "shape": {"kind": "string"}}],
+    "flowGuides": [{"id": "g", "steps": [
+      {"op": "collect-fields", "id": "start"},
+      {"op": "collect-fields", "id": "y", "fields": ["b", "c"], "label": "Second"},
+      {"op": "collect-fields", "id": "x", "fields": ["a", "b"]}],
+     "edges": [{"from": "start", "to": "x", "kind": "always"}, {"from": "start", "to": "y", "kind": "always"},
+               {"from": "y", "to": "y", "kind": "choice"}]}]})");
+  const RunProgress progress{
+      "g",
+      {{"start", FormBoxStatus::Completed}, {"x", FormBoxStatus::Active}, {"y", FormBoxStatus::Active}},
+      {},
+      {}};
+  const auto form = derive_next_form_with_roles(d, {}, &progress, {}, nullptr);
+  // Step order, not id order.
+  ASSERT_EQ(form.active_boxes.size(), 2u);
+  EXPECT_EQ(form.active_boxes[0].id, "y");
+  EXPECT_EQ(form.collect_label, "Second");
+  EXPECT_EQ(item_ids(form.layout), (std::vector<std::string>{"field:b", "field:c", "field:a"}));
+  EXPECT_EQ(form.fields.size(), 3u);
+  EXPECT_EQ(decision_ids(form.decisions),
+            (std::vector<std::string>{"stay:y=Keep as draft", "continue:y=Continue", "continue:x=Continue"}));
+}
+
+TEST(FormDerivation, StepsSharingAnIdEachBecomeABox) {
+  auto d = definition(R"({"id": "@t/a@1.0.0", "fields": [],
+    "flowGuides": [{"id": "g", "steps": [
+      {"op": "collect-fields", "id": "a", "label": " First "},
+      {"op": "collect-fields", "id": "a", "chooseMin": 2},
+      {"op": "collect-fields", "id": "a", "label": "  "}],
+     "edges": [{"from": "a", "to": "b", "kind": "choice"}, {"from": "a", "to": "c", "kind": "choice"}]}]})");
+  const RunProgress progress{"g", {{"a", FormBoxStatus::Active}}, {}, {}};
+  const auto form = derive_next_form_with_roles(d, {}, &progress, {}, nullptr);
+  ASSERT_EQ(form.active_boxes.size(), 3u);
+  EXPECT_EQ(form.active_boxes[0].label, " First ");
+  EXPECT_EQ(form.active_boxes[1].label, "First");  // borrowed from the first step with the id
+  EXPECT_EQ(form.active_boxes[2].label, "  ");
+  EXPECT_EQ(form.collect_label, " First ");
+  EXPECT_EQ(form.form_box_labels, (std::map<std::string, std::string>{{"a", "First"}}));
+  // Each box keeps its own bounds.
+  EXPECT_EQ(form.active_boxes[0].choose_min, 1u);
+  EXPECT_EQ(form.active_boxes[1].choose_min, 2u);
+  EXPECT_EQ(form.decisions.size(), 3u);
 }
 
 TEST(FormDerivation, BoxLayoutOrder) {
@@ -50,6 +113,7 @@ TEST(FormDerivation, BoxLayoutOrder) {
   EXPECT_EQ(item_ids(form.layout),
             (std::vector<std::string>{"field:a", "field:b", "create-affordance:new-item"}));
   EXPECT_EQ(form.fields.size(), 2u);
+  EXPECT_EQ(form.active_boxes[0].fields.size(), 2u);
   std::snprintf(buf, sizeof buf, doc, "[]");
   form = first_form(definition(buf));
   EXPECT_EQ(
@@ -67,6 +131,7 @@ TEST(FormDerivation, DecisionsAndOptions) {
       {"op": "collect-fields", "id": "loop"}],
      "edges": [{"from": "a", "to": "a", "kind": "choice"}, {"from": "a", "to": "a", "kind": "choice", "label": "2nd"},
                {"from": "a", "to": "b", "kind": "choice", "label": " To review "}, {"from": "a", "to": "c", "kind": "choice"},
+               {"from": "a", "to": "b", "kind": "choice", "label": " "},
                {"from": "loop", "to": "loop", "kind": "always"}]}]})");
   RunProgress progress = initial_run_progress(d.flow_guides[0]);
   progress.statuses["loop"] = FormBoxStatus::Active;
@@ -77,9 +142,7 @@ TEST(FormDerivation, DecisionsAndOptions) {
   const auto& a = form.active_boxes[0];
   EXPECT_EQ(decision_ids(a.decisions),
             (std::vector<std::string>{"stay:a=Keep as draft", "continue:a=Continue"}));
-  ASSERT_EQ(a.choice_options.size(), 2u);
-  EXPECT_EQ(a.choice_options[0].label, "To review");
-  EXPECT_EQ(a.choice_options[1].label, "c");
+  EXPECT_EQ(a.choice_options, (std::vector<ChoiceOption>{{"b", "To review"}, {"c", "c"}, {"b", "Review"}}));
   EXPECT_EQ(a.choose_min, 1u);
   EXPECT_FALSE(a.can_continue_without_choice);
   EXPECT_TRUE(a.decisions[1].blocking.empty());  // not a terminal box
@@ -88,7 +151,8 @@ TEST(FormDerivation, DecisionsAndOptions) {
   EXPECT_EQ(loop.always_out_count, 1u);
   EXPECT_EQ(loop.out_count, 1u);
   EXPECT_TRUE(loop.decisions.back().blocking.empty());  // an always self-loop is a way on
-  EXPECT_EQ(form.form_box_labels.at("b"), "Review");
+  EXPECT_EQ(form.form_box_labels, (std::map<std::string, std::string>{
+                                      {"a", "Draft"}, {"b", "Review"}, {"c", "c"}, {"loop", "loop"}}));
   EXPECT_EQ(decision_ids(form.decisions).size(), 3u);
 }
 
@@ -100,6 +164,11 @@ TEST(FormDerivation, TerminalContinueCarriesTheThingsBlockingViolations) {
   auto form = first_form(d);
   const auto& a = form.active_boxes.at(0);
   EXPECT_EQ(decision_ids(a.decisions), (std::vector<std::string>{"stay:a=Save", "continue:a=Continue"}));
+  EXPECT_FALSE(a.decisions[0].advances);
+  EXPECT_TRUE(a.decisions[0].blocking.empty());
+  EXPECT_TRUE(a.decisions[1].advances);
+  EXPECT_TRUE(a.always_options.empty() && a.choice_options.empty());
+  EXPECT_EQ(a.out_count, 0u);
   EXPECT_EQ(a.choose_min, 1u);
   EXPECT_EQ(a.choose_max, 0u);
   EXPECT_TRUE(a.can_continue_without_choice);
@@ -142,6 +211,16 @@ TEST(FormDerivation, PublishAndUnpublishFromLabelsFlagsAndRole) {
       {R"("publish": true)", true, false},
       {R"x("role": " System (Unpublish) ")x", false, true},
       {R"x("label": "Publish", "role": "System (Unpublish)")x", true, false},
+      // A set flag decides the unpublish side before any label is read.
+      {R"("label": "Unpublish", "publish": true)", true, false},
+      {R"x("label": "Unpublish", "publish": true, "role": "System (Unpublish)")x", true, false},
+      {R"("label": "   ", "publish": true)", true, false},
+      {R"x("label": " ", "role": "System (Unpublish)")x", false, true},
+      {R"x("role": "system (unpublish)")x", false, false},
+      {R"("label": " edit ", "publish": true)", false, false},
+      {R"("label": "Details page", "publish": true)", false, false},
+      {R"("label": "Editorial", "publish": true)", true, false},
+      {R"("label": "Unpublished")", false, false},
   };
   for (const auto& c : cases) {
     const std::string doc =
@@ -187,6 +266,12 @@ TEST(FormDerivation, AssignmentView) {
   EXPECT_EQ(view.strategy_id, "pull-claim");
   EXPECT_EQ(view.offered_install_ids, (std::vector<std::string>{"i1", "i2"}));
   EXPECT_EQ(view.allocated_install_ids, (std::vector<std::string>{"i2"}));
+  // The first binding for the role counts, and its own strategy overrides the FormBox's.
+  const std::vector<RoleBinding> bindings{
+      {"Other", {"z"}, std::nullopt}, {"Clerk", {"i1"}, "direct"}, {"Clerk", {"i9"}, std::nullopt}};
+  const auto bound =
+      derive_next_form_with_roles(d, {}, nullptr, bindings, nullptr).active_boxes.at(0).assignment;
+  EXPECT_EQ(bound, (FormBoxAssignmentView{"Clerk", "direct", {}, {"i1"}}));
 }
 
 TEST(FormDerivation, PrefillSeedsFromTheRunsValues) {

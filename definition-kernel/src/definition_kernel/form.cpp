@@ -30,6 +30,19 @@ std::vector<ResolvedField> field_items(const std::vector<FormLayoutItem>& layout
   return out;
 }
 
+// The trimmed label of `box`, or `id` when there is no box or its label is absent or blank.
+std::string label_or_id(const CollectFields* box, std::string_view id) {
+  if (box && box->label && !is_blank(*box->label)) return std::string(trim(*box->label));
+  return std::string(id);
+}
+
+// The edge's trimmed label, else what `target_label` gives for the edge's target.
+template <class TargetLabel>
+ChoiceOption option_of(const FlowEdge& edge, TargetLabel target_label) {
+  if (edge.label && !is_blank(*edge.label)) return {edge.to, std::string(trim(*edge.label))};
+  return {edge.to, target_label(edge.to)};
+}
+
 // What one derivation looks up repeatedly, built once per call.
 struct GuideIndex {
   FlowGraph graph;
@@ -38,13 +51,10 @@ struct GuideIndex {
 
   std::string display_label(std::string_view id) const {
     const auto node = graph.node(id);
-    const CollectFields* box = node == FlowGraph::npos ? nullptr : graph.form_box(node);
-    if (box && box->label && !is_blank(*box->label)) return std::string(trim(*box->label));
-    return std::string(id);
+    return label_or_id(node == FlowGraph::npos ? nullptr : graph.form_box(node), id);
   }
   ChoiceOption option(const FlowEdge& edge) const {
-    if (edge.label && !is_blank(*edge.label)) return {edge.to, std::string(trim(*edge.label))};
-    return {edge.to, display_label(edge.to)};
+    return option_of(edge, [this](std::string_view to) { return display_label(to); });
   }
   std::vector<const FlowEdge*> outgoing(std::string_view box) const {
     std::vector<const FlowEdge*> out;
@@ -57,10 +67,7 @@ struct GuideIndex {
 
 std::optional<std::string> box_label(const GuideIndex& index, const CollectFields& step,
                                      const std::string& id, bool waiting) {
-  if (waiting) {
-    const bool has_label = step.label && !is_blank(*step.label);
-    return std::string(has_label ? trim(*step.label) : std::string_view(id)) + " (waiting)";
-  }
+  if (waiting) return label_or_id(&step, id) + " (waiting)";
   if (step.label) return step.label;
   std::string display = index.display_label(id);
   if (display != id) return display;
@@ -265,14 +272,11 @@ bool violation_blocks_commit(const Violation& violation) {
 }
 
 std::string form_box_display_label(const std::vector<FlowStep>& steps, std::string_view id) {
-  const auto* box = first_form_box(steps, id);
-  if (box && box->label && !is_blank(*box->label)) return std::string(trim(*box->label));
-  return std::string(id);
+  return label_or_id(first_form_box(steps, id), id);
 }
 
 ChoiceOption edge_target_option(const std::vector<FlowStep>& steps, const FlowEdge& edge) {
-  if (edge.label && !is_blank(*edge.label)) return {edge.to, std::string(trim(*edge.label))};
-  return {edge.to, form_box_display_label(steps, edge.to)};
+  return option_of(edge, [&](std::string_view to) { return form_box_display_label(steps, to); });
 }
 
 std::optional<FormLayoutItem> resolve_edit_layout_item(const ResolvedDefinition& definition,
@@ -304,17 +308,9 @@ FormSpec derive_next_form_with_roles(const ResolvedDefinition& definition, const
     none.run_completed = true;
     return none;
   }
-  const FlowGuide* guide = &definition.flow_guides.front();
-  bool matched = false;
-  if (progress) {
-    for (const auto& g : definition.flow_guides)
-      if (g.id == progress->guide_id) {
-        guide = &g;
-        matched = true;
-        break;
-      }
-  }
-  if (matched && !progress->statuses.empty())
+  const FlowGuide* guide = select_flow_guide(
+      definition, progress ? std::optional<std::string_view>(progress->guide_id) : std::nullopt);
+  if (progress && guide->id == progress->guide_id && !progress->statuses.empty())
     return form_from_run(definition, *guide, *progress, values, role_bindings, form_box_claims);
   return form_from_run(definition, *guide, initial_run_progress(*guide), values, role_bindings,
                        form_box_claims);

@@ -69,15 +69,8 @@ FlowGuideSession FlowGuideSession::start_with_progress(ResolvedDefinition defini
     session.progress = initial_run_progress(guides.front());
     return session;
   }
-  const FlowGuide* guide = &guides.front();
-  bool found = false;
-  for (const auto& g : guides)
-    if (g.id == saved->guide_id) {
-      guide = &g;
-      found = true;
-      break;
-    }
-  if (found && !saved->statuses.empty())
+  const FlowGuide* guide = select_flow_guide(session.definition, saved->guide_id);
+  if (guide->id == saved->guide_id && !saved->statuses.empty())
     session.progress = std::move(saved);
   else
     session.progress = initial_run_progress(*guide);
