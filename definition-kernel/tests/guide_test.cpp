@@ -394,6 +394,11 @@ TEST(GuideValidation, BalancePairingIssuesComeLast) {
       ElementsAre(
           GuideIssue{"one", "step[0] uses legacy decide-next-step; migrate to FormBox + edges (ADR-0033)"},
           GuideIssue{"", "field 'qty': balances-with partner 'gone' is not a declared field"}));
+  ThingTypeVersion without_guides = thing;
+  without_guides.flowGuides.clear();
+  EXPECT_THAT(
+      validate_thing_guides(without_guides),
+      ElementsAre(GuideIssue{"", "field 'qty': balances-with partner 'gone' is not a declared field"}));
 }
 
 TEST(GuideClassifiers, Labels) {
@@ -517,6 +522,17 @@ TEST(GuideMigration, GeneratedIdMayCollideAndValidationReportsIt) {
   EXPECT_EQ(migrated.steps, (std::vector<FlowStep>{form("form-1"), form("form-1")}));
   EXPECT_EQ(migrated.edges, (std::vector<FlowEdge>{always("form-1", "form-1")}));
   EXPECT_THAT(messages(migrated), ElementsAre("duplicate FormBox id 'form-1'"));
+}
+
+// n FormBoxes give n - 1 chain links even when shared ids make two links alike; only the guide's own
+// edges are dropped as repeats.
+TEST(GuideMigration, ChainLinksEveryNeighbouringPair) {
+  const FlowGuide guide{.id = "g",
+                        .steps = {form("x"), form("y"), form("x"), form("y"), box({.fields = {"qty"}})},
+                        .edges = {always("x", "y"), choice("x", "y"), choice("x", "y")}};
+  EXPECT_EQ(migrate_guide_to_formboxes(guide).edges,
+            (std::vector<FlowEdge>{always("x", "y"), always("y", "x"), always("x", "y"),
+                                   always("y", "form-1"), choice("x", "y")}));
 }
 
 TEST(GuideMigration, ThingGuidesMigrateOneByOne) {

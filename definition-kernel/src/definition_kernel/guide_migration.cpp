@@ -38,27 +38,25 @@ std::vector<FlowStep> migrated_form_boxes(const FlowGuide& guide) {
   return boxes;
 }
 
-// The FormBoxes chained in step order, then the guide's own edges that still join two FormBoxes,
-// without choice self-loops and without repeating an edge of the same ends and kind.
+// The FormBoxes chained in step order (one link per neighbouring pair, even where shared ids repeat a
+// link), then the guide's own edges that still join two FormBoxes, without choice self-loops and
+// without repeating an edge of the same ends and kind.
 std::vector<FlowEdge> migrated_edges(const FlowGuide& guide, const std::vector<FlowStep>& boxes) {
   std::unordered_set<std::string_view> ids;
   for (const FlowStep& box : boxes) ids.insert(*box.form_box()->id);
   std::vector<FlowEdge> edges;
   // Views into `boxes` and the guide, which outlive this function's work; `edges` reallocates.
   std::set<std::tuple<std::string_view, std::string_view, FlowEdgeKind>> present;
-  const auto keep = [&](std::string_view from, std::string_view to, FlowEdgeKind kind,
-                        const std::optional<std::string>& label) {
-    if (present.emplace(from, to, kind).second) {
-      edges.push_back(
-          FlowEdge{.from = std::string(from), .to = std::string(to), .kind = kind, .label = label});
-    }
-  };
-  for (std::size_t i = 1; i < boxes.size(); ++i)
-    keep(*boxes[i - 1].form_box()->id, *boxes[i].form_box()->id, FlowEdgeKind::Always, {});
+  for (std::size_t i = 1; i < boxes.size(); ++i) {
+    const std::string& from = *boxes[i - 1].form_box()->id;
+    const std::string& to = *boxes[i].form_box()->id;
+    present.emplace(from, to, FlowEdgeKind::Always);
+    edges.push_back(FlowEdge{.from = from, .to = to, .kind = FlowEdgeKind::Always});
+  }
   for (const FlowEdge& edge : guide.edges) {
     if (!ids.contains(edge.from) || !ids.contains(edge.to)) continue;
     if (edge.kind == FlowEdgeKind::Choice && edge.from == edge.to) continue;
-    keep(edge.from, edge.to, edge.kind, edge.label);
+    if (present.emplace(edge.from, edge.to, edge.kind).second) edges.push_back(edge);
   }
   return edges;
 }
