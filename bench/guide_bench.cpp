@@ -60,6 +60,30 @@ BENCHMARK(BM_ValidateDenseGuide)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// One hub FormBox offers a choice of every other box, and a second box feeds them all: each target is
+// a join whose co-activatable inbounds look at the hub's many paths out.
+ThingTypeVersion hub_thing(int targets) {
+  ThingTypeVersion thing{.id = "@bench/hub@1.0.0", .fields = {FieldDef{.fieldId = "f"}}};
+  FlowGuide guide{.id = "hub"};
+  for (const char* id : {"hub", "feed"})
+    guide.steps.push_back(FlowStep{CollectFields{.id = id, .fields = {"f"}}});
+  for (int i = 0; i < targets; ++i) {
+    const std::string id = "t-" + std::to_string(i);
+    guide.steps.push_back(FlowStep{CollectFields{.id = id, .fields = {"f"}, .continueAmount = 2}});
+    guide.edges.push_back(FlowEdge{.from = "hub", .to = id, .kind = FlowEdgeKind::Choice});
+    guide.edges.push_back(FlowEdge{.from = "feed", .to = id, .kind = FlowEdgeKind::Always});
+  }
+  thing.flowGuides.push_back(std::move(guide));
+  return thing;
+}
+
+void BM_ValidateHubGuide(benchmark::State& state) {
+  const ThingTypeVersion thing = hub_thing(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(validate_thing_guides(thing));
+  state.SetComplexityN(static_cast<std::int64_t>(thing.flowGuides[0].edges.size()));
+}
+BENCHMARK(BM_ValidateHubGuide)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
+
 void BM_MigrateDenseGuide(benchmark::State& state) {
   ThingTypeVersion thing = dense_thing(static_cast<int>(state.range(0)));
   // One FormBox without id forces the rebuild.

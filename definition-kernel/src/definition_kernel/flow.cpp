@@ -40,11 +40,7 @@ OutCounts out_counts(const FlowGuide& guide, std::string_view box) {
 }
 
 OutCounts out_counts(const FlowGraph& graph, FlowGraph::Node box) {
-  OutCounts counts;
-  for (FlowGraph::EdgeIndex e : graph.out_edges(box)) {
-    if (is_path(graph.edge(e))) count_path(counts, graph.edge(e));
-  }
-  return counts;
+  return {.always = graph.always_out_count(box), .all = graph.path_out_count(box)};
 }
 
 // The upper choice bound before the lower one is taken into account.

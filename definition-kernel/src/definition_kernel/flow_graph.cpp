@@ -37,11 +37,20 @@ FlowGraph::FlowGraph(const FlowGuide& guide) : edges_(&guide.edges) {
   out_start_.assign(n + 1, 0);
   in_start_.assign(n + 1, 0);
   out_plain_.assign(n, 0);
-  for (const Ends& ends : ends_) {
+  path_out_.assign(n, 0);
+  always_out_.assign(n, 0);
+  for (EdgeIndex e = 0; e < ends_.size(); ++e) {
+    const Ends& ends = ends_[e];
     ++out_start_[ends.from + 1];
     if (ends.from != ends.to) {
       ++in_start_[ends.to + 1];
       ++out_plain_[ends.from];
+    }
+    if (guide.edges[e].kind == FlowEdgeKind::Always) {
+      ++always_out_[ends.from];
+      ++path_out_[ends.from];
+    } else if (ends.from != ends.to) {
+      ++path_out_[ends.from];
     }
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -40,6 +40,10 @@ class FlowGraph {
   // Edges ending at the node, self-loops excluded, in guide order.
   std::span<const EdgeIndex> in_edges(Node node) const { return slice(in_start_, in_, node); }
   std::uint32_t out_degree_without_self_loops(Node node) const { return out_plain_[node]; }
+  // Paths out of the node (its edges less "choice" self-loops), and the "always" ones among them;
+  // counted once here because join checks ask for them once per inbound edge.
+  std::uint32_t path_out_count(Node node) const { return path_out_[node]; }
+  std::uint32_t always_out_count(Node node) const { return always_out_[node]; }
 
   const CollectFields* form_box(Node node) const { return form_boxes_[node]; }
 
@@ -61,7 +65,7 @@ class FlowGraph {
   std::vector<Node> slots_;
   std::vector<std::string_view> ids_;
   std::vector<Ends> ends_;
-  std::vector<std::uint32_t> out_start_, in_start_, out_plain_;
+  std::vector<std::uint32_t> out_start_, in_start_, out_plain_, path_out_, always_out_;
   std::vector<EdgeIndex> out_, in_;
   std::vector<const CollectFields*> form_boxes_;
 };
