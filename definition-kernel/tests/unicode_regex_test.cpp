@@ -37,6 +37,8 @@ TEST(UnicodePattern, ShorthandsHaveUnicodeMeaning) {
       {"^[\\S]+$", "aé", true},
       {"^[^\\S]$", "\u3000", true},
       {"^[\\w-]+$", "ü-ß", true},
+      {"^[\\s-z]+$", "- z\u3000", true},  // a "-" after a shorthand stays a literal
+      {"^[\\s-z]$", "a", false},
       {"^[^\\W_]+$", "über9", true},  // word characters except the underscore
       {"^[^\\W_]+$", "a_b", false},
       {"^[^\\W_]+$", "a-b", false},
@@ -44,8 +46,9 @@ TEST(UnicodePattern, ShorthandsHaveUnicodeMeaning) {
       {"^[\\W]$", "\u3000", true},
       {"^[]d]+$", "]d", true},  // a leading "]" is a literal, the d stays a letter
       {"^[[:alpha:]\\d]+$", "a1", true},
-      {"^\\\\d$", "\\d", true},      // an escaped backslash followed by a letter
-      {"^\\Q\\d\\E$", "\\d", true},  // quoted text stays literal
+      {"^[[:x]\\d$", "x\u0661", true},  // no ":]": the "[" is a literal and the class goes on
+      {"^\\\\d$", "\\d", true},         // an escaped backslash followed by a letter
+      {"^\\Q\\d\\E$", "\\d", true},     // quoted text stays literal
       {"\\.", "a.b", true},
       {"\\p{Greek}", "λ", true},
   };

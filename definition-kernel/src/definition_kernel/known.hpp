@@ -7,12 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "definition_kernel/field_values.hpp"
 #include "definition_kernel/known_ref.hpp"
 
 namespace definition_kernel {
-
-// Field id to value, in byte order of the ids.
-using FieldValues = std::map<std::string, json>;
 
 struct KnownSources {
   const FieldValues& self_values;             // reached by the process "self" or a blank one

@@ -61,11 +61,12 @@ std::size_t copy_class(std::string_view p, std::size_t i, std::string& out) {
       out += c;
       return i + 1;
     }
-    if (c == '[' && i + 1 < p.size() && p[i + 1] == ':') {
-      auto end = p.find(":]", i + 2);
-      auto stop = end == std::string_view::npos ? p.size() : end + 2;
-      out.append(p.substr(i, stop - i));
-      i = stop;
+    // "[:name:]" runs to the next ":]"; without one, the "[" is a literal like any other.
+    auto name_end =
+        c == '[' && i + 1 < p.size() && p[i + 1] == ':' ? p.find(":]", i + 2) : std::string_view::npos;
+    if (name_end != std::string_view::npos) {
+      out.append(p.substr(i, name_end + 2 - i));
+      i = name_end + 2;
     } else if (c == '\\' && i + 1 < p.size()) {
       if (is_class_shorthand(p[i + 1])) {
         out += inside_class(p[i + 1]);

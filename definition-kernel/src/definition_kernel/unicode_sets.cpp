@@ -93,14 +93,14 @@ void append_escaped(std::string& out, char32_t c) {
   out += '}';
 }
 
+// Every member is written as a range, single code points included: a body ending in a lone code
+// point would turn a "-" the pattern writes after the shorthand ("[\s-z]") into a range.
 std::string class_body(const std::vector<CodeRange>& ranges) {
   std::string out;
   for (const auto& r : ranges) {
     append_escaped(out, r.first);
-    if (r.last != r.first) {
-      out += '-';
-      append_escaped(out, r.last);
-    }
+    out += '-';
+    append_escaped(out, r.last);
   }
   return out;
 }

@@ -1,20 +1,17 @@
 #pragma once
 // Field and thing validation: values checked against their fields' shapes and rules.
 
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "definition_kernel/field_values.hpp"
 #include "definition_kernel/resolve.hpp"
 #include "definition_kernel/rule.hpp"
 #include "definition_kernel/shape.hpp"
 
 namespace definition_kernel {
-
-// A thing's values: field id to JSON value, ids compared exactly.
-using FieldValues = std::map<std::string, json>;
 
 struct Violation {
   // The field's id; for a shape violation the location of the offending value ("lines[0].amount").
