@@ -36,7 +36,9 @@ std::vector<std::string> ids(const std::vector<Document>& documents) {
 
 TEST(PackageSetFind, VersionMatching) {
   auto set = set_of({profile_doc("@varirev/unit@1.0.0"), profile_doc("@varirev/unit@1.2.0"),
-                     profile_doc("@varirev/other@2.0.0"), profile_doc("not an id")});
+                     profile_doc("@varirev/other@2.0.0"), profile_doc("not an id"),
+                     profile_doc("@varirev/down@1.5.0"), profile_doc("@varirev/down@1.1.0"),
+                     profile_doc("@varirev/loose@3")});
   struct Case {
     const char* id;
     const char* found;  // null: none
@@ -53,6 +55,10 @@ TEST(PackageSetFind, VersionMatching) {
       {"varirev/unit", nullptr},
       {"not an id", nullptr},
       {"@varirev/other@2.0.0", "@varirev/other@2.0.0"},
+      {"@varirev/down@1", "@varirev/down@1.5.0"},  // the first inserted, neither lowest nor highest
+      {"@varirev/loose@3.4.5", "@varirev/loose@3"},
+      {"@varirev/loose@4", nullptr},
+      {" @varirev/unit@1.2.0 ", "@varirev/unit@1.2.0"},
   };
   for (const auto& c : cases) {
     const Document* found = set.find(c.id);
