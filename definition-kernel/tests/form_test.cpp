@@ -49,8 +49,8 @@ TEST(FormDerivation, RunWithNothingActive) {
 
 TEST(FormDerivation, ActiveBoxesCombineTheirFieldsAndDecisions) {
   auto d = definition(R"({"id": "@t/a@1.0.0",
-    "fields": [{"fieldId": "a", "shape": {"kind": "string"}}, {"fieldId": "b", "shape": {"kind": "string"}},
-               {"fieldId": "c", "shape": {"kind": "string"}}],
+    "fields": [{"fieldId": "a", "shape": {"kind": "string"}, "required": true},
+               {"fieldId": "b", "shape": {"kind": "string"}}, {"fieldId": "c", "shape": {"kind": "string"}}],
     "flowGuides": [{"id": "g", "steps": [
       {"op": "collect-fields", "id": "start"},
       {"op": "collect-fields", "id": "y", "fields": ["b", "c"], "label": "Second"},
@@ -71,6 +71,10 @@ TEST(FormDerivation, ActiveBoxesCombineTheirFieldsAndDecisions) {
   EXPECT_EQ(form.fields.size(), 3u);
   EXPECT_EQ(decision_ids(form.decisions),
             (std::vector<std::string>{"stay:y=Keep as draft", "continue:y=Continue", "continue:x=Continue"}));
+  // Both boxes end the run, so both continue decisions carry the thing's blocking violations.
+  ASSERT_EQ(form.decisions[1].blocking.size(), 1u);
+  EXPECT_EQ(form.decisions[1].blocking[0].field_id, "a");
+  EXPECT_EQ(form.decisions[2].blocking, form.decisions[1].blocking);
 }
 
 TEST(FormDerivation, StepsSharingAnIdEachBecomeABox) {

@@ -250,6 +250,10 @@ TEST(Session, StartWithSavedProgress) {
   EXPECT_FALSE(unknown->run_completed);
   EXPECT_TRUE(none.values.empty());
 
+  EXPECT_FALSE(FlowGuideSession::start_with_progress(none.definition, {}, renamed).progress);
+  FlowGuideSession stray{none.definition, renamed, {}};
+  EXPECT_EQ(stray.resolve_wait("old").error(), "no applicable FlowGuide");
+
   FlowGuideSession without{d, std::nullopt, {}};
   EXPECT_EQ(without.resolve_wait("a").error(), "no run progress");
   EXPECT_FALSE(without.progress);
@@ -259,6 +263,13 @@ TEST(Session, StartWithSavedProgress) {
   EXPECT_TRUE(r->applied && r->run_completed);
   ASSERT_TRUE(without.progress);
   EXPECT_EQ(without.progress->guide_id, "g1");
+}
+
+TEST(Session, CommitFieldPatchesSkipsCreateActionsOnly) {
+  auto s = FlowGuideSession::start(definition(linear), {{"note", json("old")}, {"title", json("t")}});
+  commit_field_patches(
+      s, {{"make", json("x")}, {"note", std::nullopt}, {"stray", json(1)}, {"title", json("u")}});
+  EXPECT_EQ(written(s.values), R"({"stray":1,"title":"u"})");
 }
 
 }  // namespace

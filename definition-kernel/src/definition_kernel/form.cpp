@@ -43,11 +43,27 @@ ChoiceOption option_of(const FlowEdge& edge, TargetLabel target_label) {
   return {edge.to, target_label(edge.to)};
 }
 
+std::vector<Violation> blocking_violations(const FieldValues& values, const ResolvedDefinition& definition) {
+  std::vector<Violation> blocking;
+  for (auto& v : validate_thing(values, definition).violations)
+    if (violation_blocks_commit(v)) blocking.push_back(std::move(v));
+  return blocking;
+}
+
 // What one derivation looks up repeatedly, built once per call.
 struct GuideIndex {
   FlowGraph graph;
+  const FieldValues& values;
+  const ResolvedDefinition& definition;
 
-  explicit GuideIndex(const FlowGuide& g) : graph(g) {}
+  GuideIndex(const FlowGuide& g, const FieldValues& v, const ResolvedDefinition& d)
+      : graph(g), values(v), definition(d) {}
+
+  // Every terminal FormBox carries the same list, so the thing is validated at most once.
+  const std::vector<Violation>& thing_blocking() const {
+    if (!thing_blocking_) thing_blocking_ = blocking_violations(values, definition);
+    return *thing_blocking_;
+  }
 
   std::string display_label(std::string_view id) const {
     const auto node = graph.node(id);
@@ -63,6 +79,9 @@ struct GuideIndex {
     for (auto e : graph.out_edges(node)) out.push_back(&graph.edge(e));
     return out;
   }
+
+ private:
+  mutable std::optional<std::vector<Violation>> thing_blocking_;
 };
 
 std::optional<std::string> box_label(const GuideIndex& index, const CollectFields& step,
@@ -136,15 +155,7 @@ FormBoxAssignmentView assignment_view(const CollectFields& step, const std::stri
   return {step.role, resolved->strategy_id, resolved->offered_install_ids, resolved->allocated_install_ids};
 }
 
-std::vector<Violation> blocking_violations(const FieldValues& values, const ResolvedDefinition& definition) {
-  std::vector<Violation> blocking;
-  for (auto& v : validate_thing(values, definition).violations)
-    if (violation_blocks_commit(v)) blocking.push_back(std::move(v));
-  return blocking;
-}
-
-std::vector<FormDecision> box_decisions(const GuideIndex& index, const ActiveFormBox& box,
-                                        const ResolvedDefinition& definition, const FieldValues& values) {
+std::vector<FormDecision> box_decisions(const GuideIndex& index, const ActiveFormBox& box) {
   std::vector<FormDecision> decisions;
   for (const auto* edge : index.outgoing(box.id)) {
     if (edge->kind == FlowEdgeKind::Choice && edge->to == box.id) {
@@ -154,7 +165,7 @@ std::vector<FormDecision> box_decisions(const GuideIndex& index, const ActiveFor
   }
   FormDecision advance{"continue:" + box.id, "Continue", box.id, {}, {}, true};
   const bool terminal = box.choice_options.empty() && box.always_options.empty();
-  if (terminal) advance.blocking = blocking_violations(values, definition);
+  if (terminal) advance.blocking = index.thing_blocking();
   decisions.push_back(std::move(advance));
   return decisions;
 }
@@ -189,7 +200,7 @@ ActiveFormBox active_box(const GuideIndex& index, const CollectFields& step, con
     box.always_options.clear();
     box.choice_options.clear();
   } else {
-    box.decisions = box_decisions(index, box, definition, values);
+    box.decisions = box_decisions(index, box);
   }
   box.assignment = assignment_view(step, id, role_bindings, claims);
   box.prefill_seeds = resolve_prefill_seeds(KnownSources{values, nullptr}, step.prefill);
@@ -199,7 +210,7 @@ ActiveFormBox active_box(const GuideIndex& index, const CollectFields& step, con
 FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& guide,
                        const RunProgress& progress, const FieldValues& values,
                        const std::vector<RoleBinding>& role_bindings, const FormBoxClaims* claims) {
-  const GuideIndex index(guide);
+  const GuideIndex index(guide, values, definition);
   const std::vector<std::string> active = progress.active_ids();
   const std::set<std::string_view> active_set(active.begin(), active.end());
 
