@@ -50,6 +50,34 @@ inline Reply answer(int status, std::string body = {}, bool head = false) {
   return Reply{std::move(bytes)};
 }
 
+// A loopback port that refuses every connection: bound but never listening, so no other socket
+// can take the port while this one holds it.
+class RefusedPort {
+ public:
+  RefusedPort() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("loopback: cannot bind a port");
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  RefusedPort(const RefusedPort&) = delete;
+  RefusedPort& operator=(const RefusedPort&) = delete;
+  ~RefusedPort() { ::close(fd_); }
+
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 class Server {
  public:
   using Handler = std::function<Reply(const Request&)>;

@@ -113,6 +113,37 @@ TEST(OpenPlane, S3SettingsAndInitialPull) {
   EXPECT_TRUE(fs::exists(dir / "catalog" / "analytics.workflow_runs.v1.json"));
 }
 
+TEST(OpenPlane, VariablesAreReadOnceInOrder) {
+  struct Row {
+    Vars vars;
+    std::vector<std::string> reads;
+  };
+  const Row rows[] = {
+      {{{"S3_ENDPOINT", "https://s3.test"}},
+       {"DATASET_PLANE_BACKEND", "S3_ENDPOINT", "S3_BUCKET", "S3_REGION", "AWS_ACCESS_KEY_ID",
+        "AWS_SECRET_ACCESS_KEY"}},
+      {{{"DATASET_PLANE_BACKEND", " Local "}, {"S3_ENDPOINT", "https://s3.test"}},
+       {"DATASET_PLANE_BACKEND", "S3_BUCKET"}},
+      {{{"S3_ENDPOINT", "off"}}, {"DATASET_PLANE_BACKEND", "S3_ENDPOINT", "S3_BUCKET"}},
+  };
+  for (const auto& row : rows) {
+    TempDir dir;
+    std::vector<std::string> reads;
+    auto values = from_map(row.vars);
+    platform::env::Lookup recording = [&](std::string_view name) {
+      reads.emplace_back(name);
+      return values(name);
+    };
+    auto opener = [](const S3Settings&) -> StoreResult<std::shared_ptr<ObjectStore>> {
+      return std::make_shared<MemoryStore>();
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(open_plane_from_env(dir.path(), recording, opener).has_value());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(reads, row.reads);
+  }
+}
+
 TEST(OpenPlane, FoldersThatCannotBeCreated) {
   TempDir dir;
   write(dir / "file", "x");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "dataset_publish/plane.hpp"
@@ -102,12 +103,8 @@ TEST(S3ErrorMapping, RefusedHeadStopsAWriteOnceAndRefusedPutSaysOnlyServiceError
 
 TEST(S3ErrorMapping, EndpointThatRefusesConnections) {
   TempDir dir;
-  int port;
-  {
-    loopback::Server closed([](const loopback::Request&) { return loopback::answer(200); });
-    port = closed.port();
-  }
-  auto store = open("http://127.0.0.1:" + std::to_string(port), dir / "cache");
+  loopback::RefusedPort refused;
+  auto store = open(refused.url(), dir / "cache");
   EXPECT_EQ(store->put_replace("k", "v").error().to_string(), "s3: dispatch failure");
   std::string text = store->get("k").error().to_string();
   EXPECT_TRUE(text.starts_with(
@@ -146,6 +143,31 @@ TEST(S3Bridge, RequestsOfSeveralCallersNeverOverlap) {
   EXPECT_EQ(server.max_in_flight(), 1);
   // One handle with its connection cache: the connection is kept from one request to the next.
   EXPECT_EQ(server.connections(), 1u);
+}
+
+// The store's requests are signed with its own key id for its region and the service "s3", and
+// run on its IO thread, which carries the name Linux can keep.
+TEST(S3Store, SignsForItsRegionOnItsNamedThread) {
+  TempDir dir;
+  loopback::Server server([](const loopback::Request&) { return loopback::answer(200); });
+  auto store = S3ObjectStore::create(S3Settings{.endpoint = server.url(),
+                                                .bucket = "b",
+                                                .region = "eu-test-1",
+                                                .access_key_id = "key-id",
+                                                .secret_access_key = "secret",
+                                                .cache_dir = dir / "cache"})
+                   .value();
+  ASSERT_TRUE(store->exists("k").value());
+  std::string authorization = server.requests().at(0).header("authorization");
+  EXPECT_TRUE(authorization.starts_with("AWS4-HMAC-SHA256 Credential=key-id/")) << authorization;
+  EXPECT_NE(authorization.find("/eu-test-1/s3/aws4_request, "), std::string::npos) << authorization;
+
+  std::vector<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::string name = read(task.path() / "comm");
+    names.push_back(name.substr(0, name.find('\n')));
+  }
+  EXPECT_NE(std::find(names.begin(), names.end(), "dataset-plane-s"), names.end());
 }
 
 TEST(S3Store, CacheFolderThatCannotBeCreated) {

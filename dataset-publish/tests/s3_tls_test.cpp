@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "dataset_publish/s3_store.hpp"
@@ -36,21 +37,28 @@ void make_authority(const fs::path& dir) {
   ASSERT_EQ(std::system(script.c_str()), 0);
 }
 
-// Answers "ok" to every request that completes a TLS handshake.
+// Answers "ok" to every request that completes a TLS handshake, and counts the handshakes that
+// completed. A handshake is counted before its request is read, so a client that has its answer
+// always finds it counted; a client that refuses the certificate never completes one.
 class TlsServer {
  public:
   explicit TlsServer(const fs::path& dir) {
     context_ = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_use_certificate_file(context_, (dir / "server.pem").c_str(), SSL_FILETYPE_PEM);
-    SSL_CTX_use_PrivateKey_file(context_, (dir / "server.key").c_str(), SSL_FILETYPE_PEM);
+    if (!context_ ||
+        SSL_CTX_use_certificate_file(context_, (dir / "server.pem").c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context_, (dir / "server.key").c_str(), SSL_FILETYPE_PEM) != 1) {
+      throw std::runtime_error("TLS server: cannot load its certificate");
+    }
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener_, 8);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listener_, 8) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      throw std::runtime_error("TLS server: cannot listen");
+    }
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] { serve(); });
   }
@@ -61,7 +69,7 @@ class TlsServer {
     SSL_CTX_free(context_);
   }
   std::string url() const { return "https://127.0.0.1:" + std::to_string(port_); }
-  int answered() const { return answered_; }
+  int handshakes() const { return handshakes_; }
 
  private:
   void serve() {
@@ -69,6 +77,7 @@ class TlsServer {
       SSL* ssl = SSL_new(context_);
       SSL_set_fd(ssl, fd);
       if (SSL_accept(ssl) == 1) {
+        ++handshakes_;
         std::string head;
         char chunk[1024];
         for (int n;
@@ -76,7 +85,6 @@ class TlsServer {
           head.append(chunk, static_cast<size_t>(n));
         const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
         SSL_write(ssl, reply, sizeof reply - 1);
-        ++answered_;
         SSL_shutdown(ssl);
       }
       SSL_free(ssl);
@@ -86,7 +94,7 @@ class TlsServer {
   SSL_CTX* context_;
   int listener_;
   int port_ = 0;
-  std::atomic<int> answered_ = 0;
+  std::atomic<int> handshakes_ = 0;
   std::thread thread_;
 };
 
@@ -105,7 +113,7 @@ void expect_refused(const fs::path& dir) {
   curl_easy_setopt(control, CURLOPT_WRITEFUNCTION, discard);
   EXPECT_EQ(curl_easy_perform(control), CURLE_OK);
   curl_easy_cleanup(control);
-  EXPECT_EQ(server.answered(), 1);
+  EXPECT_EQ(server.handshakes(), 1);
 
   TempDir cache;
   auto store = S3ObjectStore::create(S3Settings{.endpoint = server.url(),
@@ -115,10 +123,14 @@ void expect_refused(const fs::path& dir) {
                                                 .secret_access_key = "",
                                                 .cache_dir = cache.path()})
                    .value();
-  std::string text = store->get("k").error().to_string();
+  auto got = store->get("k");
+  ASSERT_FALSE(got.has_value());
+  std::string text = got.error().to_string();
   EXPECT_TRUE(text.starts_with("s3: get_object: DispatchFailure { curl_code: 60, ")) << text;
-  EXPECT_EQ(store->put_replace("k", "v").error().to_string(), "s3: dispatch failure");
-  EXPECT_EQ(server.answered(), 1);
+  auto put = store->put_replace("k", "v");
+  ASSERT_FALSE(put.has_value());
+  EXPECT_EQ(put.error().to_string(), "s3: dispatch failure");
+  EXPECT_EQ(server.handshakes(), 1);
 }
 
 TEST(CarriedTrust, RefusesAnAuthorityTheEnvironmentTrusts) {

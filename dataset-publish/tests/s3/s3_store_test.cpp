@@ -8,6 +8,7 @@
 #include "dataset_publish/plane.hpp"
 #include "dataset_publish/publish.hpp"
 #include "dataset_publish/query.hpp"
+#include "loopback_http.hpp"
 #include "plane_fixtures.hpp"
 #include "s3/s3rver.hpp"
 
@@ -79,7 +80,9 @@ TEST_F(S3Fixture, ReservedAndNonAsciiKeysRoundTrip) {
   for (std::string name : {"sp ace", "plus+sign", "what?x=1", "frag#1", "100%", "caf\xc3\xa9/\xe2\x82\xac"}) {
     const std::string key = prefix + name;
     std::size_t start = mark();
-    ASSERT_TRUE(store->put_replace(key, name).has_value()) << name;
+    auto put = store->put_replace(key, name);
+    ASSERT_TRUE(put.has_value()) << name;
+    EXPECT_EQ(put->uri, "s3://bucket/" + key);  // the URI names the key as it is
     EXPECT_EQ(
         s3rver::requests_after(start),
         (std::vector<std::string>{"PUT /bucket/" + dataset_publish::s3_http::percent_encode(key, true)}));
@@ -214,7 +217,8 @@ TEST(S3Plane, OpenedFromTheEnvironmentPullsAndPublishes) {
   EXPECT_TRUE(fs::exists(dir / "second" / "cache" / batch.content_hash));
 
   // An endpoint that does not answer: the pull failure is printed and the plane opens all the same.
-  vars["S3_ENDPOINT"] = "http://127.0.0.1:1";
+  loopback::RefusedPort refused;
+  vars["S3_ENDPOINT"] = refused.url();
   testing::internal::CaptureStderr();
   EXPECT_TRUE(open_plane_from_env(dir / "third", from_map(vars)).has_value());
   std::string printed = testing::internal::GetCapturedStderr();
