@@ -162,6 +162,14 @@ TEST(OpenPlane, FoldersThatCannotBeCreated) {
   write(dir / "root2" / "s3", "x");
   EXPECT_EQ(open_plane_from_env(dir / "root2", recording).error().to_string(),
             "store: io: Not a directory (os error 20)");
+
+  // The S3-compatible store's download cache; nothing after it is made.
+  write(dir / "root3" / "cache", "x");
+  EXPECT_EQ(open_plane_from_env(dir / "root3", from_map({{"S3_ENDPOINT", "http://127.0.0.1:1"}}))
+                .error()
+                .to_string(),
+            "store: io: File exists (os error 17)");
+  EXPECT_FALSE(fs::exists(dir / "root3" / "catalog"));
 }
 
 }  // namespace
