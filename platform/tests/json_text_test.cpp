@@ -64,12 +64,13 @@ TEST(JsonParse, EscapedNulStaysInTheString) {
 }
 
 TEST(JsonParse, TracksRepeatedKeysAndKeepsTheLast) {
-  auto p = jt::parse_tracking_duplicates(R"({"a": 1, "b": [{"x": 1, "x": 2}], "a": {"y": 1, "y": 2}})");
+  auto p = jt::parse_tracking_duplicates(
+      R"({"a": 1, "b": [{"x": 1, "z": 0, "x": 2, "z": 1, "x": 3}], "a": {"y": 1, "y": 2}})");
   ASSERT_TRUE(p) << p.error();
   const json& v = p->value;
   EXPECT_EQ(p->duplicates.repeated(v), std::vector<std::string>{"a"});
-  EXPECT_EQ(v.at("b").at(0).at("x"), 2);
-  EXPECT_EQ(p->duplicates.repeated(v.at("b").at(0)), std::vector<std::string>{"x"});
+  EXPECT_EQ(v.at("b").at(0).at("x"), 3);
+  EXPECT_EQ(p->duplicates.repeated(v.at("b").at(0)), (std::vector<std::string>{"x", "z"}));
   EXPECT_EQ(p->duplicates.repeated(v.at("a")), std::vector<std::string>{"y"});
   EXPECT_TRUE(p->duplicates.repeated(v.at("b")).empty());
   // The root object keeps its record when the parsed value is moved.

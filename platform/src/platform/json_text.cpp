@@ -355,14 +355,12 @@ std::string write(const J& value, int indent) {
 const std::vector<std::string>& DuplicateKeys::repeated(const json& object) const {
   if (by_object_.empty() || !object.is_object()) return no_keys;
   auto it = by_object_.find(&object.get_ref<const json::object_t&>());
-  return it == by_object_.end() ? no_keys : it->second;
+  return it == by_object_.end() ? no_keys : it->second.in_text_order;
 }
 
 void DuplicateKeys::add(const json::object_t* object, std::string key) {
-  auto& keys = by_object_[object];
-  for (const auto& k : keys)
-    if (k == key) return;
-  keys.push_back(std::move(key));
+  auto& repeated = by_object_[object];
+  if (repeated.known.insert(key).second) repeated.in_text_order.push_back(std::move(key));
 }
 
 void DuplicateKeys::remove(const json::object_t* object) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace platform::json_text {
@@ -28,7 +29,11 @@ class DuplicateKeys {
   void remove(const json::object_t* object);
 
  private:
-  std::unordered_map<const json::object_t*, std::vector<std::string>> by_object_;
+  struct Repeated {
+    std::vector<std::string> in_text_order;
+    std::unordered_set<std::string> known;  // so that many repeated keys stay linear
+  };
+  std::unordered_map<const json::object_t*, Repeated> by_object_;
 };
 
 struct Parsed {
