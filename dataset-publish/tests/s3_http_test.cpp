@@ -51,6 +51,44 @@ TEST(S3Signing, PutSignsThePayloadHashAndAddsNoContentType) {
             std::string::npos);
 }
 
+// The region is signed exactly as given, blanks included; one that libcurl would read as another
+// scope, or that would break the header, is refused before any request.
+TEST(S3Signing, RegionIsSignedAsGivenOrRefused) {
+  loopback::Server server([](const loopback::Request&) { return loopback::answer(200); });
+  auto runtime = CurlRuntime::create().value();
+  auto exchange = [&](std::string region, std::string key_id) {
+    Request request{.method = Method::get, .url = server.url() + "/b/k", .body = {}, .headers = {}};
+    return perform(runtime, Signing{std::move(region), std::move(key_id), "secret"}, request);
+  };
+  for (std::string region : {std::string(" eu "), std::string(64, 'r')}) {
+    ASSERT_TRUE(exchange(region, "id").has_value()) << region;
+    EXPECT_NE(server.requests().back().header("authorization").find("/" + region + "/s3/aws4_request, "),
+              std::string::npos)
+        << region;
+  }
+  const std::size_t sent = server.requests().size();
+  const std::string region_refused =
+      "the region cannot sign a request: it must have 1 to 64 bytes, no \":\" and no control character";
+  const std::pair<std::string, std::string> refused[] = {
+      {"", region_refused},
+      {"eu:s3", region_refused},
+      {std::string(65, 'r'), region_refused},
+      {"eu\r\nX-Injected: 1", region_refused},
+  };
+  for (const auto& [region, message] : refused) {
+    auto failed = exchange(region, "id");
+    ASSERT_FALSE(failed.has_value()) << region;
+    EXPECT_EQ(failed.error().kind, TransportError::Kind::construction);
+    EXPECT_EQ(failed.error().message, message);
+  }
+  auto key_id = exchange("eu", "id\nX-Injected: 1");
+  ASSERT_FALSE(key_id.has_value());
+  EXPECT_EQ(key_id.error().debug(),
+            "ConstructionFailure { message: \"the access key id cannot sign a request: it holds a control "
+            "character\" }");
+  EXPECT_EQ(server.requests().size(), sent);
+}
+
 TEST(S3Keys, PercentEncodedPathStyleUrls) {
   struct Row {
     std::string key;

@@ -83,6 +83,26 @@ TransportError curl_failure(CURLcode code, const char* detail, long status) {
   };
 }
 
+bool has_control(std::string_view text) {
+  return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+// libcurl reads the region out of "aws:amz:{region}:s3" as at most 64 bytes up to the next ":",
+// and writes it and the key id into the Authorization header: any other region would be signed
+// for another scope (an empty one is taken from the host name), and a line break would split the
+// header.
+std::optional<std::string> unsignable(const Signing& signing) {
+  const std::string_view region = signing.region;
+  if (region.empty() || region.size() > 64 || region.find(':') != std::string_view::npos ||
+      has_control(region)) {
+    return "the region cannot sign a request: it must have 1 to 64 bytes, no \":\" and no control "
+           "character";
+  }
+  if (has_control(signing.access_key_id))
+    return "the access key id cannot sign a request: it holds a control character";
+  return std::nullopt;
+}
+
 // Every option of one exchange; the handle was reset, so nothing of an earlier request remains
 // except its live connections.
 CURLcode configure(CURL* easy, const Signing& signing, const Request& request, const std::string& sigv4,
@@ -243,6 +263,10 @@ std::string TransportError::debug() const {
 }
 
 Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& request) {
+  if (auto refused = unsignable(signing)) {
+    return std::unexpected(
+        TransportError{.kind = Kind::construction, .curl_code = std::nullopt, .message = *refused});
+  }
   CURL* easy = runtime.easy();
   curl_easy_reset(easy);
   HeaderList headers;
