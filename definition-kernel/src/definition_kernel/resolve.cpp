@@ -96,23 +96,32 @@ void each_dependency(const Document& document, Add&& add) {
 }
 
 // The depth-first walk shared by missing_dependencies and closure: each id is visited once, the
-// dependencies of a found document pushed in order so that the last is visited first. Ids are
-// views into the root text and the set's documents, which outlive the walk.
+// dependencies of a found document pushed in order so that the last is visited first. An id
+// already visited is not pushed at all, as its pop would be skipped. Ids are views into the root
+// text and the set's documents, which outlive the walk. One table holds both facts about an id, so
+// the pop of a recent push finds its slot still in cache.
 template <class Visit>
 void walk_dependencies(std::string_view root, const SetIndex& index, Visit&& visit) {
+  struct IdState {
+    std::size_t pushed_by = 0;  // the last visit that pushed the id
+    bool visited = false;
+  };
   std::vector<std::string_view> stack{root};
-  ViewTable<bool> seen(index.size());
-  ViewTable<std::size_t> pushed_by(index.size());  // id -> the last visit that pushed it
+  ViewTable<IdState> ids(index.size());
   for (std::size_t visit_number = 1; !stack.empty(); ++visit_number) {
     std::string_view id = stack.back();
     stack.pop_back();
-    if (!seen.try_emplace(id, true).second) continue;
+    IdState& state = *ids.try_emplace(id, {}).first;
+    if (state.visited) continue;
+    state.visited = true;
     const Document* document = index.find(id);
     visit(id, document);
     if (document == nullptr) continue;
     each_dependency(*document, [&](std::string_view dependency) {
-      auto [pusher, added] = pushed_by.try_emplace(dependency, visit_number);
-      if (added || std::exchange(*pusher, visit_number) != visit_number) stack.push_back(dependency);
+      IdState& pushed = *ids.try_emplace(dependency, {}).first;
+      if (pushed.visited || pushed.pushed_by == visit_number) return;
+      pushed.pushed_by = visit_number;
+      stack.push_back(dependency);
     });
   }
 }
