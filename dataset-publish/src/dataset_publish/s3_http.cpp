@@ -151,24 +151,6 @@ CURLcode configure(CURL* easy, const Signing& signing, const Request& request, c
   return set;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The character a reference such as "amp", "#39" or "#x27" stands for; none when it is not one.
 std::optional<char32_t> entity_value(std::string_view name) {
   if (name == "amp") return U'&';
@@ -206,7 +188,7 @@ std::string xml_text(std::string_view raw) {
       out += raw[i];
       continue;
     }
-    append_utf8(out, *value);
+    platform::text::append_utf8(out, *value);
     i = end;
   }
   return platform::text::utf8_lossy(out);

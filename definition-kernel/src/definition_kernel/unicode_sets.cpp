@@ -20,31 +20,13 @@ constexpr CodeRange space_ranges[] = {{0x09, 0x0D},     {0x20, 0x20},     {0x85,
                                       {0x1680, 0x1680}, {0x2000, 0x200A}, {0x2028, 0x2029}, {0x202F, 0x202F},
                                       {0x205F, 0x205F}, {0x3000, 0x3000}};
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // RE2 keeps its Unicode tables to itself; the members of a class are found by letting RE2 scan a
 // text holding every scalar value once, in ascending order.
 std::vector<CodeRange> ranges_matching(std::string_view class_body) {
   std::string all;
   all.reserve(4 * (max_code_point + 1));
   for (char32_t c = 0; c <= max_code_point; ++c) {
-    if (c < surrogates.first || c > surrogates.last) append_utf8(all, c);
+    if (c < surrogates.first || c > surrogates.last) platform::text::append_utf8(all, c);
   }
   RE2::Options options;
   options.set_log_errors(false);

@@ -17,6 +17,8 @@ bool valid_utf8(std::string_view s);
 std::size_t code_point_count(std::string_view s);
 // Decodes one code point at `pos`, advancing it; invalid bytes give U+FFFD and advance by one.
 char32_t decode_utf8(std::string_view s, std::size_t& pos);
+// Appends the UTF-8 encoding of one scalar value.
+void append_utf8(std::string& out, char32_t c);
 // The text with every invalid byte replaced by U+FFFD (for display of paths and other raw bytes).
 std::string utf8_lossy(std::string_view s);
 
