@@ -7,16 +7,13 @@
 
 #include "definition_kernel/canonical.hpp"
 #include "platform/json_text.hpp"
+#include "test_json.hpp"
 
 namespace pack_test {
 
 using definition_kernel::json;
 
-inline json parse(std::string_view text) {
-  auto value = platform::json_text::parse(text);
-  if (!value) ADD_FAILURE() << value.error();
-  return value ? *value : json();
-}
+using test_json::parse;
 
 // Equal as canonical JSON (numbers only within one kind: 25 differs from 25.0).
 inline testing::AssertionResult same_json(const json& actual, const json& expected) {

@@ -3,15 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/json_text.hpp"
+#include "test_json.hpp"
 
 namespace definition_kernel {
 namespace {
 
-json parse(std::string_view text) {
-  auto v = platform::json_text::parse(text);
-  if (!v) ADD_FAILURE() << v.error() << " in " << text;
-  return v.value_or(json());
-}
+using test_json::parse;
 
 TEST(Rule, ReadsAndWritesBack) {
   const struct {

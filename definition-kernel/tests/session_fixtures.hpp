@@ -7,7 +7,7 @@
 
 #include "definition_kernel/document.hpp"
 #include "definition_kernel/resolve.hpp"
-#include "platform/json_text.hpp"
+#include "test_json.hpp"
 
 namespace session_fixtures {
 
@@ -15,19 +15,14 @@ using namespace definition_kernel;
 
 // Resolves a thing type given as JSON text; fields need inline shapes.
 inline ResolvedDefinition definition(std::string_view text) {
-  auto value = platform::json_text::parse(text);
-  EXPECT_TRUE(value) << value.error();
-  auto document = Document::from_json(value.value_or(json::object()));
+  auto document = Document::from_json(test_json::parse(text));
   EXPECT_TRUE(document) << document.error();
+  if (!document) return {};
   PackageSet set;
   set.insert(*document);
   auto resolved = resolve(document->id(), set);
   EXPECT_TRUE(resolved) << resolved.error();
   return resolved.value_or(ResolvedDefinition{});
-}
-
-inline json J(std::string_view text) {
-  return platform::json_text::parse(text).value();
 }
 
 }  // namespace session_fixtures
