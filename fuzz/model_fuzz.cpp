@@ -12,18 +12,13 @@
 #include "definition_kernel/ids.hpp"
 #include "definition_kernel/rule.hpp"
 #include "definition_kernel/shape.hpp"
+#include "fuzz_check.hpp"
 #include "platform/json_text.hpp"
 
 namespace {
 
 namespace dk = definition_kernel;
 using dk::json;
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
 
 void check_shape(const json& v) {
   auto shape = dk::read_shape(v);

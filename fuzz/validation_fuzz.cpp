@@ -12,18 +12,13 @@
 #include "definition_kernel/technically_verify.hpp"
 #include "definition_kernel/timestamp_form.hpp"
 #include "definition_kernel/validate.hpp"
+#include "fuzz_check.hpp"
 #include "platform/json_text.hpp"
 
 namespace {
 
 namespace dk = definition_kernel;
 using dk::json;
-
-void require(bool ok, const char* what) {
-  if (ok) return;
-  std::fprintf(stderr, "fuzz check failed: %s\n", what);
-  std::abort();
-}
 
 const json* member(const json& object, const char* key) {
   auto it = object.find(key);
