@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "definition_kernel/canonical.hpp"
+#include "definition_kernel/model/canonical.hpp"
 #include "platform/digest.hpp"
 #include "platform/json_text.hpp"
 

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "definition_kernel/flow.hpp"
+#include "definition_kernel/engine/flow.hpp"
 
 namespace {
 

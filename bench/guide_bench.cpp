@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "definition_kernel/guide.hpp"
+#include "definition_kernel/engine/guide.hpp"
 
 namespace {
 

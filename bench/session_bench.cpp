@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "definition_kernel/session.hpp"
+#include "definition_kernel/engine/session.hpp"
 
 namespace {
 

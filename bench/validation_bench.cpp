@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "definition_kernel/resolve.hpp"
-#include "definition_kernel/validate.hpp"
+#include "definition_kernel/engine/resolve.hpp"
+#include "definition_kernel/engine/validate.hpp"
 
 namespace {
 

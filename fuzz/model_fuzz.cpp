@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "definition_kernel/canonical.hpp"
-#include "definition_kernel/document.hpp"
-#include "definition_kernel/ids.hpp"
-#include "definition_kernel/rule.hpp"
-#include "definition_kernel/shape.hpp"
+#include "definition_kernel/model/canonical.hpp"
+#include "definition_kernel/model/document.hpp"
+#include "definition_kernel/model/ids.hpp"
+#include "definition_kernel/model/rule.hpp"
+#include "definition_kernel/model/shape.hpp"
 #include "fuzz_check.hpp"
 #include "platform/json_text.hpp"
 

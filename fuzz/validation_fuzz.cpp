@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "definition_kernel/resolve.hpp"
-#include "definition_kernel/technically_verify.hpp"
-#include "definition_kernel/timestamp_form.hpp"
-#include "definition_kernel/validate.hpp"
+#include "definition_kernel/engine/resolve.hpp"
+#include "definition_kernel/engine/technically_verify.hpp"
+#include "definition_kernel/engine/timestamp_form.hpp"
+#include "definition_kernel/engine/validate.hpp"
 #include "fuzz_check.hpp"
 #include "platform/json_text.hpp"
 

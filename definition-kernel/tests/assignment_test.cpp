@@ -1,4 +1,4 @@
-#include "definition_kernel/assignment.hpp"
+#include "definition_kernel/engine/assignment.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "definition_kernel/bike_shop_pack.hpp"
+#include "definition_kernel/packs/bike_shop_pack.hpp"
 
 #include <gtest/gtest.h>
 
-#include "definition_kernel/community_pack.hpp"
-#include "definition_kernel/pack_data.hpp"
+#include "definition_kernel/packs/community_pack.hpp"
+#include "definition_kernel/packs/pack_data.hpp"
 #include "pack_test_support.hpp"
 
 namespace {

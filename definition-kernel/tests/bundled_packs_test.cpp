@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "definition_kernel/definition_packs.hpp"
+#include "definition_kernel/packs/definition_packs.hpp"
 
 namespace {
 

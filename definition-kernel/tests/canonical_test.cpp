@@ -1,4 +1,4 @@
-#include "definition_kernel/canonical.hpp"
+#include "definition_kernel/model/canonical.hpp"
 
 #include <gtest/gtest.h>
 

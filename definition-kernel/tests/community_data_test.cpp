@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "definition_kernel/community_pack.hpp"
-#include "definition_kernel/local_pie_shop_pack.hpp"
+#include "definition_kernel/packs/community_pack.hpp"
+#include "definition_kernel/packs/local_pie_shop_pack.hpp"
 
 namespace {
 

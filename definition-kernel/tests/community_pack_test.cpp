@@ -1,10 +1,10 @@
-#include "definition_kernel/community_pack.hpp"
+#include "definition_kernel/packs/community_pack.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "definition_kernel/document.hpp"
+#include "definition_kernel/model/document.hpp"
 #include "pack_test_support.hpp"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "definition_kernel/definition_packs.hpp"
+#include "definition_kernel/packs/definition_packs.hpp"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
-#include "definition_kernel/sprint_delivery_pack.hpp"
-#include "definition_kernel/webshop_pack.hpp"
+#include "definition_kernel/packs/sprint_delivery_pack.hpp"
+#include "definition_kernel/packs/webshop_pack.hpp"
 #include "pack_test_support.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "definition_kernel/document.hpp"
+#include "definition_kernel/model/document.hpp"
 
 #include <gtest/gtest.h>
 

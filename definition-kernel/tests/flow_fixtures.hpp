@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "definition_kernel/flow.hpp"
+#include "definition_kernel/engine/flow.hpp"
 
 namespace flow_fixtures {
 

@@ -1,4 +1,4 @@
-#include "definition_kernel/flow_guide.hpp"
+#include "definition_kernel/model/flow_guide.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "definition_kernel/flow.hpp"
+#include "definition_kernel/engine/flow.hpp"
 #include "flow_fixtures.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "definition_kernel/flow_step.hpp"
+#include "definition_kernel/model/flow_step.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "definition_kernel/flow.hpp"
+#include "definition_kernel/engine/flow.hpp"
 
 #include <gtest/gtest.h>
 
-#include "definition_kernel/resolve.hpp"
+#include "definition_kernel/engine/resolve.hpp"
 #include "flow_fixtures.hpp"
 
 namespace {

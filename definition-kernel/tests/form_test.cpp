@@ -1,4 +1,4 @@
-#include "definition_kernel/form.hpp"
+#include "definition_kernel/engine/form.hpp"
 
 #include <gtest/gtest.h>
 

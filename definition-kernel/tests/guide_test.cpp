@@ -1,11 +1,11 @@
-#include "definition_kernel/guide.hpp"
+#include "definition_kernel/engine/guide.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "definition_kernel/flow_graph.hpp"
+#include "definition_kernel/engine/flow_graph.hpp"
 
 // Fixtures name only the members that matter.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

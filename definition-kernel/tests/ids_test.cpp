@@ -1,4 +1,4 @@
-#include "definition_kernel/ids.hpp"
+#include "definition_kernel/model/ids.hpp"
 
 #include <gtest/gtest.h>
 

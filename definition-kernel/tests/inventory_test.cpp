@@ -1,4 +1,4 @@
-#include "definition_kernel/inventory.hpp"
+#include "definition_kernel/engine/inventory.hpp"
 
 #include <gtest/gtest.h>
 

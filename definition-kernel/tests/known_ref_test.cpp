@@ -1,4 +1,4 @@
-#include "definition_kernel/known_ref.hpp"
+#include "definition_kernel/model/known_ref.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "definition_kernel/known.hpp"
+#include "definition_kernel/engine/known.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "definition_kernel/local_pie_shop_pack.hpp"
+#include "definition_kernel/packs/local_pie_shop_pack.hpp"
 
 #include <gtest/gtest.h>
 
-#include "definition_kernel/document.hpp"
+#include "definition_kernel/model/document.hpp"
 #include "pack_test_support.hpp"
 
 namespace {

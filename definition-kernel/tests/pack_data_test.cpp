@@ -1,4 +1,4 @@
-#include "definition_kernel/pack_data.hpp"
+#include "definition_kernel/packs/pack_data.hpp"
 
 #include <gtest/gtest.h>
 

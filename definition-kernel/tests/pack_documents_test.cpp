@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "definition_kernel/bike_shop_pack.hpp"
-#include "definition_kernel/community_pack.hpp"
-#include "definition_kernel/document.hpp"
-#include "definition_kernel/guide.hpp"
-#include "definition_kernel/local_pie_shop_pack.hpp"
-#include "definition_kernel/sprint_delivery_pack.hpp"
-#include "definition_kernel/webshop_pack.hpp"
+#include "definition_kernel/packs/bike_shop_pack.hpp"
+#include "definition_kernel/packs/community_pack.hpp"
+#include "definition_kernel/model/document.hpp"
+#include "definition_kernel/engine/guide.hpp"
+#include "definition_kernel/packs/local_pie_shop_pack.hpp"
+#include "definition_kernel/packs/sprint_delivery_pack.hpp"
+#include "definition_kernel/packs/webshop_pack.hpp"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "definition_kernel/pack_records.hpp"
+#include "definition_kernel/packs/pack_records.hpp"
 
 #include <gtest/gtest.h>
 
-#include "definition_kernel/community_pack.hpp"
-#include "definition_kernel/local_pie_shop_pack.hpp"
-#include "definition_kernel/sprint_delivery_pack.hpp"
+#include "definition_kernel/packs/community_pack.hpp"
+#include "definition_kernel/packs/local_pie_shop_pack.hpp"
+#include "definition_kernel/packs/sprint_delivery_pack.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "definition_kernel/canonical.hpp"
+#include "definition_kernel/model/canonical.hpp"
 #include "platform/json_text.hpp"
 #include "test_json.hpp"
 

@@ -1,11 +1,11 @@
-#include "definition_kernel/resolve.hpp"
+#include "definition_kernel/engine/resolve.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "definition_kernel/technically_verify.hpp"
+#include "definition_kernel/engine/technically_verify.hpp"
 
 namespace definition_kernel {
 namespace {

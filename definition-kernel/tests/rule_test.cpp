@@ -1,4 +1,4 @@
-#include "definition_kernel/rule.hpp"
+#include "definition_kernel/model/rule.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "definition_kernel/document.hpp"
-#include "definition_kernel/resolve.hpp"
+#include "definition_kernel/model/document.hpp"
+#include "definition_kernel/engine/resolve.hpp"
 #include "test_json.hpp"
 
 namespace session_fixtures {

@@ -1,4 +1,4 @@
-#include "definition_kernel/session.hpp"
+#include "definition_kernel/engine/session.hpp"
 
 #include <gtest/gtest.h>
 

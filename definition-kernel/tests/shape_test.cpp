@@ -1,4 +1,4 @@
-#include "definition_kernel/shape.hpp"
+#include "definition_kernel/model/shape.hpp"
 
 #include <gtest/gtest.h>
 

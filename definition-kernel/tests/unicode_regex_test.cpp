@@ -1,4 +1,4 @@
-#include "definition_kernel/unicode_regex.hpp"
+#include "definition_kernel/engine/unicode_regex.hpp"
 
 #include <gtest/gtest.h>
 #include <re2/re2.h>

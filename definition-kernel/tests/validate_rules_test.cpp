@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "definition_kernel/validate.hpp"
+#include "definition_kernel/engine/validate.hpp"
 
 namespace definition_kernel {
 namespace {

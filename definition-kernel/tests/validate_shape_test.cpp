@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "definition_kernel/timestamp_form.hpp"
-#include "definition_kernel/validate.hpp"
+#include "definition_kernel/engine/timestamp_form.hpp"
+#include "definition_kernel/engine/validate.hpp"
 
 namespace definition_kernel {
 namespace {

@@ -1,11 +1,11 @@
-#include "definition_kernel/webshop_pack.hpp"
+#include "definition_kernel/packs/webshop_pack.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "definition_kernel/community_pack.hpp"
-#include "definition_kernel/pack_data.hpp"
+#include "definition_kernel/packs/community_pack.hpp"
+#include "definition_kernel/packs/pack_data.hpp"
 #include "pack_test_support.hpp"
 
 namespace {

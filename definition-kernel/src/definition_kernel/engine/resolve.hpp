@@ -1,0 +1,53 @@
+#pragma once
+// Package sets and dependency resolution: fields resolved against the profiles they use.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "definition_kernel/model/document.hpp"
+
+namespace definition_kernel {
+
+struct PackageSet {
+  std::vector<Document> documents;  // insertion order, ids unique
+
+  const Document* find(std::string_view id) const;
+  void insert(Document document);
+};
+
+struct ResolvedField {
+  std::string field_id;
+  Shape shape;
+  std::vector<Rule> rules;
+  std::vector<Capability> capabilities;
+  std::optional<std::string> label;
+  std::optional<std::string> help;
+  std::optional<std::string> profile_id;
+
+  friend bool operator==(const ResolvedField&, const ResolvedField&) = default;
+};
+
+struct ResolvedDefinition {
+  std::string id;
+  std::vector<ResolvedField> fields;
+  std::vector<Capability> capabilities;
+  std::vector<CreateAffordance> create_affordances;
+  std::vector<FlowGuide> flow_guides;
+  std::optional<std::string> label;
+  std::optional<ThingAppearance> appearance;
+
+  friend bool operator==(const ResolvedDefinition&, const ResolvedDefinition&) = default;
+};
+
+Result<PackageSet> package_set_from_json(const std::vector<json>& values);
+std::vector<std::string> direct_dependencies(const Document& document);
+void push_unique(std::vector<std::string>& list, const std::string& text);
+std::vector<std::string> missing_dependencies(std::string_view id, const PackageSet& set);
+// The root's document first, then in visiting order; or the missing ids.
+std::expected<std::vector<Document>, std::vector<std::string>> closure(std::string_view id,
+                                                                       const PackageSet& set);
+Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set);
+
+}  // namespace definition_kernel

@@ -1,0 +1,219 @@
+#include "definition_kernel/engine/session.hpp"
+
+#include <utility>
+
+#include "platform/text.hpp"
+
+namespace definition_kernel {
+namespace {
+
+const ResolvedField* find_field(const std::vector<ResolvedField>& fields, std::string_view id) {
+  for (const auto& field : fields)
+    if (field.field_id == id) return &field;
+  return nullptr;
+}
+
+bool has_capability(const ResolvedField& field, std::string_view name) {
+  for (const auto& c : field.capabilities)
+    if (c.capability == name) return true;
+  return false;
+}
+
+void apply_patch(FieldValues& values, const std::string& id, const std::optional<json>& value) {
+  if (value)
+    values.insert_or_assign(id, *value);
+  else
+    values.erase(id);
+}
+
+void commit_patches_into(FieldValues& values, const ResolvedDefinition& definition,
+                         const FieldPatches& patches) {
+  for (const auto& [id, value] : patches) {
+    const auto* field = find_field(definition.fields, id);
+    if (field && has_capability(*field, "create-action")) continue;
+    apply_patch(values, id, value);
+  }
+}
+
+std::vector<Violation> only_blocking(std::vector<Violation> violations) {
+  std::erase_if(violations, [](const Violation& v) { return !violation_blocks_commit(v); });
+  return violations;
+}
+
+// Whether continuing `box` with no chosen target ends the run there.
+bool leaves_nowhere(const FlowGuide& guide, std::string_view box) {
+  for (const auto& edge : guide.edges) {
+    if (edge.from != box) continue;
+    if (edge.kind == FlowEdgeKind::Always || edge.to != box) return false;
+  }
+  return true;
+}
+
+const FlowGuide* guide_of(const ResolvedDefinition& definition, const std::optional<RunProgress>& progress) {
+  return select_flow_guide(definition, progress ? std::optional<std::string_view>(progress->guide_id)
+                                                : std::optional<std::string_view>());
+}
+
+}  // namespace
+
+FlowGuideSession FlowGuideSession::start(ResolvedDefinition definition, FieldValues values) {
+  return start_with_progress(std::move(definition), std::move(values), std::nullopt);
+}
+
+FlowGuideSession FlowGuideSession::start_with_progress(ResolvedDefinition definition, FieldValues values,
+                                                       std::optional<RunProgress> saved) {
+  FlowGuideSession session{std::move(definition), std::nullopt, std::move(values)};
+  const auto& guides = session.definition.flow_guides;
+  if (guides.empty()) return session;
+  if (!saved) {
+    session.progress = initial_run_progress(guides.front());
+    return session;
+  }
+  const FlowGuide* guide = select_flow_guide(session.definition, saved->guide_id);
+  if (guide->id == saved->guide_id && !saved->statuses.empty())
+    session.progress = std::move(saved);
+  else
+    session.progress = initial_run_progress(*guide);
+  return session;
+}
+
+FormSpec FlowGuideSession::form() const {
+  return derive_next_form_with_roles(definition, values, progress ? &*progress : nullptr, {}, nullptr);
+}
+
+Result<StagePreview> FlowGuideSession::preview_stage(const FieldPatches& patches) const {
+  if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
+  StagePreview preview;
+  preview.values = merge_field_overlay(values, patches);
+  preview.violations = validate_patches(definition.fields, patches, preview.values);
+  return preview;
+}
+
+Result<ApplyResult> FlowGuideSession::apply_with_advance(
+    std::string_view decision_id, const FieldPatches& patches,
+    const std::optional<std::vector<std::string>>& chosen) {
+  if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
+  const FieldValues merged = merge_field_overlay(values, patches);
+  ApplyResult result;
+  result.violations = only_blocking(validate_patches(definition.fields, patches, merged));
+  if (!result.violations.empty()) {  // not applied: blocking patch violations
+    if (progress) {
+      result.form_progress = progress->statuses;
+      result.run_completed = progress->run_completed();
+    }
+    return result;
+  }
+
+  const FormSpec form =
+      derive_next_form_with_roles(definition, merged, progress ? &*progress : nullptr, {}, nullptr);
+  const FormDecision* offered = nullptr;
+  for (const auto& d : form.decisions)
+    if (d.id == decision_id) {
+      offered = &d;
+      break;
+    }
+  if (!offered) return std::unexpected("decision '" + std::string(decision_id) + "' is not offered");
+  FormDecision decision = *offered;
+  if (chosen) decision.advance_to = *chosen;
+  if (!decision.blocking.empty()) {  // not applied: the decision itself is blocked
+    result.violations = decision.blocking;
+    result.form_progress = form.form_progress;
+    return result;
+  }
+
+  const FlowGuide* guide = guide_of(definition, progress);
+  if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
+  const RunProgress working = progress ? *progress : initial_run_progress(*guide);
+  if (decision.advances && decision.advance_to.empty() && leaves_nowhere(*guide, decision.from_form_box)) {
+    result.violations = only_blocking(validate_thing(merged, definition).violations);
+    if (!result.violations.empty()) {  // not applied: the thing as a whole does not validate
+      result.form_progress = working.statuses;
+      return result;
+    }
+  }
+
+  auto applied = apply_progress_decision(*guide, working, decision);
+  if (!applied) return std::unexpected(std::move(applied.error()));
+  FieldValues next_values = values;
+  commit_patches_into(next_values, definition, patches);
+
+  result.applied = true;
+  result.form_progress = applied->progress.statuses;
+  result.run_completed = applied->progress.run_completed();
+  result.trigger_intents = std::move(applied->intents);
+  if (result.trigger_intents.empty()) {
+    progress = std::move(applied->progress);
+  } else {
+    result.proposed_progress = std::move(applied->progress);
+  }
+  values = std::move(next_values);
+  return result;
+}
+
+void FlowGuideSession::commit_progress(RunProgress next) {
+  progress = std::move(next);
+}
+
+std::expected<void, std::string> FlowGuideSession::resolve_wait(std::string_view box) {
+  if (!progress) {
+    return std::unexpected(
+        std::string(definition.flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
+  }
+  const FlowGuide* guide = guide_of(definition, progress);
+  if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
+  auto next = resolve_form_box_wait(*guide, *progress, box);
+  if (!next) return std::unexpected(std::move(next.error()));
+  progress = std::move(*next);
+  return {};
+}
+
+Result<RunProgress> FlowGuideSession::bind_waiting_on_progress(const RunProgress& progress,
+                                                               std::string_view box,
+                                                               std::string_view thing_id) {
+  return bind_waiting_thing(progress, box, thing_id);
+}
+
+std::expected<void, std::string> reject_system_patches(const FieldPatches& patches) {
+  static constexpr std::pair<std::string_view, std::string_view> system_keys[] = {
+      {"@state", "Legacy @state cannot be patched; FormBox progress owns run completion"},
+      {"@formProgress", "Form progress is system-managed and cannot be patched directly"},
+      {"@roleBindings", "Role bindings are system-managed and cannot be patched via stage"},
+      {"@formBoxClaims", "FormBox claims are system-managed and cannot be patched via stage"},
+  };
+  for (const auto& [key, message] : system_keys)
+    if (patches.contains(std::string(key))) return std::unexpected(std::string(message));
+  for (const auto& [id, value] : patches)
+    if (platform::text::is_blank(id))
+      return std::unexpected(std::string("field patch field_id must not be empty"));
+  return {};
+}
+
+FieldValues merge_field_overlay(const FieldValues& values, const FieldPatches& patches) {
+  FieldValues merged = values;
+  for (const auto& [id, value] : patches) apply_patch(merged, id, value);
+  return merged;
+}
+
+std::vector<Violation> validate_patches(const std::vector<ResolvedField>& fields, const FieldPatches& patches,
+                                        const FieldValues& merged) {
+  std::vector<Violation> violations;
+  for (const auto& [id, value] : patches) {
+    const auto* field = find_field(fields, id);
+    if (!field) {
+      violations.push_back(
+          {id, std::nullopt, "unknown-field", EnforcementLevel::Shape, "Unknown field '" + id + "'"});
+      continue;
+    }
+    auto it = merged.find(id);
+    auto report = validate_field(*field, it == merged.end() ? nullptr : &it->second, merged);
+    violations.insert(violations.end(), std::make_move_iterator(report.violations.begin()),
+                      std::make_move_iterator(report.violations.end()));
+  }
+  return violations;
+}
+
+void commit_field_patches(FlowGuideSession& session, const FieldPatches& patches) {
+  commit_patches_into(session.values, session.definition, patches);
+}
+
+}  // namespace definition_kernel

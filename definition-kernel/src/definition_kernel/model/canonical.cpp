@@ -1,0 +1,89 @@
+#include "definition_kernel/model/canonical.hpp"
+
+#include "platform/digest.hpp"
+#include "platform/json_text.hpp"
+
+namespace definition_kernel {
+
+namespace {
+
+using value_t = json::value_t;
+
+// The number kinds of the model: a signed value that is not negative is the unsigned kind, so a
+// value built in code compares like the same value read from text.
+enum class NumberKind { unsigned_integer, negative_integer, floating };
+
+NumberKind number_kind(const json& v) {
+  if (v.is_number_float()) return NumberKind::floating;
+  if (v.is_number_unsigned()) return NumberKind::unsigned_integer;
+  return v.get_ref<const json::number_integer_t&>() < 0 ? NumberKind::negative_integer
+                                                        : NumberKind::unsigned_integer;
+}
+
+bool numbers_eq(const json& a, const json& b) {
+  const NumberKind kind = number_kind(a);
+  if (kind != number_kind(b)) return false;
+  switch (kind) {
+    case NumberKind::floating:
+      return a.get_ref<const json::number_float_t&>() == b.get_ref<const json::number_float_t&>();
+    case NumberKind::negative_integer:
+      return a.get_ref<const json::number_integer_t&>() == b.get_ref<const json::number_integer_t&>();
+    case NumberKind::unsigned_integer:
+      break;
+  }
+  auto as_unsigned = [](const json& v) {
+    return v.is_number_unsigned()
+               ? v.get_ref<const json::number_unsigned_t&>()
+               : static_cast<json::number_unsigned_t>(v.get_ref<const json::number_integer_t&>());
+  };
+  return as_unsigned(a) == as_unsigned(b);
+}
+
+}  // namespace
+
+// Objects keep their keys in ascending byte order already, so the canonical form is a copy.
+json canonicalize(const json& value) {
+  return value;
+}
+
+std::string canonical_json(const json& value) {
+  return platform::json_text::write_compact(value);
+}
+
+bool canonical_eq(const json& a, const json& b) {
+  if (a.is_number() && b.is_number()) return numbers_eq(a, b);
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case value_t::null:
+      return true;
+    case value_t::boolean:
+      return a.get_ref<const json::boolean_t&>() == b.get_ref<const json::boolean_t&>();
+    case value_t::string:
+      return a.get_ref<const json::string_t&>() == b.get_ref<const json::string_t&>();
+    case value_t::array: {
+      const auto& x = a.get_ref<const json::array_t&>();
+      const auto& y = b.get_ref<const json::array_t&>();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!canonical_eq(x[i], y[i])) return false;
+      return true;
+    }
+    case value_t::object: {
+      const auto& x = a.get_ref<const json::object_t&>();
+      const auto& y = b.get_ref<const json::object_t&>();
+      if (x.size() != y.size()) return false;
+      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+        if (i->first != j->first || !canonical_eq(i->second, j->second)) return false;
+      return true;
+    }
+    default:
+      // Binary and discarded values never come from JSON text.
+      return a == b;
+  }
+}
+
+std::string content_hash(const json& value) {
+  return platform::digest::sha256_hex(canonical_json(value));
+}
+
+}  // namespace definition_kernel

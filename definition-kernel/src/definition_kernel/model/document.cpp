@@ -1,0 +1,238 @@
+#include "definition_kernel/model/document.hpp"
+
+#include <string_view>
+
+#include "definition_kernel/model/model_records.hpp"
+#include "platform/json_record.hpp"
+
+namespace definition_kernel {
+
+namespace {
+
+namespace rec = platform::record;
+using model_records::list_of;
+using model_records::put_nonempty;
+using model_records::put_optional;
+
+// Every record of a document is read straight from it: the direct context.
+rec::RecordShape direct_shape(std::string_view type_text, std::string_view length_text) {
+  return model_records::record_shape(type_text, length_text, rec::Context::direct);
+}
+
+// Only an object, and every key besides the name is a parameter.
+Result<Capability> read_capability(const json& v) {
+  Capability capability;
+  const rec::Member members[] = {
+      {{"capability"},
+       true,
+       [&](const json& x) { return rec::assign(capability.capability, rec::read_string(x)); }},
+  };
+  auto shape = direct_shape("struct Capability", "");
+  shape.array_form = false;
+  shape.unknown_key = [&](const std::string& key, const json& x) -> rec::Status {
+    capability.params[key] = x;
+    return {};
+  };
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return capability;
+}
+
+Result<std::vector<Capability>> read_capabilities(const json& v) {
+  return rec::read_list(v, read_capability);
+}
+
+Result<std::vector<Rule>> read_rules(const json& v) {
+  return rec::read_list(v, read_rule);
+}
+
+Result<CreateAffordance> read_create_affordance(const json& v) {
+  CreateAffordance affordance;
+  const rec::Member members[] = {
+      {{"id"}, true, [&](const json& x) { return rec::assign(affordance.id, rec::read_string(x)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(affordance.label, rec::read_optional_string(x)); }},
+  };
+  const auto shape = direct_shape("struct CreateAffordance", "struct CreateAffordance with 2 elements");
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return affordance;
+}
+
+Result<ThingAppearance> read_appearance(const json& v) {
+  ThingAppearance appearance;
+  const rec::Member members[] = {
+      {{"title"},
+       false,
+       [&](const json& x) { return rec::assign(appearance.title, rec::read_string_list(x)); }},
+      {{"subtitle"},
+       false,
+       [&](const json& x) { return rec::assign(appearance.subtitle, rec::read_string_list(x)); }},
+  };
+  const auto shape = direct_shape("struct ThingAppearance", "struct ThingAppearance with 2 elements");
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return appearance;
+}
+
+Result<FieldDef> read_field_def(const json& v) {
+  FieldDef field;
+  const rec::Member members[] = {
+      {{"fieldId"}, true, [&](const json& x) { return rec::assign(field.fieldId, rec::read_string(x)); }},
+      {{"uses"}, false, [&](const json& x) { return rec::assign(field.uses, rec::read_optional_string(x)); }},
+      {{"shape"},
+       false,
+       [&](const json& x) { return rec::assign(field.shape, rec::read_optional(x, read_shape)); }},
+      {{"rules"}, false, [&](const json& x) { return rec::assign(field.rules, read_rules(x)); }},
+      {{"capabilities"},
+       false,
+       [&](const json& x) { return rec::assign(field.capabilities, read_capabilities(x)); }},
+      {{"options"},
+       false,
+       [&](const json& x) {
+         return rec::assign(field.options, rec::read_optional(x, rec::read_value_list));
+       }},
+      {{"required"},
+       false,
+       [&](const json& x) { return rec::assign(field.required, rec::read_optional(x, rec::read_bool)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(field.label, rec::read_optional_string(x)); }},
+      {{"help"}, false, [&](const json& x) { return rec::assign(field.help, rec::read_optional_string(x)); }},
+  };
+  const auto shape = direct_shape("struct FieldDef", "struct FieldDef with 9 elements");
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return field;
+}
+
+// Documents are objects (checked by the dispatch), so the two top-level records have no array form.
+rec::RecordShape document_shape(std::string_view type_text) {
+  auto shape = direct_shape(type_text, "");
+  shape.array_form = false;
+  return shape;
+}
+
+Result<ThingTypeVersion> read_thing_type(const json& v) {
+  ThingTypeVersion thing;
+  const rec::Member members[] = {
+      {{"id"}, true, [&](const json& x) { return rec::assign(thing.id, rec::read_string(x)); }},
+      {{"fields"},
+       false,
+       [&](const json& x) { return rec::assign(thing.fields, rec::read_list(x, read_field_def)); }},
+      {{"capabilities"},
+       false,
+       [&](const json& x) { return rec::assign(thing.capabilities, read_capabilities(x)); }},
+      {{"create_affordances"},
+       false,
+       [&](const json& x) {
+         return rec::assign(thing.create_affordances, rec::read_list(x, read_create_affordance));
+       }},
+      {{"flowGuides"},
+       false,
+       [&](const json& x) { return rec::assign(thing.flowGuides, rec::read_list(x, read_flow_guide)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(thing.label, rec::read_optional_string(x)); }},
+      {{"appearance"},
+       false,
+       [&](const json& x) { return rec::assign(thing.appearance, rec::read_optional(x, read_appearance)); }},
+  };
+  if (auto ok = rec::read_record(v, document_shape("struct ThingTypeVersion"), members); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  return thing;
+}
+
+Result<FieldProfileVersion> read_field_profile(const json& v) {
+  FieldProfileVersion profile;
+  const rec::Member members[] = {
+      {{"id"}, true, [&](const json& x) { return rec::assign(profile.id, rec::read_string(x)); }},
+      {{"shape"}, true, [&](const json& x) { return rec::assign(profile.shape, read_shape(x)); }},
+      {{"rules"}, false, [&](const json& x) { return rec::assign(profile.rules, read_rules(x)); }},
+      {{"capabilities"},
+       false,
+       [&](const json& x) { return rec::assign(profile.capabilities, read_capabilities(x)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(profile.label, rec::read_optional_string(x)); }},
+      {{"help"},
+       false,
+       [&](const json& x) { return rec::assign(profile.help, rec::read_optional_string(x)); }},
+  };
+  if (auto ok = rec::read_record(v, document_shape("struct FieldProfileVersion"), members); !ok) {
+    return std::unexpected(std::move(ok.error()));
+  }
+  return profile;
+}
+
+// Reads `v` as one document variant, putting the variant's prefix before a reading error.
+template <class F>
+Result<Document::Variant> read_variant(const json& v, F&& read, std::string_view prefix) {
+  auto record = read(v);
+  if (!record) return std::unexpected(std::string(prefix) + record.error());
+  return Document::Variant{std::move(*record)};
+}
+
+json write_create_affordance(const CreateAffordance& affordance) {
+  json out = {{"id", affordance.id}};
+  put_optional(out, "label", affordance.label);
+  return out;
+}
+
+json write_appearance(const ThingAppearance& appearance) {
+  json out = json::object();
+  put_nonempty(out, "title", appearance.title);
+  put_nonempty(out, "subtitle", appearance.subtitle);
+  return out;
+}
+
+}  // namespace
+
+Result<Document> Document::from_json(const json& v) {
+  if (!v.is_object()) return std::unexpected(std::string("document must be a JSON object"));
+  Result<Variant> variant;
+  if (v.contains("fields")) {
+    variant = read_variant(v, read_thing_type, "invalid Thing type version: ");
+  } else if (v.contains("shape")) {
+    variant = read_variant(v, read_field_profile, "invalid field profile: ");
+  } else {
+    return std::unexpected(
+        std::string("document is neither a Thing type (has `fields`) nor a field profile (has `shape`)"));
+  }
+  if (!variant) return std::unexpected(std::move(variant.error()));
+  return Document(std::move(*variant));
+}
+
+const std::string& Document::id() const {
+  return std::visit([](const auto& record) -> const std::string& { return record.id; }, value_);
+}
+
+json write_capability(const Capability& capability) {
+  json out = capability.params;
+  out["capability"] = capability.capability;
+  return out;
+}
+
+json write_field_def(const FieldDef& field) {
+  json out = {{"fieldId", field.fieldId},
+              {"rules", list_of(field.rules, write_rule)},
+              {"capabilities", list_of(field.capabilities, write_capability)}};
+  put_optional(out, "uses", field.uses);
+  if (field.shape) out["shape"] = write_shape(*field.shape);
+  put_optional(out, "options", field.options);
+  put_optional(out, "required", field.required);
+  put_optional(out, "label", field.label);
+  put_optional(out, "help", field.help);
+  return out;
+}
+
+json write_thing_type(const ThingTypeVersion& thing) {
+  json out = {{"id", thing.id},
+              {"fields", list_of(thing.fields, write_field_def)},
+              {"flowGuides", list_of(thing.flowGuides, write_flow_guide)}};
+  put_nonempty(out, "capabilities", thing.capabilities, write_capability);
+  put_nonempty(out, "create_affordances", thing.create_affordances, write_create_affordance);
+  put_optional(out, "label", thing.label);
+  if (thing.appearance) out["appearance"] = write_appearance(*thing.appearance);
+  return out;
+}
+
+}  // namespace definition_kernel

@@ -1,0 +1,240 @@
+#include "definition_kernel/model/flow_step.hpp"
+
+#include <string_view>
+
+#include "definition_kernel/model/model_records.hpp"
+#include "platform/json_record.hpp"
+
+namespace definition_kernel {
+
+namespace {
+
+namespace rec = platform::record;
+using model_records::list_of;
+using model_records::put_nonempty;
+using model_records::put_optional;
+
+// Index order is the variant's order.
+constexpr std::string_view op_names[] = {"collect-fields", "decide-next-step", "apply-subject-change"};
+// The older name first, as the error text lists them; index 0 and 1 both mean OneWay.
+constexpr std::string_view mode_names[] = {"fireAndForget", "oneWay", "wait"};
+// The tag, read before the contents.
+constexpr std::string_view op_key[] = {"op"};
+
+// A step's contents are read from the buffered step, hence the nested context throughout.
+rec::RecordShape contents_shape(std::string_view type_text, std::string_view length_text) {
+  return model_records::record_shape(type_text, length_text, rec::Context::nested);
+}
+
+Result<FormBoxTriggerMode> read_trigger_mode(const json& v) {
+  auto index = rec::read_unit_enum(v, mode_names, rec::Context::nested);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return *index == 2 ? FormBoxTriggerMode::Wait : FormBoxTriggerMode::OneWay;
+}
+
+Result<FormBoxTrigger> read_trigger(const json& v) {
+  FormBoxTrigger trigger;
+  const rec::Member members[] = {
+      {{"definitionId"},
+       true,
+       [&](const json& x) { return rec::assign(trigger.definitionId, rec::read_string(x)); }},
+      {{"mode"}, true, [&](const json& x) { return rec::assign(trigger.mode, read_trigger_mode(x)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(trigger.label, rec::read_optional_string(x)); }},
+  };
+  const auto shape = contents_shape("struct FormBoxTrigger", "struct FormBoxTrigger with 3 elements");
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return trigger;
+}
+
+Result<FlowDecision> read_decision(const json& v) {
+  FlowDecision decision;
+  const rec::Member members[] = {
+      {{"id"}, true, [&](const json& x) { return rec::assign(decision.id, rec::read_string(x)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(decision.label, rec::read_optional_string(x)); }},
+      {{"transitionTo"},
+       false,
+       [&](const json& x) { return rec::assign(decision.transitionTo, rec::read_optional_string(x)); }},
+  };
+  const auto shape = contents_shape("struct FlowDecision", "struct FlowDecision with 3 elements");
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return decision;
+}
+
+Result<std::optional<std::uint32_t>> read_count(const json& v) {
+  return rec::read_optional(v, rec::read_u32);
+}
+
+// Reads the members after the op. No step has a required member, so no length text is needed.
+template <class Kind>
+Result<FlowStep> read_contents(const json& v, Kind& kind, std::span<const rec::Member> members) {
+  auto shape = contents_shape("internally tagged enum FlowStep", "");
+  shape.array_offset = 1;
+  shape.skip_keys = op_key;
+  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
+  return FlowStep{std::move(kind)};
+}
+
+Result<FlowStep> read_collect_fields(const json& v) {
+  CollectFields box;
+  const rec::Member members[] = {
+      {{"id"}, false, [&](const json& x) { return rec::assign(box.id, rec::read_optional_string(x)); }},
+      {{"fields"}, false, [&](const json& x) { return rec::assign(box.fields, rec::read_string_list(x)); }},
+      {{"show"},
+       false,
+       [&](const json& x) { return rec::assign(box.show, rec::read_list(x, read_known_ref)); }},
+      {{"prefill"},
+       false,
+       [&](const json& x) { return rec::assign(box.prefill, rec::read_list(x, read_known_prefill)); }},
+      {{"layoutOrder"},
+       false,
+       [&](const json& x) { return rec::assign(box.layoutOrder, rec::read_string_list(x)); }},
+      {{"label"}, false, [&](const json& x) { return rec::assign(box.label, rec::read_optional_string(x)); }},
+      {{"role"}, false, [&](const json& x) { return rec::assign(box.role, rec::read_optional_string(x)); }},
+      {{"publish"}, false, [&](const json& x) { return rec::assign(box.publish, rec::read_bool(x)); }},
+      {{"unpublish"}, false, [&](const json& x) { return rec::assign(box.unpublish, rec::read_bool(x)); }},
+      {{"assignmentStrategy", "assignment-strategy"},
+       false,
+       [&](const json& x) { return rec::assign(box.assignmentStrategy, rec::read_optional_string(x)); }},
+      {{"chooseMin", "choose-min", "unlockNumber", "unlock-number"},
+       false,
+       [&](const json& x) { return rec::assign(box.chooseMin, read_count(x)); }},
+      {{"chooseMax", "choose-max", "maxNumber", "max-number"},
+       false,
+       [&](const json& x) { return rec::assign(box.chooseMax, read_count(x)); }},
+      {{"continueAmount", "continue-amount", "enableNumber", "enable-number"},
+       false,
+       [&](const json& x) { return rec::assign(box.continueAmount, read_count(x)); }},
+      {{"cancelAmount", "cancel-amount", "cancelNumber", "cancel-number"},
+       false,
+       [&](const json& x) { return rec::assign(box.cancelAmount, read_count(x)); }},
+      {{"triggers"},
+       false,
+       [&](const json& x) { return rec::assign(box.triggers, rec::read_list(x, read_trigger)); }},
+  };
+  return read_contents(v, box, members);
+}
+
+Result<FlowStep> read_decide_next_step(const json& v) {
+  DecideNextStep step;
+  const rec::Member members[] = {
+      {{"id"}, false, [&](const json& x) { return rec::assign(step.id, rec::read_optional_string(x)); }},
+      {{"label"},
+       false,
+       [&](const json& x) { return rec::assign(step.label, rec::read_optional_string(x)); }},
+      {{"options"},
+       false,
+       [&](const json& x) { return rec::assign(step.options, rec::read_list(x, read_decision)); }},
+  };
+  return read_contents(v, step, members);
+}
+
+Result<FlowStep> read_apply_subject_change(const json& v) {
+  ApplySubjectChange step;
+  const rec::Member members[] = {
+      {{"id"}, false, [&](const json& x) { return rec::assign(step.id, rec::read_optional_string(x)); }},
+      {{"transitionTo", "transition-to"},
+       false,
+       [&](const json& x) { return rec::assign(step.transitionTo, rec::read_optional_string(x)); }},
+  };
+  return read_contents(v, step, members);
+}
+
+// The op comes first in both forms, before any other entry is looked at.
+Result<std::size_t> read_op(const json& v) {
+  const json* op = nullptr;
+  if (v.is_object()) {
+    if (auto it = v.find("op"); it != v.end()) op = &*it;
+  } else if (!v.empty()) {
+    op = &v.front();
+  }
+  if (op == nullptr) return std::unexpected(rec::missing_field("op"));
+  return rec::read_variant_identifier(*op, op_names, rec::Context::direct);
+}
+
+json write_trigger(const FormBoxTrigger& trigger) {
+  json out = {{"definitionId", trigger.definitionId}, {"mode", std::string(trigger_mode_text(trigger.mode))}};
+  put_optional(out, "label", trigger.label);
+  return out;
+}
+
+json write_decision(const FlowDecision& decision) {
+  json out = {{"id", decision.id}};
+  put_optional(out, "label", decision.label);
+  put_optional(out, "transitionTo", decision.transitionTo);
+  return out;
+}
+
+json write_kind(const CollectFields& box) {
+  json out = {{"fields", box.fields}};
+  put_optional(out, "id", box.id);
+  put_nonempty(out, "show", box.show, write_known_ref);
+  put_nonempty(out, "prefill", box.prefill, write_known_prefill);
+  put_nonempty(out, "layoutOrder", box.layoutOrder);
+  put_optional(out, "label", box.label);
+  put_optional(out, "role", box.role);
+  if (box.publish) out["publish"] = true;
+  if (box.unpublish) out["unpublish"] = true;
+  put_optional(out, "assignmentStrategy", box.assignmentStrategy);
+  put_optional(out, "chooseMin", box.chooseMin);
+  put_optional(out, "chooseMax", box.chooseMax);
+  put_optional(out, "continueAmount", box.continueAmount);
+  put_optional(out, "cancelAmount", box.cancelAmount);
+  put_nonempty(out, "triggers", box.triggers, write_trigger);
+  return out;
+}
+
+json write_kind(const DecideNextStep& step) {
+  json out = {{"options", list_of(step.options, write_decision)}};
+  put_optional(out, "id", step.id);
+  put_optional(out, "label", step.label);
+  return out;
+}
+
+json write_kind(const ApplySubjectChange& step) {
+  json out = json::object();
+  put_optional(out, "id", step.id);
+  put_optional(out, "transitionTo", step.transitionTo);
+  return out;
+}
+
+}  // namespace
+
+std::string_view trigger_mode_text(FormBoxTriggerMode mode) {
+  return mode == FormBoxTriggerMode::Wait ? "wait" : "oneWay";
+}
+
+const std::optional<std::string>& FlowStep::id() const {
+  return std::visit([](const auto& step) -> const std::optional<std::string>& { return step.id; }, kind);
+}
+
+std::string_view step_op_text(const FlowStep& step) {
+  return op_names[step.kind.index()];
+}
+
+Result<FlowStep> read_flow_step(const json& v) {
+  if (!v.is_object() && !v.is_array()) {
+    return std::unexpected(rec::invalid_type(v, "internally tagged enum FlowStep"));
+  }
+  auto op = read_op(v);
+  if (!op) return std::unexpected(std::move(op.error()));
+  switch (*op) {
+    case 0:
+      return read_collect_fields(v);
+    case 1:
+      return read_decide_next_step(v);
+    default:
+      return read_apply_subject_change(v);
+  }
+}
+
+json write_flow_step(const FlowStep& step) {
+  json out = std::visit([](const auto& kind) { return write_kind(kind); }, step.kind);
+  out["op"] = std::string(step_op_text(step));
+  return out;
+}
+
+}  // namespace definition_kernel

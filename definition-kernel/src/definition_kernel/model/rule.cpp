@@ -1,0 +1,89 @@
+#include "definition_kernel/model/rule.hpp"
+
+#include <array>
+
+#include "platform/json_record.hpp"
+
+namespace definition_kernel {
+
+namespace rec = platform::record;
+
+namespace {
+
+constexpr std::array<std::string_view, 5> level_texts = {"shape", "invariant", "warning", "recommendation",
+                                                         "workflow-guard"};
+constexpr std::array<std::string_view, 5> level_names = {"Shape", "Invariant", "Warning", "Recommendation",
+                                                         "WorkflowGuard"};
+
+// A rule's "value" may be any JSON value.
+Result<json> any_value(const json& v) {
+  return v;
+}
+
+}  // namespace
+
+bool level_blocks(EnforcementLevel level) {
+  return level == EnforcementLevel::Shape || level == EnforcementLevel::Invariant;
+}
+
+std::string_view level_json_text(EnforcementLevel level) {
+  return level_texts[static_cast<std::size_t>(level)];
+}
+
+std::string_view level_name(EnforcementLevel level) {
+  return level_names[static_cast<std::size_t>(level)];
+}
+
+Result<EnforcementLevel> read_level(const json& v) {
+  auto index = rec::read_unit_enum(v, level_texts, rec::Context::direct);
+  if (!index) return std::unexpected(std::move(index.error()));
+  return static_cast<EnforcementLevel>(*index);
+}
+
+Result<Rule> read_rule(const json& v) {
+  Rule rule;
+  // An optional member: null means absent, any other value goes to `read`.
+  auto optional = [](auto& target, auto read) {
+    return [&target, read](const json& m) { return rec::assign(target, rec::read_optional(m, read)); };
+  };
+  // Declared order: also the order of the array form.
+  const rec::Member members[] = {
+      {{"rule"}, true, [&](const json& m) { return rec::assign(rule.rule, rec::read_string(m)); }},
+      {{"level"}, false, [&](const json& m) { return rec::assign(rule.level, read_level(m)); }},
+      {{"path"}, false, optional(rule.path, rec::read_string)},
+      {{"value"}, false, optional(rule.value, any_value)},
+      {{"exclusive"}, false, optional(rule.exclusive, rec::read_bool)},
+      {{"min"}, false, optional(rule.min, rec::read_i64)},
+      {{"max"}, false, optional(rule.max, rec::read_i64)},
+      {{"pattern"}, false, optional(rule.pattern, rec::read_string)},
+      {{"options"}, false, optional(rule.options, rec::read_value_list)},
+      {{"definition"}, false, optional(rule.definition, rec::read_string)},
+      {{"field"}, false, optional(rule.field, rec::read_string)},
+  };
+  rec::RecordShape form;
+  form.type_text = "struct Rule";
+  form.length_text = "struct Rule with 11 elements";
+  if (auto read = rec::read_record(v, form, members); !read) return std::unexpected(std::move(read.error()));
+  return rule;
+}
+
+json write_rule(const Rule& rule) {
+  json out = json::object();
+  out["rule"] = rule.rule;
+  out["level"] = level_json_text(rule.level);
+  auto put = [&out](const char* key, const auto& member) {
+    if (member) out[key] = *member;
+  };
+  put("path", rule.path);
+  put("value", rule.value);
+  put("exclusive", rule.exclusive);
+  put("min", rule.min);
+  put("max", rule.max);
+  put("pattern", rule.pattern);
+  put("options", rule.options);
+  put("definition", rule.definition);
+  put("field", rule.field);
+  return out;
+}
+
+}  // namespace definition_kernel
