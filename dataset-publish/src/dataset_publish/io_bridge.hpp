@@ -8,13 +8,14 @@
 #include <deque>
 #include <expected>
 #include <functional>
-#include <iostream>
+
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "platform/diagnostics.hpp"
 #include "platform/fs.hpp"
 
 namespace dataset_publish::io_bridge {
@@ -188,7 +189,7 @@ class IoThread {
         }
       }
     } else {
-      std::cerr << label << ": " << runtime.error() << std::endl;
+      platform::diagnostics::line(label + ": " + runtime.error());
     }
     channel.close_receiver();
   }

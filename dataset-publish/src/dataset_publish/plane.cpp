@@ -1,6 +1,7 @@
 #include "dataset_publish/plane.hpp"
 
-#include <iostream>
+#include "platform/diagnostics.hpp"
+
 
 #include "platform/fs.hpp"
 #include "platform/text.hpp"
@@ -106,7 +107,7 @@ std::expected<Plane, PlaneError> open_plane_from_env(const std::filesystem::path
   if (opened->shared) {
     plane.catalog = plane.catalog.with_remote(plane.store);
     if (auto pulled = plane.catalog.pull_known(); !pulled) {
-      std::cerr << "dataset-plane: initial catalog pull failed: " << pulled.error().to_string() << std::endl;
+      platform::diagnostics::line("dataset-plane: initial catalog pull failed: " + pulled.error().to_string());
     }
   }
   return plane;
