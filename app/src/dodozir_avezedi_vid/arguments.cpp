@@ -6,7 +6,7 @@ namespace dodozir_avezedi_vid {
 
 namespace rec = platform::record;
 
-const json* ArgumentObject::find(std::string_view key) const {
+json* ArgumentObject::find(std::string_view key) const {
   if (object == nullptr || !object->is_object()) return nullptr;
   auto it = object->find(key);
   return it == object->end() ? nullptr : &*it;
@@ -58,8 +58,6 @@ auto optional(const ArgumentObject& args, std::string_view key, F&& read)
   return std::move(*r);
 }
 
-rec::Result<json> any_value(const json& v) { return v; }
-
 }  // namespace
 
 Decoded<std::string> Text::decode(const ArgumentObject& args, std::string_view key) {
@@ -71,11 +69,15 @@ Decoded<std::optional<std::string>> TextOrNull::decode(const ArgumentObject& arg
 }
 
 Decoded<json> Json::decode(const ArgumentObject& args, std::string_view key) {
-  return required(args, key, any_value);
+  json* value = args.find(key);
+  if (value == nullptr) return std::unexpected(missing_key_text(args.command, key));
+  return std::move(*value);
 }
 
 Decoded<std::optional<json>> JsonOrNull::decode(const ArgumentObject& args, std::string_view key) {
-  return optional(args, key, any_value);
+  json* value = args.find(key);
+  if (value == nullptr || value->is_null()) return std::nullopt;
+  return std::move(*value);
 }
 
 Decoded<std::vector<FieldPatchIn>> PatchList::decode(const ArgumentObject& args, std::string_view key) {

@@ -17,13 +17,14 @@ namespace dodozir_avezedi_vid {
 
 using json = nlohmann::json;
 
-// One call's decoded argument object, with the keys its text repeated.
+// One call's argument object, with the keys its text repeated (tracked only for commands whose
+// records refuse a repeated key). Each key is read once, so a JSON argument may move its value out.
 struct ArgumentObject {
   std::string_view command;
-  const json* object;  // null when the arguments were not an object
+  json* object;  // not an object: no keys
   const platform::json_text::DuplicateKeys* duplicates;
 
-  const json* find(std::string_view key) const;
+  json* find(std::string_view key) const;
 };
 
 std::string invalid_arguments_text(std::string_view command, std::string_view complaint);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "dodozir_avezedi_vid/app_state.hpp"
@@ -22,7 +23,15 @@ struct CommandContext {
   ArgumentObject args;
 };
 
-using CommandRun = std::function<CommandResult(const CommandContext&)>;
+// A bound command: how it runs, and whether its argument text must be parsed with repeated keys
+// tracked (only records read from patches refuse them, and tracking costs).
+struct CommandRun {
+  std::function<CommandResult(const CommandContext&)> run;
+  bool tracks_duplicates = false;
+};
+
+template <class... Kinds>
+constexpr bool reads_patches = (std::is_same_v<Kinds, PatchList> || ...);
 
 // The argument keys of a command, one per kind, in the order they are read.
 template <class... Kinds>
@@ -58,22 +67,24 @@ Decoded<std::tuple<typename Kinds::value_type...>> decode_arguments(const Argume
 
 template <class Fn, class... Kinds>
 CommandRun with_state(Fn fn, Keys<Kinds...> keys = {}) {
-  return [fn, keys](const CommandContext& context) -> CommandResult {
+  auto run = [fn, keys](const CommandContext& context) -> CommandResult {
     std::shared_ptr<AppState> state = context.states.get<AppState>();
     if (!state) return std::unexpected(state_not_managed_text(context.args.command));
     auto values = decode_arguments(context.args, keys);
     if (!values) return std::unexpected(std::move(values.error()));
     return std::apply([&](auto&... value) { return fn(*state, value...); }, *values);
   };
+  return {run, reads_patches<Kinds...>};
 }
 
 template <class Fn, class... Kinds>
 CommandRun stateless(Fn fn, Keys<Kinds...> keys = {}) {
-  return [fn, keys](const CommandContext& context) -> CommandResult {
+  auto run = [fn, keys](const CommandContext& context) -> CommandResult {
     auto values = decode_arguments(context.args, keys);
     if (!values) return std::unexpected(std::move(values.error()));
     return std::apply([&](auto&... value) { return fn(value...); }, *values);
   };
+  return {run, reads_patches<Kinds...>};
 }
 
 }  // namespace dodozir_avezedi_vid

@@ -11,7 +11,7 @@ namespace dodozir_avezedi_vid {
 struct CommandEntry {
   std::string_view name;
   bool on_worker;  // run as a task of the worker runtime, arguments and state read there
-  CommandRun run;
+  CommandRun bound;
 };
 
 std::span<const CommandEntry> command_table();

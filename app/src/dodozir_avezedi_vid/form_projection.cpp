@@ -55,6 +55,17 @@ ordered_json field_out(const dk::ResolvedField& field) {
   return out;
 }
 
+// An object from a map whose keys are unique and already in byte order. The entries go straight into
+// the object's storage: an insert by key would search the whole object each time.
+template <class Map, class F>
+ordered_json map_out(const Map& map, F&& value_of) {
+  ordered_json out = ordered_json::object();
+  auto& entries = static_cast<ordered_json::object_t::Container&>(out.get_ref<ordered_json::object_t&>());
+  entries.reserve(map.size());
+  for (const auto& [key, value] : map) entries.emplace_back(key, value_of(value));
+  return out;
+}
+
 template <class T, class F>
 ordered_json list_out(const std::vector<T>& items, F&& one) {
   ordered_json out = ordered_json::array();
@@ -124,8 +135,6 @@ ordered_json trigger_intent_out(const dk::FormBoxTriggerIntent& intent) {
 }  // namespace
 
 ordered_json form_out(const dk::FormSpec& form) {
-  ordered_json labels = ordered_json::object();
-  for (const auto& [id, label] : form.form_box_labels) labels[id] = label;
   ordered_json out;
   out["flowGuideId"] = form.flow_guide_id;
   out["flowGuideLabel"] = text_or_null(form.flow_guide_label);
@@ -136,15 +145,13 @@ ordered_json form_out(const dk::FormSpec& form) {
   out["decisions"] = list_out(form.decisions, decision_out);
   out["activeBoxes"] = list_out(form.active_boxes, active_box_out);
   out["formProgress"] = progress_out(form.form_progress);
-  out["formBoxLabels"] = std::move(labels);
+  out["formBoxLabels"] = map_out(form.form_box_labels, [](const std::string& label) { return label; });
   out["runCompleted"] = form.run_completed;
   return out;
 }
 
 ordered_json progress_out(const dk::FormBoxStatuses& statuses) {
-  ordered_json out = ordered_json::object();
-  for (const auto& [id, status] : statuses) out[id] = dk::form_box_status_text(status);
-  return out;
+  return map_out(statuses, dk::form_box_status_text);
 }
 
 ordered_json layout_out(const dk::FormLayoutItem& item) {
@@ -177,11 +184,9 @@ ordered_json trigger_intents_out(const std::vector<dk::FormBoxTriggerIntent>& in
 
 ordered_json form_box_stats_out(const std::vector<dataset_publish::FormBoxStats>& stats) {
   return list_out(stats, [](const dataset_publish::FormBoxStats& entry) {
-    ordered_json counts = ordered_json::object();
-    for (const auto& [status, count] : entry.counts) counts[status] = count;
     ordered_json out;
     out["formBoxId"] = entry.form_box_id;
-    out["countByStatus"] = std::move(counts);
+    out["countByStatus"] = map_out(entry.counts, [](std::uint64_t count) { return count; });
     return out;
   });
 }

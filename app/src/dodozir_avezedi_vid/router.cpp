@@ -9,11 +9,20 @@ namespace dodozir_avezedi_vid {
 
 namespace {
 
+namespace jt = platform::json_text;
+
+std::expected<jt::Parsed, std::string> parse_arguments(const CommandEntry& entry, const std::string& text) {
+  if (entry.bound.tracks_duplicates) return jt::parse_tracking_duplicates(text);
+  auto value = jt::parse(text);
+  if (!value) return std::unexpected(std::move(value.error()));
+  return jt::Parsed{std::move(*value), {}};
+}
+
 CommandResult run(const CommandEntry& entry, const std::string& args_text,
                   const webview_shell::StateRegistry& states) {
-  auto parsed = platform::json_text::parse_tracking_duplicates(args_text);
+  auto parsed = parse_arguments(entry, args_text);
   if (!parsed) return std::unexpected(invalid_arguments_text(entry.name, parsed.error()));
-  return entry.run(CommandContext{states, ArgumentObject{entry.name, &parsed->value, &parsed->duplicates}});
+  return entry.bound.run(CommandContext{states, ArgumentObject{entry.name, &parsed->value, &parsed->duplicates}});
 }
 
 void answer(const CommandEntry& entry, const webview_shell::Call& call, const webview_shell::StateRegistry& states) {
