@@ -57,7 +57,7 @@ describe("references", () => {
     expect(showRowLabel({})).toBe("Show · field (copied)");
     expect(prefillRowLabel({ target: "t", from: self("s") }, undefined, "Source")).toBe("Prefill · t ← Source");
     expect(prefillRowLabel({})).toBe("Prefill · field ← value");
-    const guide = { steps: [{ op: "collect-fields", id: "f1", label: " Order " }, { op: "collect-fields", id: "f2" }] };
+    const guide: JsonObject = { steps: [{ op: "collect-fields", id: "f1", label: " Order " }, { op: "collect-fields", id: "f2" }] };
     const document = { fields: [{ fieldId: "qty", label: "Quantity" }] };
     expect(knownRefLabel(self("qty", { flow: "f1" }), formBoxOptions(guide), document)).toBe(
       "This process · Order · Quantity (copied)",

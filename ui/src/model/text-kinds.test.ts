@@ -14,7 +14,7 @@ describe("rewriteTextKinds", () => {
     const out = rewriteTextKinds(document);
     expect(out.fields[1]).toEqual({ shape: { kind: "record", fields: [{ kind: "string" }] } });
     expect(out.fields[0]).toBe(untouched);
-    expect(document.fields[1]?.shape.fields[0]?.kind).toBe("text");
+    expect(JSON.stringify(document.fields[1])).toContain('"kind":"text"');
   });
 });
 
