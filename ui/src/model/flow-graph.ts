@@ -282,11 +282,12 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
   if (guideIndex < 0) return document;
   const guide = guidesOf(document)[guideIndex] as JsonObject;
 
+  // A FormBox without an id is drawn as "step-<index>"; finding it under that name keeps its members.
   const existing = new Map<string, JsonObject>();
-  for (const step of stepsOf(guide)) {
-    const id = stepId(step);
-    if (isFormBox(step) && id !== undefined && !existing.has(id)) existing.set(id, step);
-  }
+  stepsOf(guide).forEach((step, index) => {
+    const id = stepId(step) ?? `step-${index}`;
+    if (isFormBox(step) && !existing.has(id)) existing.set(id, step);
+  });
   const stepNodes = graph.nodes.filter((node) => node.kind === "step");
   const stepNodeIds = new Set(stepNodes.map((node) => node.id));
   const childrenOf = new Map<string, FlowGraphNode[]>();
