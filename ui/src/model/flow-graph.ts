@@ -28,7 +28,7 @@ import {
 import { define, hasOwn, isObject, listOf, member, nonEmpty, textOf, textsOf, withKeys } from "./json.ts";
 import type { Json, JsonObject } from "./json.ts";
 import { clampChoiceBounds, clampJoinAmounts, countIncoming, countOutgoing } from "./path-bounds.ts";
-import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles } from "./roles.ts";
+import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles, stepKindOf } from "./roles.ts";
 import { trim } from "./text.ts";
 
 export type FlowNodeKind = "step" | "field" | "field-projection" | "known-show" | "known-prefill";
@@ -120,6 +120,13 @@ function typeLabelOf(field: JsonObject | undefined, profileLabels: ReadonlyMap<s
   return isObject(shape) ? textOf(member(shape, "kind")) : undefined;
 }
 
+interface GraphContext {
+  guide: JsonObject;
+  fieldsById: Map<string, JsonObject>;
+  profileLabels: ReadonlyMap<string, string>;
+  nodes: FlowGraphNode[];
+}
+
 export function documentToFlowGraph(
   document: JsonObject,
   guideId?: string,
@@ -128,118 +135,131 @@ export function documentToFlowGraph(
   const index = findGuideIndex(document, guideId);
   const guide = index < 0 ? undefined : (guidesOf(document)[index] as JsonObject);
   if (!guide) return { nodes: [], edges: [] };
-  const edges = edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
-  const nodes: FlowGraphNode[] = [];
-  const fieldsById = fieldIndex(document);
-  const labelOf = (fieldId: string) => textOf(member(fieldsById.get(fieldId) ?? {}, "label"));
-
+  const context: GraphContext = { guide, fieldsById: fieldIndex(document), profileLabels, nodes: [] };
   stepsOf(guide).forEach((step, stepIndex) => {
-    if (!isFormBox(step)) return;
-    const id = stepId(step);
-    const nodeId = id ?? `step-${stepIndex}`;
-    const kind = {
-      label: member(step, "label"),
-      role: member(step, "role"),
-      publish: member(step, "publish"),
-      unpublish: member(step, "unpublish"),
-    };
-    const publish = isPublishStep(kind);
-    const unpublish = id !== undefined ? isUnpublishStep(kind) : kind.unpublish === true;
-    const withRows = !(unpublish && id !== undefined);
-    const fields = textsOf(member(step, "fields"));
-    const position = positionOf(guide, nodeId) ?? defaultFormPosition(stepIndex);
-    const node: FlowGraphNode = { id: nodeId, kind: "step", label: textOf(kind.label) ?? nodeId, x: position.x, y: position.y };
-    if (typeof kind.role === "string") node.role = kind.role;
-    if (publish) node.publish = true;
-    node.unpublish = unpublish;
-    node.fieldIds = unpublish ? [] : fields;
-    nodes.push(node);
-    if (!withRows) return;
-    let row = 0;
-    const rowNode = (fields: Omit<FlowGraphNode, "parentId" | "x" | "y">): FlowGraphNode => {
-      const placedRow = fields as FlowGraphNode;
-      placedRow.parentId = nodeId;
-      placedRow.x = ROW_X;
-      placedRow.y = ROW_TOP + ROW_PITCH * row++;
-      return placedRow;
-    };
-    const fieldRow = (fieldId: string) => {
-      const def = fieldsById.get(fieldId);
-      return { label: labelOf(fieldId) ?? fieldId, typeLabel: typeLabelOf(def, profileLabels), required: isRequiredField(def) };
-    };
-    if (publish) {
-      for (const fieldId of fields) {
-        const { typeLabel, ...rest } = fieldRow(fieldId);
-        nodes.push(rowNode({ id: projectionNodeId(nodeId, fieldId), kind: "field-projection", ...rest, ...(typeLabel !== undefined ? { typeLabel } : {}) }));
-      }
-      return;
-    }
-    const prefills = listOf(member(step, "prefill")).filter(
-      (p): p is JsonObject => isObject(p) && trim(textOf(member(p, "target")) ?? "") !== "" && refField(member(p, "from")) !== "",
-    );
-    const prefilled = new Set(prefills.map((p) => trim(textOf(member(p, "target")) ?? "")));
-    const remembered = new Set<string>();
-    const showNode = (known: JsonObject, fieldId: string) => {
-      remembered.add(knownRefKey(known));
-      nodes.push(
-        rowNode({
-          id: knownShowNodeId(nodeId, row),
-          kind: "known-show",
-          label: showRowLabel(known, labelOf(fieldId)),
-          typeLabel: freshnessOf(known),
-          required: false,
-          known,
-        }),
-      );
-    };
-    for (const formRow of formRows({ fields, show: member(step, "show"), layoutOrder: member(step, "layoutOrder") })) {
-      if (formRow.mode === "show") {
-        showNode(formRow.known ?? { process: "self", flow: "*", field: formRow.fieldId, freshness: "copied" }, formRow.fieldId);
-        continue;
-      }
-      const { label, typeLabel, required } = fieldRow(formRow.fieldId);
-      const shownType = prefilled.has(formRow.fieldId) ? (typeLabel !== undefined ? `${typeLabel} · prefill` : "prefill") : typeLabel;
-      nodes.push(
-        rowNode({
-          id: fieldNodeId(formRow.fieldId),
-          kind: "field",
-          label,
-          ...(shownType !== undefined ? { typeLabel: shownType } : {}),
-          required,
-        }),
-      );
-    }
-    for (const entry of listOf(member(step, "show"))) {
-      if (!isObject(entry) || remembered.has(knownRefKey(entry))) continue;
-      if (isSelfRef(entry) && fields.includes(refField(entry))) continue;
-      showNode(entry, refField(entry));
-    }
-    for (const entry of prefills) {
-      const target = trim(textOf(member(entry, "target")) ?? "");
-      const from = member(entry, "from");
-      nodes.push(
-        rowNode({
-          id: knownPrefillNodeId(nodeId, target, row),
-          kind: "known-prefill",
-          label: prefillRowLabel(entry, labelOf(target), labelOf(refField(from))),
-          typeLabel: freshnessOf(from),
-          required: false,
-          prefill: entry,
-        }),
-      );
-    }
+    if (isFormBox(step)) addFormBox(context, step, stepIndex);
   });
+  const edges = edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
+  return { nodes: context.nodes, edges: edges.map(graphEdge) };
+}
 
-  return {
-    nodes,
-    edges: edges.map((edge) => {
-      const from = member(edge, "from") as string;
-      const to = member(edge, "to") as string;
-      const kind = textOf(member(edge, "kind")) ?? "always";
-      const label = textOf(member(edge, "label"));
-      return { id: edgeId(from, to, kind), from, to, kind, ...(label !== undefined ? { label } : {}) };
-    }),
-  };
+function graphEdge(edge: JsonObject): FlowGraphEdge {
+  const from = member(edge, "from") as string;
+  const to = member(edge, "to") as string;
+  const kind = textOf(member(edge, "kind")) ?? "always";
+  const out: FlowGraphEdge = { id: edgeId(from, to, kind), from, to, kind };
+  const label = textOf(member(edge, "label"));
+  if (label !== undefined) out.label = label;
+  return out;
+}
+
+function addFormBox(context: GraphContext, step: JsonObject, stepIndex: number): void {
+  const id = stepId(step);
+  const nodeId = id ?? `step-${stepIndex}`;
+  const kind = stepKindOf(step);
+  const publish = isPublishStep(kind);
+  // Without an id only the flag makes an Unpublish step, and such a FormBox still shows its rows.
+  const unpublish = id !== undefined ? isUnpublishStep(kind) : kind.unpublish === true;
+  const fields = textsOf(member(step, "fields"));
+  const position = positionOf(context.guide, nodeId) ?? defaultFormPosition(stepIndex);
+  // Members are set one by one so that they keep the order of FlowGraphNode.
+  const node = { id: nodeId, kind: "step", label: textOf(kind.label) ?? nodeId } as FlowGraphNode;
+  if (typeof kind.role === "string") node.role = kind.role;
+  if (publish) node.publish = true;
+  node.unpublish = unpublish;
+  node.fieldIds = unpublish ? [] : fields;
+  node.x = position.x;
+  node.y = position.y;
+  context.nodes.push(node);
+  if (unpublish && id !== undefined) return;
+  const rows = new RowWriter(context, nodeId);
+  if (publish) fields.forEach((fieldId) => rows.field(projectionNodeId(nodeId, fieldId), "field-projection", fieldId, false));
+  else addFormBoxRows(rows, step, fields);
+}
+
+function addFormBoxRows(rows: RowWriter, step: JsonObject, fields: string[]): void {
+  const prefills = listOf(member(step, "prefill")).filter(
+    (p): p is JsonObject => isObject(p) && prefillTarget(p) !== "" && refField(member(p, "from")) !== "",
+  );
+  const prefilled = new Set(prefills.map(prefillTarget));
+  const show = member(step, "show");
+  for (const row of formRows({ fields, show, layoutOrder: member(step, "layoutOrder") })) {
+    if (row.mode === "show") rows.show(row.known ?? { process: "self", flow: "*", field: row.fieldId, freshness: "copied" });
+    else rows.field(fieldNodeId(row.fieldId), "field", row.fieldId, prefilled.has(row.fieldId));
+  }
+  for (const entry of listOf(show)) {
+    if (!isObject(entry) || rows.shows(entry)) continue;
+    if (isSelfRef(entry) && fields.includes(refField(entry))) continue;
+    rows.show(entry);
+  }
+  prefills.forEach((entry) => rows.prefill(entry));
+}
+
+const prefillTarget = (entry: JsonObject) => trim(textOf(member(entry, "target")) ?? "");
+
+// The rows of one FormBox, each placed at the next row index.
+class RowWriter {
+  private index = 0;
+  private readonly shown = new Set<string>();
+
+  constructor(
+    private readonly context: GraphContext,
+    private readonly formId: string,
+  ) {}
+
+  field(id: string, kind: "field" | "field-projection", fieldId: string, prefilled: boolean): void {
+    const def = this.context.fieldsById.get(fieldId);
+    const type = typeLabelOf(def, this.context.profileLabels);
+    const typeLabel = prefilled ? (type !== undefined ? `${type} · prefill` : "prefill") : type;
+    this.push({ id, kind, label: this.labelOf(fieldId) ?? fieldId, typeLabel, required: isRequiredField(def) });
+  }
+
+  show(known: JsonObject): void {
+    this.shown.add(knownRefKey(known));
+    const label = showRowLabel(known, this.labelOf(refField(known)));
+    this.push({ id: knownShowNodeId(this.formId, this.index), kind: "known-show", label, typeLabel: freshnessOf(known), required: false, known });
+  }
+
+  shows(known: JsonObject): boolean {
+    return this.shown.has(knownRefKey(known));
+  }
+
+  prefill(entry: JsonObject): void {
+    const target = prefillTarget(entry);
+    const from = member(entry, "from");
+    this.push({
+      id: knownPrefillNodeId(this.formId, target, this.index),
+      kind: "known-prefill",
+      label: prefillRowLabel(entry, this.labelOf(target), this.labelOf(refField(from))),
+      typeLabel: freshnessOf(from),
+      required: false,
+      prefill: entry,
+    });
+  }
+
+  private labelOf(fieldId: string): string | undefined {
+    return textOf(member(this.context.fieldsById.get(fieldId) ?? {}, "label"));
+  }
+
+  private push(row: {
+    id: string;
+    kind: FlowNodeKind;
+    label: string;
+    typeLabel: string | undefined;
+    required: boolean;
+    known?: JsonObject;
+    prefill?: JsonObject;
+  }): void {
+    const node = { id: row.id, kind: row.kind, label: row.label } as FlowGraphNode;
+    if (row.typeLabel !== undefined) node.typeLabel = row.typeLabel;
+    node.required = row.required;
+    node.parentId = this.formId;
+    node.x = ROW_X;
+    node.y = ROW_TOP + ROW_PITCH * this.index++;
+    if (row.known) node.known = row.known;
+    if (row.prefill) node.prefill = row.prefill;
+    this.context.nodes.push(node);
+  }
 }
 
 interface Row {
