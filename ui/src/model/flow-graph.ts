@@ -271,6 +271,7 @@ interface Row {
 
 // Stable sort by y; equal y keeps the given order.
 function byY<T extends { y: number }>(items: T[]): T[] {
+  if (items.every((item, i) => i === 0 || (items[i - 1] as T).y <= item.y)) return items;
   return items
     .map((item, index) => ({ item, index }))
     .sort((a, b) => a.item.y - b.item.y || a.index - b.index)
@@ -315,6 +316,7 @@ interface BoxRows {
 // Rebuilds one guide from a flow graph; the layout is written afresh from what it builds.
 class GuideWriter {
   private readonly existing = new Map<string, JsonObject>();
+  // Row nodes by kind and parent ("<kind>\u0000<parent id>"; kinds hold no NUL).
   private readonly childrenOf = new Map<string, FlowGraphNode[]>();
   private readonly edges: JsonObject[];
   private readonly edgesFrom: Map<string, JsonObject[]>;
@@ -335,9 +337,10 @@ class GuideWriter {
     });
     for (const node of graph.nodes) {
       if (node.kind === "step" || node.parentId === undefined) continue;
-      const list = this.childrenOf.get(node.parentId);
+      const key = `${node.kind}\u0000${node.parentId}`;
+      const list = this.childrenOf.get(key);
       if (list) list.push(node);
-      else this.childrenOf.set(node.parentId, [node]);
+      else this.childrenOf.set(key, [node]);
     }
     this.edges = dedupeEdges(graph.edges.filter((edge) => edge.from && edge.to).map(edgeRecord));
     this.edgesFrom = groupBy(this.edges, "from");
@@ -378,7 +381,7 @@ class GuideWriter {
   }
 
   private childrenOfKind(node: FlowGraphNode, kind: FlowNodeKind): FlowGraphNode[] {
-    return (this.childrenOf.get(node.id) ?? []).filter((child) => child.kind === kind);
+    return this.childrenOf.get(`${kind}\u0000${node.id}`) ?? [];
   }
 
   private projectedFields(node: FlowGraphNode): string[] {
