@@ -8,7 +8,7 @@ namespace dodozir_avezedi_vid {
 Result<fs::path> package_path(const fs::path& root, std::string_view id) {
   auto parsed = definition_kernel::PackageId::parse(id);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
-  if (auto usable = check_package_id_segments(*parsed, id); !usable) return std::unexpected(usable.error());
+  if (auto usable = check_package_id_segments(*parsed, id); !usable) return std::unexpected(std::move(usable.error()));
   return root / "packages" / parsed->namespace_ /
          (parsed->name + "@" + parsed->version.to_string() + ".json");
 }

@@ -9,7 +9,7 @@
 namespace dodozir_avezedi_vid {
 
 // <root>/packages/<namespace>/<name>@<version text>.json. Fails with the parser's text, or with the
-// refusal of `check_package_id_segments`: such an id would name a file outside its namespace folder.
+// refusal of an id whose namespace or name would name a file outside its namespace folder.
 Result<fs::path> package_path(const fs::path& root, std::string_view id);
 
 // The envelope file's text: pretty, keys sorted at every depth.
