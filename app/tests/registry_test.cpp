@@ -287,7 +287,7 @@ TEST(RegistryUnpublish, RefusesIdsThatWouldLeaveTheirPathSegment) {
                                 "@a/b\\c@1"s, "@a/b\0c@1"s, "@a/b\x01@1"s, "@a/b\x7f@1"s}) {
     auto outcome = registry::unpublish_from_registry(config_for(registry.url()), id);
     ASSERT_FALSE(outcome) << id;
-    EXPECT_THAT(outcome.error(), testing::StartsWith("package id '" + id + "' cannot name a package file or URL path"))
+    EXPECT_THAT(outcome.error(), testing::StartsWith("package id '" + id + "' cannot name a file or a URL"))
         << id;
   }
   EXPECT_TRUE(registry.requests().empty());

@@ -20,8 +20,8 @@ std::expected<void, std::string> check_package_id_segments(const definition_kern
                                                            std::string_view text) {
   if (names_one_segment(id.namespace_) && names_one_segment(id.name)) return {};
   return std::unexpected("package id '" + quoted_for_error(text) +
-                         "' cannot name a package file or URL path: namespace and name must not be empty, "
-                         "\".\" or \"..\", nor hold \"/\", \"\\\" or control characters");
+                         "' cannot name a file or a URL: its namespace and name must not be empty, \".\" or "
+                         "\"..\", nor hold \"/\", \"\\\" or a control character");
 }
 
 }  // namespace dodozir_avezedi_vid
