@@ -1,8 +1,9 @@
 // The shapes of the command results the screens read, by their camelCase keys. The back end writes an
 // absent optional value as null.
 
-export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
-export type JsonObject = { [key: string]: Json };
+import type { Json, JsonObject } from "../model/json.ts";
+
+export type { Json, JsonObject };
 
 export interface PackageSummary {
   id: string;
@@ -96,10 +97,94 @@ export interface FieldPatchIn {
   valueJson: string | null;
 }
 
-// Session results are read by the Test Runner field by field; their records stay open here.
-export type FormSpecOut = JsonObject;
-export type StageOut = JsonObject;
-export type ApplyOut = JsonObject;
+export interface ViolationOut {
+  fieldId: string;
+  path: string | null;
+  rule: string;
+  level: string;
+  message: string;
+}
+
+export interface ResolvedFieldOut {
+  fieldId: string;
+  label: string | null;
+  help: string | null;
+  required: boolean;
+  shapeKind: string;
+  options: Json[] | null;
+}
+
+export interface LayoutItemOut {
+  kind: string;
+  id: string;
+  label: string | null;
+}
+
+export interface ChoiceOptionOut {
+  to: string;
+  label: string;
+}
+
+export interface DecisionOut {
+  id: string;
+  label: string;
+  fromFormBox: string;
+  advances: boolean;
+  advanceTo: string[];
+  enabled: boolean;
+  blocking: ViolationOut[];
+}
+
+export interface ActiveFormBoxOut {
+  id: string;
+  label: string | null;
+  role: string | null;
+  publish: boolean;
+  fields: ResolvedFieldOut[];
+  layout: LayoutItemOut[];
+  alwaysOptions: ChoiceOptionOut[];
+  choiceOptions: ChoiceOptionOut[];
+  canContinueWithoutChoice: boolean;
+  chooseMin: number;
+  chooseMax: number;
+  alwaysOutCount: number;
+  outCount: number;
+  decisions: DecisionOut[];
+}
+
+export interface FormSpecOut {
+  flowGuideId: string;
+  flowGuideLabel: string | null;
+  collectLabel: string | null;
+  fields: ResolvedFieldOut[];
+  layout: LayoutItemOut[];
+  decisions: DecisionOut[];
+  activeBoxes: ActiveFormBoxOut[];
+  formProgress: Record<string, string>;
+  formBoxLabels: Record<string, string>;
+  runCompleted: boolean;
+}
+
+export interface TriggerIntentOut {
+  fromFormBox: string;
+  definitionId: string;
+  mode: string;
+  label: string | null;
+}
+
+export interface StageOut {
+  violations: ViolationOut[];
+  form: FormSpecOut;
+}
+
+export interface ApplyOut {
+  applied: boolean;
+  runCompleted: boolean;
+  formProgress: Record<string, string>;
+  blocking: ViolationOut[];
+  form: FormSpecOut;
+  triggerIntents: TriggerIntentOut[];
+}
 
 export interface FolderPickerOptions {
   directory: boolean;

@@ -6,19 +6,11 @@ import { LibraryPanel } from "../library/index.ts";
 import { SourceView } from "../source/index.ts";
 import { TestRunnerPanel } from "../test-runner/index.ts";
 import { FlowGuideCanvas } from "./canvas-slot.tsx";
-import {
-  addPublishStep,
-  applyPositions,
-  autoLayout,
-  displayErrorText,
-  documentToFlowGraph,
-  ensureUnpublishPartner,
-  flowGraphToDocument,
-  newUuid,
-  normalizeFlowGuides,
-  rewriteTextKinds,
-  writePositions,
-} from "./editing-model.ts";
+import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph.ts";
+import { newUuid } from "../../model/ids.ts";
+import { normalizeFlowGuides } from "../../model/normalize.ts";
+import { displayErrorText, rewriteTextKinds } from "../../model/text-kinds.ts";
+import { addPublishStep, applyPositions, autoLayout, ensureUnpublishPartner, writePositions } from "./editing-model.ts";
 import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
@@ -48,8 +40,8 @@ import {
   type WorkspaceLists,
   type WorkspaceState,
 } from "./workspace-state.ts";
+import { isObject } from "../../model/json.ts";
 
-const isObj = (v: unknown): v is JsonObject => typeof v === "object" && v !== null && !Array.isArray(v);
 
 function freshDraft(): { document: JsonObject; formId: string } {
   const formId = newUuid();
@@ -116,7 +108,7 @@ export function DefinitionWorkspace({ client }: { client: CommandClient }) {
     load.then(
       ({ document, draftId }) => {
         if (request !== openRequest.current) return;
-        if (!isObj(document)) return showError(`${id} is not a definition document`);
+        if (!isObject(document)) return showError(`${id} is not a definition document`);
         const normalized = rewriteTextKinds(normalizeFlowGuides(document));
         if ((source === "built-in" || source === "pack") && "shape" in normalized && !("fields" in normalized)) {
           return status(fieldProfileStatus(id));
@@ -214,7 +206,7 @@ export function DefinitionWorkspace({ client }: { client: CommandClient }) {
     });
     const normalized = normalizeFlowGuides(document);
     const guideId = firstGuideId(normalized);
-    const labels = Object.fromEntries(lists.profiles.map((p) => [p.id, p.label ?? p.id]));
+    const labels = new Map(lists.profiles.map((p) => [p.id, p.label ?? p.id]));
     Promise.resolve()
       .then(() => autoLayout(documentToFlowGraph(normalized, guideId, labels)))
       .then(

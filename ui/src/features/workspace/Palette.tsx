@@ -1,5 +1,6 @@
 import type { JsonObject } from "../../bridge/records.ts";
 import { firstGuideForms, formHolding } from "./workspace-state.ts";
+import { objectsOf, textOf } from "../../model/json.ts";
 
 export interface PaletteProps {
   document: JsonObject;
@@ -9,8 +10,7 @@ export interface PaletteProps {
   onSelectField: (fieldId: string) => void;
 }
 
-const isObj = (v: unknown): v is JsonObject => typeof v === "object" && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === "string" ? v : "");
+const text = (v: unknown) => textOf(v) ?? "";
 
 function Chip({ caption, active, tooltip, onClick }: { caption: string; active: boolean; tooltip: string; onClick: () => void }) {
   return (
@@ -22,7 +22,7 @@ function Chip({ caption, active, tooltip, onClick }: { caption: string; active: 
 
 export function Palette({ document, selectedFormId, selectedFieldId, onSelectForm, onSelectField }: PaletteProps) {
   const forms = firstGuideForms(document);
-  const fields = (Array.isArray(document.fields) ? document.fields : []).filter(isObj).filter((f) => text(f.fieldId) !== "");
+  const fields = objectsOf(document.fields).filter((f) => text(f.fieldId) !== "");
   const fieldTooltip = (fieldId: string) =>
     formHolding(document, fieldId) !== null
       ? "Select this field"

@@ -1,6 +1,7 @@
 // The FlowGuide canvas as the workspace hosts it. The drawing canvas (ui/src/canvas/) takes this
 // place with the same properties; until then the area shows the guide's forms as a plain list.
 import type { FormBoxStatsDto, JsonObject } from "../../bridge/records.ts";
+import { findGuide, formBoxesOf } from "../../model/guide.ts";
 
 export type EdgeKind = "always" | "choice";
 
@@ -28,14 +29,10 @@ export interface FlowGuideCanvasProps {
   onPendingFieldLabelEditHandled?: () => void;
 }
 
-const isObj = (v: unknown): v is JsonObject => typeof v === "object" && v !== null && !Array.isArray(v);
 
 export function FlowGuideCanvas({ document, guideId, selectedFormId, onSelectedFormChange, mode = "edit" }: FlowGuideCanvasProps) {
-  const guides = Array.isArray(document.flowGuides) ? document.flowGuides.filter(isObj) : [];
-  const guide = guideId === undefined ? guides[0] : guides.find((g) => g.id === guideId);
-  const forms = (Array.isArray(guide?.steps) ? guide.steps : []).filter(
-    (s): s is JsonObject => isObj(s) && s.op === "collect-fields" && typeof s.id === "string",
-  );
+  const guide = findGuide(document, guideId);
+  const forms = guide ? formBoxesOf(guide).filter((s) => typeof s.id === "string") : [];
   return (
     <div className="canvas-host-wrap">
       <ul className={mode === "monitor" ? "canvas-host canvas-host--monitor" : "canvas-host"} aria-label="FlowGuide canvas">

@@ -1,86 +1,12 @@
-// TODO: replace with the editing model's own modules (ui/src/model/) once they land; these are small
-// stand-ins with the model's function names so the workspace can be built and tested meanwhile.
-import type { Json, JsonObject } from "../../bridge/records.ts";
+// TODO: replace with the editing model's document operations, auto layout, version ordering and
+// layout cache (ui/src/model/) once they land; these are small stand-ins with the model's names.
+import type { Json, JsonObject } from "../../model/json.ts";
+import { findGuide } from "../../model/guide.ts";
+import type { FlowGraph } from "../../model/flow-graph.ts";
 
 type Obj = JsonObject;
 const isObj = (v: unknown): v is Obj => typeof v === "object" && v !== null && !Array.isArray(v);
 const list = (v: unknown): Json[] => (Array.isArray(v) ? v : []);
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
-
-export function newUuid(): string {
-  const c = globalThis.crypto;
-  if (typeof c?.randomUUID === "function") return c.randomUUID();
-  const b = new Uint8Array(16);
-  c.getRandomValues(b);
-  b[6] = ((b[6] ?? 0) & 0x0f) | 0x40;
-  b[8] = ((b[8] ?? 0) & 0x3f) | 0x80;
-  const h = Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("");
-  return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
-}
-
-export function findGuide(document: Obj, guideId?: string): Obj | undefined {
-  const guides = list(document.flowGuides).filter(isObj);
-  return guideId === undefined ? guides[0] : guides.find((g) => g.id === guideId);
-}
-
-export function normalizeFlowGuides(document: Obj): Obj {
-  return { ...document };
-}
-
-export function rewriteTextKinds<T extends Json>(value: T): T {
-  if (Array.isArray(value)) {
-    const items = value.map((v) => rewriteTextKinds(v));
-    return (items.some((v, i) => v !== value[i]) ? items : value) as T;
-  }
-  if (!isObj(value)) return value;
-  let changed = false;
-  const out: Obj = {};
-  for (const [k, v] of Object.entries(value)) {
-    const next = k === "kind" && v === "text" ? "string" : rewriteTextKinds(v);
-    if (next !== v) changed = true;
-    out[k] = next;
-  }
-  return (changed ? out : value) as T;
-}
-
-export function displayErrorText(message: string): string {
-  return message
-    .replaceAll("`string`", "`text`")
-    .replaceAll("'string'", "'text'")
-    .replaceAll("`timestamp`", "`Date`")
-    .replaceAll("'timestamp'", "'Date'");
-}
-
-export function nextUnnamedFormLabel(labels: string[]): string {
-  let n = 0;
-  for (const label of labels) {
-    const m = /^Unnamed-Form-(\d+)$/.exec(label.trim());
-    if (m) n = Math.max(n, Number(m[1]));
-  }
-  return `Unnamed-Form-${n + 1}`;
-}
-
-export function defaultFormPosition(i: number): { x: number; y: number } {
-  return { x: 80 + (i % 3) * 360, y: 80 + Math.floor(i / 3) * 280 };
-}
-
-export function ensureFlowGuide(document: Obj): Obj {
-  if (list(document.flowGuides).length > 0) return normalizeFlowGuides(document);
-  const step = { op: "collect-fields", id: newUuid(), fields: [], label: "Form 1", role: "Starter" };
-  return { ...document, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps: [step], edges: [] }] };
-}
-
-export function isSystemRole(role?: unknown): boolean {
-  return text(role).trim() === "System";
-}
-
-export function formRowOrder(fields: Json[], show: Json[], layoutOrder: Json[]): string[] | undefined {
-  const ids = [...fields.map(text), ...show.filter(isObj).map((s) => text(s.field))].filter((x) => x !== "");
-  const ordered = layoutOrder.map(text).filter((x) => ids.includes(x));
-  const rest = ids.filter((x) => !ordered.includes(x));
-  const all = [...new Set([...ordered, ...rest])];
-  return all.length > 0 ? all : undefined;
-}
 
 function mapSteps(guide: Obj, f: (step: Obj) => Obj): Obj {
   return { ...guide, steps: list(guide.steps).map((s) => (isObj(s) ? f(s) : s)) };
@@ -122,19 +48,6 @@ export function addPublishStep(document: Obj, _guideId?: string): { document: Ob
 
 export function ensureUnpublishPartner(document: Obj, _guideId?: string): { document: Obj; formId: string } {
   return { document, formId: "" };
-}
-
-export interface FlowGraph {
-  nodes: Obj[];
-  edges: Obj[];
-}
-
-export function documentToFlowGraph(_document: Obj, _guideId: string | undefined, _labels: Record<string, string>): FlowGraph {
-  return { nodes: [], edges: [] };
-}
-
-export function flowGraphToDocument(document: Obj, _graph: FlowGraph, _guideId?: string): Obj {
-  return document;
 }
 
 export async function autoLayout(graph: FlowGraph): Promise<FlowGraph> {

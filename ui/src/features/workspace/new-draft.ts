@@ -1,7 +1,7 @@
 // The document a fresh workspace and "New" start with. Every untitled draft shares one package id,
 // which is why a first save checks the Drafts list (see draftConflict).
 import type { JsonObject } from "../../bridge/records.ts";
-import { nextUnnamedFormLabel } from "./editing-model.ts";
+import { nextUnnamedFormLabel } from "../../model/form-names.ts";
 
 export const UNTITLED_PACKAGE_ID = "@local/untitled@0.1.0";
 

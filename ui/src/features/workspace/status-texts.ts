@@ -1,6 +1,6 @@
 // The status line's texts for each workspace action.
 import type { PublishResult, RegistryPublishOutcome, RegistryUnpublishOutcome, ValidateResult } from "../../bridge/records.ts";
-import { displayErrorText } from "./editing-model.ts";
+import { displayErrorText } from "../../model/text-kinds.ts";
 
 const hash12 = (hash: string) => `${hash.slice(0, 12)}…`;
 

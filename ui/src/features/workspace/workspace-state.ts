@@ -4,8 +4,10 @@
 // draft id.
 import type { DefinitionPackLibraryEntry, DraftSummary, JsonObject, PackageSummary } from "../../bridge/records.ts";
 import type { EdgeKind } from "./canvas-slot.tsx";
-import { deleteField, deleteForm, findGuide } from "./editing-model.ts";
+import { findGuide } from "../../model/guide.ts";
+import { deleteField, deleteForm } from "./editing-model.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
+import { isObject } from "../../model/json.ts";
 
 export type MainView = "canvas" | "runner" | "source";
 
@@ -45,7 +47,6 @@ export interface WorkspaceState {
 export const NO_SELECTION: Selection = { form: null, field: null, outBadge: null, inBadge: null, role: null };
 export const EMPTY_LISTS: WorkspaceLists = { builtins: [], packs: [], locals: [], drafts: [], profiles: [] };
 
-const isObj = (v: unknown): v is JsonObject => typeof v === "object" && v !== null && !Array.isArray(v);
 
 export function documentId(document: JsonObject): string {
   return typeof document.id === "string" ? document.id : "";
@@ -60,18 +61,18 @@ export function firstGuideId(document: JsonObject): string | undefined {
 export function firstGuideForms(document: JsonObject): JsonObject[] {
   const steps = findGuide(document)?.steps;
   return (Array.isArray(steps) ? steps : []).filter(
-    (s): s is JsonObject => isObj(s) && s.op === "collect-fields" && typeof s.id === "string" && s.id !== "",
+    (s): s is JsonObject => isObject(s) && s.op === "collect-fields" && typeof s.id === "string" && s.id !== "",
   );
 }
 
 /** The first form of any guide that holds the field. */
 export function formHolding(document: JsonObject, fieldId: string): string | null {
   for (const guide of Array.isArray(document.flowGuides) ? document.flowGuides : []) {
-    if (!isObj(guide) || !Array.isArray(guide.steps)) continue;
+    if (!isObject(guide) || !Array.isArray(guide.steps)) continue;
     const step = guide.steps.find(
-      (s) => isObj(s) && s.op === "collect-fields" && Array.isArray(s.fields) && s.fields.includes(fieldId),
+      (s) => isObject(s) && s.op === "collect-fields" && Array.isArray(s.fields) && s.fields.includes(fieldId),
     );
-    if (isObj(step) && typeof step.id === "string") return step.id;
+    if (isObject(step) && typeof step.id === "string") return step.id;
   }
   return null;
 }
