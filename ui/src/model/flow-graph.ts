@@ -475,10 +475,28 @@ function collectRows(
   const oldShow = listOf(member(old, "show"));
   const oldOrder = listOf(member(old, "layoutOrder"));
   if (taken.length === 0 && oldShow.length > 0) {
-    const show = nonEmpty(oldShow.filter((ref) => !(isSelfRef(ref) && fields.includes(refField(ref)))));
     const order = oldOrder.length > 0 ? oldOrder : collected;
+    const show = nonEmpty<Json>(keptShow(oldShow, fields, order));
     return { fields, show, layoutOrder: formRowOrder(fields, show, order) };
   }
   const show = nonEmpty<Json>(taken);
   return { fields, show, layoutOrder: collected.length > 0 ? collected : formRowOrder(fields, show, oldOrder) };
+}
+
+// The existing show list of a FormBox whose graph carried no known rows, in the form a graph of it
+// would give back: cleaned, without blank or repeated references or self references to its own
+// fields, its rows in row order and the other references after them.
+function keptShow(oldShow: readonly Json[], fields: readonly string[], order: readonly Json[]): JsonObject[] {
+  const keys = new Set<string>();
+  const entries: JsonObject[] = [];
+  for (const ref of oldShow) {
+    if (!isObject(ref)) continue;
+    const clean = cleanKnownRef(ref);
+    const key = knownRefKey(clean);
+    if (clean.field === "" || keys.has(key) || (isSelfRef(clean) && fields.includes(clean.field))) continue;
+    keys.add(key);
+    entries.push(clean);
+  }
+  const rows = formRows({ fields, show: entries, layoutOrder: order }).flatMap((row) => (row.known ? [row.known] : []));
+  return [...rows, ...entries.filter((entry) => !rows.includes(entry))];
 }
