@@ -1,7 +1,7 @@
 // What the Library lists: the newest draft per package family, every pack, the newest local package
 // and built-in per coordinate, each shown as a title and a version.
 import type { DefinitionPackLibraryEntry, DraftSummary, PackageSummary } from "../../bridge/records.ts";
-import { latestDraftPerFamily, latestPerCoordinate, packageVersion } from "../workspace/editing-model.ts";
+import { latestDraftPerFamily, latestPerCoordinate, packageVersion } from "../../model/versions.ts";
 
 export interface LibraryLists {
   builtins: PackageSummary[];

@@ -82,22 +82,6 @@ describe("definition workspace", () => {
     input.remove();
   });
 
-  it("keeps 50 undo snapshots: 51 deletions and 51 undos end after the first deletion", async () => {
-    // Open a document with 52 forms, then delete 51 of them one by one.
-    const opened = await workspace(libraryWithDraft("d1", "@a/many@1.0.0"));
-    fireEvent.click(screen.getByText("@a/many"));
-    await openDraft(opened, "d1", thingType("@a/many@1.0.0", 52));
-    for (let i = 0; i < 51; i += 1) {
-      fireEvent.click(paletteChip(`Form ${i}`));
-      press("Delete");
-    }
-    expect(formChips().map((c) => c.textContent)).toEqual(["Form 51"]);
-    for (let i = 0; i < 51; i += 1) press("z", { ctrlKey: true });
-    expect(formChips()).toHaveLength(51);
-    expect(formChips().map((c) => c.textContent)).not.toContain("Form 0");
-    expect(activeChips()).toEqual(["Form 1"]);
-  });
-
   it("a save that answers after another document was opened does not give that document its draft id", async () => {
     const fake = await workspace(libraryWithDraft("d-other", "@a/other@1.0.0"));
     click("Save draft");

@@ -10,7 +10,9 @@ import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph
 import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
 import { displayErrorText, rewriteTextKinds } from "../../model/text-kinds.ts";
-import { addPublishStep, applyPositions, autoLayout, ensureUnpublishPartner, writePositions } from "./editing-model.ts";
+import { autoLayout } from "../../model/auto-layout.ts";
+import { addPublishStep, ensureUnpublishPartner } from "../../model/document-ops.ts";
+import { applyPositions, writePositions, type LayoutStorage } from "../../model/layout-cache.ts";
 import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
@@ -48,7 +50,17 @@ function freshDraft(): { document: JsonObject; formId: string } {
   return { document: newUntitledDraft(formId), formId };
 }
 
-export function DefinitionWorkspace({ client }: { client: CommandClient }) {
+// The page's local storage; a page that may not use it keeps no positions, as the cache ignores
+// storage errors anyway.
+function pageStorage(): LayoutStorage {
+  try {
+    return window.localStorage;
+  } catch {
+    return { getItem: () => null, setItem: () => undefined };
+  }
+}
+
+export function DefinitionWorkspace({ client, storage = pageStorage() }: { client: CommandClient; storage?: LayoutStorage }) {
   const [state, dispatch] = useReducer(workspaceReducer, undefined, () => {
     const { document, formId } = freshDraft();
     return initialState(document, formId);
@@ -87,8 +99,8 @@ export function DefinitionWorkspace({ client }: { client: CommandClient }) {
   useEffect(() => loadLibraryOnce.current(), []);
 
   useEffect(() => {
-    writePositions(state.document, state.draftId);
-  }, [state.document, state.draftId]);
+    writePositions(storage, state.document, state.draftId ?? undefined);
+  }, [storage, state.document, state.draftId]);
 
   // The text-kind rewrite that precedes every command that sends the document stays even when the
   // command fails.
@@ -113,7 +125,7 @@ export function DefinitionWorkspace({ client }: { client: CommandClient }) {
         if ((source === "built-in" || source === "pack") && "shape" in normalized && !("fields" in normalized)) {
           return status(fieldProfileStatus(id));
         }
-        const positioned = applyPositions(normalized, draftId);
+        const positioned = applyPositions(storage, normalized, draftId ?? undefined);
         const formId = firstGuideForms(positioned)[0]?.id;
         dispatch({
           type: "opened",
@@ -358,6 +370,7 @@ export function DefinitionWorkspace({ client }: { client: CommandClient }) {
         {mainArea}
       </div>
       <InspectorPanel
+        client={client}
         document={document}
         guideId={guideId}
         onChange={setDocument}

@@ -5,7 +5,7 @@
 import type { DefinitionPackLibraryEntry, DraftSummary, JsonObject, PackageSummary } from "../../bridge/records.ts";
 import type { EdgeKind } from "./canvas-slot.tsx";
 import { findGuide } from "../../model/guide.ts";
-import { deleteField, deleteForm } from "./editing-model.ts";
+import { deleteField, deleteForm } from "../../model/document-ops.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
 import { isObject } from "../../model/json.ts";
 
