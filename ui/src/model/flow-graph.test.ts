@@ -111,6 +111,14 @@ describe("flowGraphToDocument", () => {
     expect(out).toMatchObject({ assignmentStrategy: "direct", chooseMin: 2, chooseMax: 2, "x-note": "kept" });
   });
 
+  it("keeps the members of a FormBox that has no id yet", () => {
+    const trigger = { definitionId: "@a/other@1.0.0", mode: "wait" };
+    const out = roundTrip(doc({ steps: [{ op: "collect-fields", label: "Late", role: "Clerk", triggers: [trigger], "x-note": 1 }] }));
+    expect(stepsOf(out)).toEqual([
+      { op: "collect-fields", id: "step-0", label: "Late", fields: [], role: "Clerk", triggers: [trigger], "x-note": 1 },
+    ]);
+  });
+
   it("keeps steps of other kinds after the FormBoxes, in their order", () => {
     const decide = { op: "decide-next-step", id: "d", options: [{ id: "o" }] };
     const change = { op: "apply-subject-change", id: "s", transitionTo: "x" };

@@ -1,6 +1,6 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
-import { fieldById } from "./fields.ts";
+import { fieldIndex } from "./fields.ts";
 import { dedupeEdges, edgesBetweenForms } from "./flow-edges.ts";
 import { defaultFormPosition, isAutoFormLabel, nextUnnamedFormLabel } from "./form-names.ts";
 import {
@@ -10,7 +10,6 @@ import {
   formBoxIds,
   guidesOf,
   isFormBox,
-  objectFrom,
   stepId,
   stepsOf,
 } from "./guide.ts";
@@ -107,10 +106,6 @@ function positionOf(guide: JsonObject, id: string): { x: number; y: number } | u
   return typeof x === "number" && typeof y === "number" ? { x, y } : undefined;
 }
 
-function rowPosition(index: number) {
-  return { x: ROW_X, y: ROW_TOP + ROW_PITCH * index };
-}
-
 function isRequiredField(field: JsonObject | undefined): boolean {
   if (!field) return false;
   if (member(field, "required") === true) return true;
@@ -135,7 +130,8 @@ export function documentToFlowGraph(
   if (!guide) return { nodes: [], edges: [] };
   const edges = edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
   const nodes: FlowGraphNode[] = [];
-  const labelOf = (fieldId: string) => textOf(member(fieldById(document, fieldId) ?? {}, "label"));
+  const fieldsById = fieldIndex(document);
+  const labelOf = (fieldId: string) => textOf(member(fieldsById.get(fieldId) ?? {}, "label"));
 
   stepsOf(guide).forEach((step, stepIndex) => {
     if (!isFormBox(step)) return;
@@ -151,26 +147,24 @@ export function documentToFlowGraph(
     const unpublish = id !== undefined ? isUnpublishStep(kind) : kind.unpublish === true;
     const withRows = !(unpublish && id !== undefined);
     const fields = textsOf(member(step, "fields"));
-    const node: FlowGraphNode = {
-      id: nodeId,
-      kind: "step",
-      label: textOf(kind.label) ?? nodeId,
-      ...(typeof kind.role === "string" ? { role: kind.role } : {}),
-      ...(publish ? { publish: true } : {}),
-      unpublish,
-      fieldIds: unpublish ? [] : fields,
-      ...(positionOf(guide, nodeId) ?? defaultFormPosition(stepIndex)),
-    };
+    const position = positionOf(guide, nodeId) ?? defaultFormPosition(stepIndex);
+    const node: FlowGraphNode = { id: nodeId, kind: "step", label: textOf(kind.label) ?? nodeId, x: position.x, y: position.y };
+    if (typeof kind.role === "string") node.role = kind.role;
+    if (publish) node.publish = true;
+    node.unpublish = unpublish;
+    node.fieldIds = unpublish ? [] : fields;
     nodes.push(node);
     if (!withRows) return;
     let row = 0;
-    const rowNode = (fields: Omit<FlowGraphNode, "parentId" | "x" | "y">): FlowGraphNode => ({
-      ...fields,
-      parentId: nodeId,
-      ...rowPosition(row++),
-    });
+    const rowNode = (fields: Omit<FlowGraphNode, "parentId" | "x" | "y">): FlowGraphNode => {
+      const placedRow = fields as FlowGraphNode;
+      placedRow.parentId = nodeId;
+      placedRow.x = ROW_X;
+      placedRow.y = ROW_TOP + ROW_PITCH * row++;
+      return placedRow;
+    };
     const fieldRow = (fieldId: string) => {
-      const def = fieldById(document, fieldId);
+      const def = fieldsById.get(fieldId);
       return { label: labelOf(fieldId) ?? fieldId, typeLabel: typeLabelOf(def, profileLabels), required: isRequiredField(def) };
     };
     if (publish) {
@@ -273,6 +267,9 @@ function cleanPrefill(entry: JsonObject | undefined): JsonObject | undefined {
   return out;
 }
 
+type StepPoint = { x: number; y: number };
+type FieldPlace = { stepId: string; order: number };
+
 interface Built {
   box: JsonObject;
   id: string;
@@ -285,11 +282,12 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
   if (guideIndex < 0) return document;
   const guide = guidesOf(document)[guideIndex] as JsonObject;
 
+  // A FormBox without an id is drawn as "step-<index>"; finding it under that name keeps its members.
   const existing = new Map<string, JsonObject>();
-  for (const step of stepsOf(guide)) {
-    const id = stepId(step);
-    if (isFormBox(step) && id !== undefined && !existing.has(id)) existing.set(id, step);
-  }
+  stepsOf(guide).forEach((step, index) => {
+    const id = stepId(step) ?? `step-${index}`;
+    if (isFormBox(step) && !existing.has(id)) existing.set(id, step);
+  });
   const stepNodes = graph.nodes.filter((node) => node.kind === "step");
   const stepNodeIds = new Set(stepNodes.map((node) => node.id));
   const childrenOf = new Map<string, FlowGraphNode[]>();
@@ -303,9 +301,11 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
     graph.edges.filter((edge) => edge.from && edge.to).map((edge) => edgeRecord(edge)),
   );
 
+  const edgesFrom = groupBy(edges, "from");
+  const edgesTo = groupBy(edges, "to");
   const placed = new Set<string>();
-  const stepLayout = new Map<string, { x: number; y: number }>();
-  const fieldLayout = new Map<string, { stepId: string; order: number }>();
+  const stepLayout = new Map<string, StepPoint>();
+  const fieldLayout = new Map<string, FieldPlace>();
   const built: Built[] = [];
 
   for (const node of stepNodes) {
@@ -334,7 +334,7 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
     }
     stepLayout.set(node.id, { x: node.x, y: node.y });
 
-    const out = countOutgoing(edges, node.id);
+    const out = countOutgoing(edgesFrom.get(node.id) ?? [], node.id);
     const bounds =
       out.outCount >= 2
         ? clampChoiceBounds(out.alwaysOutCount, out.outCount, {
@@ -342,7 +342,7 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
             chooseMax: boxMember(old, "chooseMax"),
           })
         : undefined;
-    const into = countIncoming(edges, node.id);
+    const into = countIncoming(edgesTo.get(node.id) ?? [], node.id);
     const amounts =
       into.inCount >= 2
         ? clampJoinAmounts(into.alwaysInCount, into.inCount, {
@@ -395,14 +395,7 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
   let next = withKeys(guide, {
     steps: [...kept.map((b) => b.box), ...otherSteps],
     edges: edges.filter((edge) => keptIds.has(edge.from as string) && keptIds.has(edge.to as string)),
-    layout: {
-      steps: objectFrom([...stepLayout].filter(([id]) => keptIds.has(id)).map(([id, p]) => [id, { x: p.x, y: p.y }])),
-      fields: objectFrom(
-        [...fieldLayout]
-          .filter(([, entry]) => keptIds.has(entry.stepId))
-          .map(([fieldId, entry]) => [fieldId, { stepId: entry.stepId, order: entry.order }]),
-      ),
-    },
+    layout: { steps: keptEntries(stepLayout, (id) => keptIds.has(id)), fields: keptEntries(fieldLayout, (_, e) => keptIds.has(e.stepId)) },
   });
   for (const b of kept) {
     const role = textOf(member(b.box, "role"));
@@ -412,6 +405,23 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
   const guides = guidesOf(document).slice();
   guides[guideIndex] = next;
   return withKeys(document, { flowGuides: guides });
+}
+
+function keptEntries<T extends JsonObject>(entries: Map<string, T>, keep: (key: string, entry: T) => boolean): JsonObject {
+  const out: JsonObject = {};
+  for (const [key, entry] of entries) if (keep(key, entry)) define(out, key, entry);
+  return out;
+}
+
+function groupBy(edges: readonly JsonObject[], end: "from" | "to"): Map<string, JsonObject[]> {
+  const groups = new Map<string, JsonObject[]>();
+  for (const edge of edges) {
+    const id = member(edge, end) as string;
+    const group = groups.get(id);
+    if (group) group.push(edge);
+    else groups.set(id, [edge]);
+  }
+  return groups;
 }
 
 function edgeRecord(edge: FlowGraphEdge): JsonObject {
@@ -438,7 +448,7 @@ function collectRows(
   children: FlowGraphNode[],
   old: JsonObject,
   placed: Set<string>,
-  fieldLayout: Map<string, { stepId: string; order: number }>,
+  fieldLayout: Map<string, FieldPlace>,
 ): { fields: string[]; show: Json[] | undefined; layoutOrder: string[] | undefined } {
   const rows: Row[] = [];
   for (const child of children) {

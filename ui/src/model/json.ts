@@ -53,7 +53,11 @@ export function withKeys(object: JsonObject, patch: Record<string, Json | undefi
 
 // Plain assignment of "__proto__" would change the object's prototype instead of adding a key.
 export function define(object: JsonObject, key: string, value: Json): void {
-  Object.defineProperty(object, key, { value, enumerable: true, writable: true, configurable: true });
+  if (key === "__proto__") {
+    Object.defineProperty(object, key, { value, enumerable: true, writable: true, configurable: true });
+  } else {
+    object[key] = value;
+  }
 }
 
 // A list that is left out when empty.

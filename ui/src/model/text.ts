@@ -4,7 +4,12 @@
 const WHITE_SPACE = "[\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000]";
 const EDGES = new RegExp(`^${WHITE_SPACE}+|${WHITE_SPACE}+$`, "gu");
 
+const WHITE_SPACE_CHAR = new RegExp(`^${WHITE_SPACE}$`, "u");
+
 export function trim(text: string): string {
+  if (text === "" || (!WHITE_SPACE_CHAR.test(text[0] as string) && !WHITE_SPACE_CHAR.test(text[text.length - 1] as string))) {
+    return text;
+  }
   return text.replace(EDGES, "");
 }
 
