@@ -74,9 +74,7 @@ export function IncomingPathsView({ context, formId }: { context: InspectorConte
         backwards-cancels routes that have not arrived yet.
       </p>
       {warning !== undefined && (
-        <p className="inspector-hint" style={{ color: "#a65c1a" }}>
-          {warning}
-        </p>
+        <p className="inspector-hint inspector-hint--warn">{warning}</p>
       )}
     </>
   );
