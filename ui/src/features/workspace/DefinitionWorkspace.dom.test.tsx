@@ -201,3 +201,51 @@ function pkg(id: string) {
 function publishResult(id: string, bumpedFrom: string | null) {
   return { id, contentHash: "f".repeat(64), technicallyVerified: true, missingDeps: [], guideIssues: [], orvaneExportPath: null, bumpedFrom };
 }
+
+describe("definition workspace layout", () => {
+  function memoryStorage() {
+    const items = new Map<string, string>();
+    return { items, getItem: (key: string) => items.get(key) ?? null, setItem: (key: string, value: string) => void items.set(key, value) };
+  }
+
+  it("writes positions for the untitled draft and applies cached ones when a draft is opened", async () => {
+    const storage = memoryStorage();
+    const fake = fakeClient();
+    render(<DefinitionWorkspace client={fake.client} storage={storage} />);
+    expect([...storage.items.keys()]).toEqual(["tarnivo-veldric.canvas-layout.v1:pkg:@local/untitled@0.1.0:main"]);
+    await answerLibrary(fake, libraryWithDraft("d1", "@a/t@1.0.0"));
+    storage.setItem("tarnivo-veldric.canvas-layout.v1:draft:d1:main", JSON.stringify({ steps: { f0: { x: 500, y: 40 } } }));
+    fireEvent.click(screen.getByText("@a/t"));
+    await openDraft(fake, "d1", thingType("@a/t@1.0.0", 1));
+    click("Source");
+    const shown = JSON.parse(document.querySelector(".source-view pre")?.textContent ?? "{}");
+    expect(shown.flowGuides[0].layout.steps.f0).toEqual({ x: 500, y: 40 });
+  });
+
+  it("Auto layout moves the forms left to right and Ctrl+Z puts them back", async () => {
+    const fake = await workspace(libraryWithDraft("d1", "@a/t@1.0.0"));
+    fireEvent.click(screen.getByText("@a/t"));
+    const doc = thingType("@a/t@1.0.0", 2);
+    const guide = (doc.flowGuides as JsonObject[])[0]!;
+    guide.edges = [{ from: "f0", to: "f1", kind: "always" }];
+    guide.layout = { steps: { f0: { x: 900, y: 0 }, f1: { x: 0, y: 0 } }, fields: {} };
+    await openDraft(fake, "d1", doc);
+    await act(async () => click("Auto layout"));
+    await waitForStatusText("Auto-laid out FormBoxes");
+    click("Source");
+    const positions = () => JSON.parse(document.querySelector(".source-view pre")?.textContent ?? "{}").flowGuides[0].layout.steps;
+    expect(positions().f0.x).toBeLessThan(positions().f1.x);
+    click("Source");
+    press("z", { ctrlKey: true });
+    click("Source");
+    expect(positions()).toEqual({ f0: { x: 900, y: 0 }, f1: { x: 0, y: 0 } });
+  });
+});
+
+async function waitForStatusText(text: string) {
+  for (let i = 0; i < 50 && statusLine() !== text; i += 1) {
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
+  }
+  expect(statusLine()).toBe(text);
+}
+
