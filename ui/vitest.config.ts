@@ -1,18 +1,34 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
+import { playwright } from "@vitest/browser-playwright";
 
-// Pure modules run in node; screens that need a document run under happy-dom (*.dom.test.tsx).
+// Pure modules run in node; screens that need a document run under happy-dom (*.dom.test.tsx); the
+// canvas needs real SVG geometry, so its tests run in Debian's Chromium (*.browser.test.ts[x]).
 export default defineConfig({
   plugins: [react()],
   test: {
     projects: [
       {
         extends: true,
-        test: { name: "node", environment: "node", include: ["src/**/*.test.ts"] },
+        test: { name: "node", environment: "node", include: ["src/**/*.test.ts"], exclude: ["src/**/*.browser.test.ts"] },
       },
       {
         extends: true,
         test: { name: "dom", environment: "happy-dom", include: ["src/**/*.dom.test.tsx"] },
+      },
+      {
+        extends: true,
+        test: {
+          name: "browser",
+          include: ["src/**/*.browser.test.{ts,tsx}"],
+          browser: {
+            enabled: true,
+            headless: true,
+            provider: playwright({ launchOptions: { executablePath: "/usr/bin/chromium" } }),
+            instances: [{ browser: "chromium" }],
+            viewport: { width: 1200, height: 800 },
+          },
+        },
       },
     ],
   },
