@@ -14,7 +14,6 @@ import {
   incomingBadgeText,
   joinAmountWarning,
   pathBadgeText,
-  type FlowEdge,
   type JsonObject,
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
@@ -30,16 +29,16 @@ export interface SelectionSlots {
 }
 
 interface GuideView {
-  edges: FlowEdge[];
+  edges: JsonObject[];
   step: (formId: string) => JsonObject | undefined;
 }
 
-function guideView(graph: Graph, document: unknown, guideId: string | null | undefined): GuideView {
+function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
   const formIds = formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
   const steps = Array.isArray(guide?.steps) ? guide.steps : [];
   return {
-    edges: edgesBetweenForms(guide?.edges, formIds),
+    edges: edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds),
     step: (formId) =>
       steps.find((s): s is JsonObject => typeof s === "object" && s !== null && (s as JsonObject).id === formId),
   };
@@ -78,7 +77,7 @@ function restyle(graph: Graph, s: SelectionSlots) {
   applySelectionStyles(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, undefined, s.incomingBadgeFormId);
 }
 
-export function syncPathBadges(graph: Graph, document: unknown, guideId: string | null | undefined, s: SelectionSlots): void {
+export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
   const view = guideView(graph, document, guideId);
   const edges = view.edges.filter((e) => e.from !== e.to);
   const existing = pathBadges(graph);
@@ -107,7 +106,7 @@ export function syncPathBadges(graph: Graph, document: unknown, guideId: string 
   restyle(graph, s);
 }
 
-export function syncIncomingBadges(graph: Graph, document: unknown, guideId: string | null | undefined, s: SelectionSlots): void {
+export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
   const view = guideView(graph, document, guideId);
   const existing = incomingBadges(graph);
   const kept = new Set<string>();

@@ -1,7 +1,7 @@
 // The canvas finds its cells by the "kind" of their data record alone; these lookups are the one
 // place that reads those records.
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
-import { isPublishStep, isUnpublishStep } from "./model.ts";
+import { isPublishStep, isUnpublishStep, type JsonObject } from "./model.ts";
 import type { Rect } from "./geometry.ts";
 
 export type NodeKind =
@@ -26,8 +26,8 @@ export interface CellData {
   unpublish?: boolean;
   fieldId?: string;
   required?: boolean;
-  known?: unknown;
-  prefill?: unknown;
+  known?: JsonObject;
+  prefill?: JsonObject;
   edgeId?: string;
   sourceLogicalId?: string;
   targetLogicalId?: string;

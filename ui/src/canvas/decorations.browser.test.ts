@@ -4,7 +4,7 @@ import { incomingBadges, pathBadges, roleChips, findFieldCard, findForm, titleOf
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { loadFlowGraph, refreshFieldCards } from "./loadGraph.ts";
 import { applyMonitorOverlay } from "./monitorOverlay.ts";
-import type { FlowGraphNode } from "./model.ts";
+import type { FlowGraphNode, JsonObject } from "./model.ts";
 import { syncRoleChips } from "./roleChips.ts";
 import { applySelectionStyles } from "./selection.ts";
 import { makeTestGraph } from "./testGraph.ts";
@@ -15,7 +15,7 @@ afterEach(() => {
   env = undefined;
 });
 
-const step = (id: string, _column: number, extra: Record<string, unknown> = {}) => ({ op: "collect-fields", id, label: id, fields: [], ...extra });
+const step = (id: string, _column: number, extra: JsonObject = {}): JsonObject => ({ op: "collect-fields", id, label: id, fields: [], ...extra });
 const node = (id: string, x: number, y = 80, extra: Partial<FlowGraphNode> = {}): FlowGraphNode => ({
   id,
   kind: "step",
@@ -26,10 +26,10 @@ const node = (id: string, x: number, y = 80, extra: Partial<FlowGraphNode> = {})
   ...extra,
 });
 
-function drawn(steps: Record<string, unknown>[], edges: { from: string; to: string; kind: string }[], extraNodes: FlowGraphNode[] = []) {
+function drawn(steps: JsonObject[], edges: { from: string; to: string; kind: string }[], extraNodes: FlowGraphNode[] = []) {
   env = makeTestGraph();
   const graph = env.graph;
-  const document = { id: "d", fields: [], flowGuides: [{ id: "main", steps, edges }] };
+  const document: JsonObject = { id: "d", fields: [], flowGuides: [{ id: "main", steps, edges }] };
   loadFlowGraph(graph, {
     nodes: [...steps.map((s, i) => node(String(s.id), 80 + 360 * i, 80, { label: String(s.label) })), ...extraNodes],
     edges: edges.map((e) => ({ id: `e-${e.from}-${e.to}-${e.kind}`, ...e })),
@@ -77,7 +77,7 @@ describe("badges", () => {
       { from: "A", to: "B", kind: "always" },
       { from: "A", to: "C", kind: "always" },
     ]);
-    const fewer = { flowGuides: [{ id: "main", steps: [step("A", 0), step("B", 1), step("C", 2)], edges: [{ from: "A", to: "B", kind: "always" }] }] };
+    const fewer: JsonObject = { flowGuides: [{ id: "main", steps: [step("A", 0), step("B", 1), step("C", 2)], edges: [{ from: "A", to: "B", kind: "always" }] }] };
     syncPathBadges(graph, fewer, undefined, {});
     expect(pathBadges(graph)).toHaveLength(0);
   });
@@ -146,7 +146,7 @@ describe("field card refresh", () => {
   test("a new label, a required rule and a missing profile show on the card", () => {
     const fieldRow: FlowGraphNode = { id: "field:f", kind: "field", label: "old", required: false, parentId: "A", x: 12, y: 36 };
     const { graph } = drawn([step("A", 0, { fields: ["f"] })], [], [fieldRow]);
-    const document = { fields: [{ fieldId: "f", label: "Amount", uses: "money", rules: [{ rule: "required" }] }] };
+    const document: JsonObject = { fields: [{ fieldId: "f", label: "Amount", uses: "money", rules: [{ rule: "required" }] }] };
     refreshFieldCards(graph, document, [{ id: "other", label: "Other" }]);
     const card = findFieldCard(graph, "f")!;
     expect([titleOf(card), card.attr("typeLabel/text"), card.attr("body/strokeDasharray"), dataOf(card).required]).toEqual([

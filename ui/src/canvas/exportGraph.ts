@@ -5,10 +5,10 @@ import { stripPrefix } from "./cellIds.ts";
 import { edgeLabelText } from "./edgeRouting.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
 import { normalizeGraphState } from "./fieldPlacement.ts";
-import type { FlowGraph, FlowGraphEdge, FlowGraphNode } from "./model.ts";
+import type { FlowGraph, FlowGraphEdge, FlowGraphNode, JsonObject } from "./model.ts";
 
 /** Runs the placement rules, logging rather than failing, so a gesture always goes on. */
-export function safeNormalizeGraphState(graph: Graph, document: unknown, guideId: string | null | undefined, dropped?: Node): void {
+export function safeNormalizeGraphState(graph: Graph, document: JsonObject, guideId: string | null | undefined, dropped?: Node): void {
   try {
     normalizeGraphState(graph, document, guideId, dropped);
   } catch (error) {
@@ -74,7 +74,7 @@ function exportEdge(graph: Graph, edge: Edge): FlowGraphEdge {
   return out;
 }
 
-export function exportFlowGraph(graph: Graph, document: unknown, guideId: string | null | undefined, dropped?: Node): FlowGraph {
+export function exportFlowGraph(graph: Graph, document: JsonObject, guideId: string | null | undefined, dropped?: Node): FlowGraph {
   safeNormalizeGraphState(graph, document, guideId, dropped);
   return {
     nodes: graph.getNodes().filter((n) => MODEL_KINDS.includes(dataOf(n).kind ?? "step")).map(exportNode),

@@ -79,7 +79,7 @@ function detach(node: Node): void {
   node.getParent()?.unembed(node);
 }
 
-function homeFormOf(graph: Graph, document: unknown, guideId: string | null | undefined, fieldId: string | undefined): Node | undefined {
+function homeFormOf(graph: Graph, document: JsonObject, guideId: string | null | undefined, fieldId: string | undefined): Node | undefined {
   if (!fieldId) return undefined;
   const layout = findGuide(document, guideId ?? undefined)?.layout as JsonObject | undefined;
   const fields = layout?.fields as Record<string, unknown> | undefined;
@@ -151,7 +151,7 @@ function ownFormOfKnownRow(graph: Graph, row: Node): Node | undefined {
   return best;
 }
 
-function placeDroppedCardNearPublish(graph: Graph, document: unknown, guideId: string | null | undefined, card: Node): void {
+function placeDroppedCardNearPublish(graph: Graph, document: JsonObject, guideId: string | null | undefined, card: Node): void {
   const publish = nearbyPublishForm(graph, card);
   const unpublish = nearbyUnpublishForm(graph, card);
   if (!publish && !unpublish) return;
@@ -205,7 +205,7 @@ function removeDuplicateCards(graph: Graph): void {
  * Settles every row after a drop or before an export. Only the card the user dropped (if any) is
  * projected into a Publish form it lands near: cards that merely stand near one stay as they are.
  */
-export function normalizeGraphState(graph: Graph, document: unknown, guideId: string | null | undefined, dropped?: Node): void {
+export function normalizeGraphState(graph: Graph, document: JsonObject, guideId: string | null | undefined, dropped?: Node): void {
   if (dropped && kindOf(dropped) === "field" && graph.hasCell(dropped)) {
     placeDroppedCardNearPublish(graph, document, guideId, dropped);
   }

@@ -155,7 +155,7 @@ export function isRequiredField(field: JsonObject): boolean {
   return Array.isArray(field.rules) && field.rules.some((r) => isObject(r) && r.rule === "required");
 }
 
-export function refreshFieldCards(graph: Graph, document: unknown, profiles: readonly FieldProfile[]): void {
+export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: readonly FieldProfile[]): void {
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
   const defs = new Map<string, JsonObject>();
   const list = isObject(document) && Array.isArray(document.fields) ? document.fields : [];
@@ -184,7 +184,7 @@ export function refreshFieldCards(graph: Graph, document: unknown, profiles: rea
   }
 }
 
-export function refreshFormTitles(graph: Graph, document: unknown, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
+export function refreshFormTitles(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
   const guide = findGuide(document, guideId ?? undefined);
   if (!guide) return;
   const steps = Array.isArray(guide.steps) ? guide.steps.filter(isObject) : [];

@@ -51,7 +51,7 @@ function stepRole(guide: JsonObject | undefined, formId: string): { found: boole
   return { found: step !== undefined, role: step?.role };
 }
 
-export function syncRoleChips(graph: Graph, document: unknown, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
+export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
   const guide = findGuide(document, guideId ?? undefined);
   const chips = roleChips(graph);
   const onCanvas = new Set<string>();
