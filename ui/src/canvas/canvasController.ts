@@ -31,6 +31,7 @@ import { applyMonitorOverlay } from "./monitorOverlay.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { placeRoleChip, styleRoleChip, syncRoleChips } from "./roleChips.ts";
 import { applySelectionStyles, formIdOfSelection, restoreSelection } from "./selection.ts";
+import { registerCanvasShapes } from "./shapes.ts";
 import { edgeStyle } from "./styles.ts";
 
 const MOVABLE_KINDS = ["step", "field", "field-projection", "known-show", "known-prefill", "step-ref"];
@@ -126,6 +127,7 @@ export class CanvasController {
   }
 
   private createGraph(): Graph {
+    registerCanvasShapes();
     const graph: Graph = new Graph({
       container: this.container,
       autoResize: true,
