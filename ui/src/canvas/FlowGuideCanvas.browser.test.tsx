@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, test } from "vitest";
-import { centreOf, click, drag, mountCanvas, settle, type Harness } from "./canvasHarness.tsx";
+import { centreOf, click, drag, mountCanvas, pageOf, settle, type Harness } from "./canvasHarness.tsx";
 import type { JsonObject } from "./model.ts";
 
 let h: Harness | undefined;
@@ -96,3 +96,108 @@ describe("dragging", () => {
     expect(b.y).toBe(80);
   });
 });
+
+function adjacentPublish(): JsonObject {
+  const d = sample();
+  const guide = guideOf(d);
+  (guide.layout as JsonObject).steps = { A: { x: 80, y: 80 }, P: { x: 300, y: 80 }, B: { x: 700, y: 80 } };
+  return d;
+}
+
+describe("field placement", () => {
+  test("a card dropped on a Publish form adds exactly that field, keeps the card home and selects the Publish form", async () => {
+    h = await mountCanvas(adjacentPublish());
+    // Every card of A stands within 16 units of the Publish form; only the dropped one is published.
+    const card = h.cell("field:note")!;
+    await drag(card, centreOf(h.cell("P")!));
+    const doc = h.latest();
+    expect(stepOf(doc, "P").fields).toEqual(["note"]);
+    // The card goes back home, re-stacked by where it was dropped.
+    expect([...(stepOf(doc, "A").fields as string[])].sort()).toEqual(["amount", "note"]);
+    expect(h.calls.slice(-2)).toEqual(["form(P)", "field(null)"]);
+    await drag(h.cell("field:note")!, centreOf(h.cell("P")!));
+    expect(stepOf(h.latest(), "P").fields).toEqual(["note"]);
+  });
+
+  test("a known row dragged out of its form goes back and keeps its show entry", async () => {
+    h = await mountCanvas(sample());
+    const row = h.root.querySelector('g[data-cell-id*=":known-show:A:"]')!;
+    const at = centreOf(row);
+    await drag(row, { x: at.x + 600, y: at.y + 300 });
+    const a = stepOf(h.latest(), "A");
+    expect(a.show).toEqual([{ process: "self", flow: "*", field: "seen", freshness: "live" }]);
+    expect([...(a.fields as string[])].sort()).toEqual(["amount", "note"]);
+  });
+
+  test("a card dropped on empty canvas gets a form of its own", async () => {
+    h = await mountCanvas(sample());
+    const card = h.cell("field:note")!;
+    const target = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 700, y: 560 });
+    await drag(card, target);
+    const doc = h.latest();
+    const wrapper = stepsOf(doc).find((s) => s.label === "Unnamed-Form-1")!;
+    expect(wrapper).toMatchObject({ fields: ["note"], role: "Starter" });
+    expect(stepOf(doc, "A").fields).toEqual(["amount"]);
+  });
+});
+
+describe("guards", () => {
+  test("a press right after a load does nothing; once the guard has passed it selects", async () => {
+    h = await mountCanvas(sample());
+    const moved = structuredClone(h.latest());
+    ((guideOf(moved).layout as JsonObject).steps as JsonObject).B = { x: 460, y: 80 };
+    await h.rerenderNow({ document: moved });
+    h.calls.length = 0;
+    await click(h.cell("B")!);
+    expect(h.calls).toEqual([]);
+    await settle();
+    await click(h.cell("B")!);
+    expect(h.calls).toContain("form(B)");
+  });
+
+  test("monitor mode commits nothing: forms do not move and blank clicks remove nothing", async () => {
+    const d = sample();
+    stepsOf(d).push({ op: "collect-fields", id: "E", label: "Unnamed-Form-3", fields: [] });
+    ((guideOf(d).layout as JsonObject).steps as JsonObject).E = { x: 800, y: 400 };
+    h = await mountCanvas(d, { mode: "monitor" });
+    const form = h.cell("B")!;
+    const before = centreOf(form);
+    await drag(form, { x: before.x + 200, y: before.y });
+    await click(h.root.querySelector(".canvas-host svg")!, pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 60, y: 600 }));
+    expect(h.changes).toEqual([]);
+    expect(centreOf(h.cell("B")!)).toEqual(before);
+    expect(h.cell("E")).not.toBeNull();
+  });
+});
+
+describe("connecting", () => {
+  test("an edge dropped on empty canvas makes a new form centred on the drop point", async () => {
+    h = await mountCanvas(sample());
+    const port = h.cell("B")!.querySelector('[port="right"]')!;
+    const drop = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 900, y: 500 });
+    await drag(port, drop);
+    const doc = h.latest();
+    const made = stepsOf(doc).find((s) => s.label === "Unnamed-Form-1")!;
+    expect(made).toMatchObject({ op: "collect-fields", role: "Starter", fields: [] });
+    const at = ((guideOf(doc).layout as JsonObject).steps as JsonObject)[String(made.id)] as { x: number; y: number };
+    expect(Math.abs(at.x - 790)).toBeLessThanOrEqual(2);
+    expect(Math.abs(at.y - 450)).toBeLessThanOrEqual(2);
+    expect(guideOf(doc).edges).toContainEqual({ from: "B", to: made.id, kind: "always" });
+  });
+
+  test("clicking an edge switches its kind once per 120 ms", async () => {
+    h = await mountCanvas(sample());
+    const edge = h.root.querySelector('g[data-cell-id*=":e-A-B-"] path')!;
+    const mid = centreOf(edge);
+    await click(edge, mid);
+    await click(edge, mid);
+    const kinds = () => (guideOf(h!.latest()).edges as JsonObject[]).find((e) => e.to === "B")!.kind;
+    expect(kinds()).toBe("choice");
+    await settle();
+    await sleepPast();
+    await click(h.root.querySelector('g[data-cell-id*=":e-A-B-"] path')!, mid);
+    expect(kinds()).toBe("always");
+  });
+});
+
+const sleepPast = () => new Promise((r) => setTimeout(r, 130));

@@ -32,6 +32,7 @@ import { DEFAULT_ZOOM } from "./palette.ts";
 import { placeRoleChip, styleRoleChip, syncRoleChips } from "./roleChips.ts";
 import { applySelectionStyles, formIdOfSelection, restoreSelection } from "./selection.ts";
 import { registerCanvasShapes } from "./shapes.ts";
+import { followPress } from "./pressTracking.ts";
 import { edgeStyle } from "./styles.ts";
 
 const MOVABLE_KINDS = ["step", "field", "field-projection", "known-show", "known-prefill", "step-ref"];
@@ -537,24 +538,14 @@ export class CanvasController {
       this.graph.translate(t.tx + dx, t.ty + dy);
     };
     const up = (ev: MouseEvent | PointerEvent) => {
-      release();
       const near = Math.hypot(ev.clientX - start.x, ev.clientY - start.y) <= BLANK_CLICK_SLOP_PX;
       if (!moved && near) this.onBlankClick(this.graph.clientToLocal(ev.clientX, ev.clientY));
     };
-    const release = () => {
-      window.removeEventListener("mousemove", move);
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("mouseup", up);
-      window.removeEventListener("pointerup", up);
+    this.releasePress?.();
+    this.releasePress = followPress(move, up, () => {
       this.container.classList.remove("is-panning");
       this.releasePress = undefined;
-    };
-    this.releasePress?.();
-    this.releasePress = release;
-    window.addEventListener("mousemove", move);
-    window.addEventListener("pointermove", move);
-    window.addEventListener("mouseup", up);
-    window.addEventListener("pointerup", up);
+    });
   }
 
   onBlankClick(point: { x: number; y: number }): void {
@@ -602,23 +593,11 @@ export class CanvasController {
       else edge.setTarget({ x: p.x, y: p.y });
     };
     const up = (ev: MouseEvent | PointerEvent) => {
-      release();
       if (!dragging) return this.onEdgeClick(edge);
       this.finishEdgeEndDrag(edge, movesSource, fixed, saved, this.graph.clientToLocal(ev.clientX, ev.clientY));
     };
-    const release = () => {
-      window.removeEventListener("mousemove", move);
-      window.removeEventListener("pointermove", move);
-      window.removeEventListener("mouseup", up);
-      window.removeEventListener("pointerup", up);
-      this.releasePress = undefined;
-    };
     this.releasePress?.();
-    this.releasePress = release;
-    window.addEventListener("mousemove", move);
-    window.addEventListener("pointermove", move);
-    window.addEventListener("mouseup", up);
-    window.addEventListener("pointerup", up);
+    this.releasePress = followPress(move, up, () => (this.releasePress = undefined));
   }
 
   private finishEdgeEndDrag(

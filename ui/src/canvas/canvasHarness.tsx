@@ -14,21 +14,41 @@ export interface Harness {
   latest: () => JsonObject;
   cell: (logicalId: string) => SVGGElement | null;
   rerender: (props: Partial<FlowGuideCanvasProps>) => Promise<void>;
+  /** Passes new props without waiting for the redraw to settle. */
+  rerenderNow: (props: Partial<FlowGuideCanvasProps>) => Promise<void>;
   unmount: () => void;
   root: HTMLElement;
 }
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-/** Lets the load, its drawing frame and the 50 ms rebuilding guard pass. */
+const frame = () => new Promise((r) => requestAnimationFrame(r));
+
+/** Lets the load, the 50 ms rebuilding guard and X6's drawing frames pass. */
 export async function settle(): Promise<void> {
   await act(async () => {
     await sleep(80);
-    await new Promise((r) => requestAnimationFrame(r));
+    // X6 draws over several frames; wait until the drawn cells stop changing.
+    let last = -1;
+    for (let i = 0; i < 60; i++) {
+      await frame();
+      const count = window.document.querySelectorAll("g[data-cell-id]").length;
+      if (count === last) break;
+      last = count;
+    }
   });
 }
 
+// The page stylesheet sizes the canvas in the program; the tests give it the same frame.
+const FRAME_CSS = ".canvas-host-wrap{position:relative;flex:1;min-height:0}.canvas-host{position:absolute;inset:0}";
+
 export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuideCanvasProps> = {}): Promise<Harness> {
+  if (!window.document.getElementById("canvas-test-frame")) {
+    const style = window.document.createElement("style");
+    style.id = "canvas-test-frame";
+    style.textContent = FRAME_CSS;
+    window.document.head.appendChild(style);
+  }
   const root = window.document.createElement("div");
   root.style.cssText = "position:relative;width:1100px;height:700px;display:flex";
   window.document.body.appendChild(root);
@@ -87,6 +107,9 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
       await act(async () => setExtra(p));
       await settle();
     },
+    rerenderNow: async (p) => {
+      await act(async () => setExtra(p));
+    },
     unmount: () => {
       act(() => reactRoot?.unmount());
       root.remove();
@@ -115,22 +138,33 @@ export function mouse(type: string, target: EventTarget, p: { x: number; y: numb
   );
 }
 
+/** Real pointer events go to the element under the pointer, never to the document itself. */
+const elementAt = (p: { x: number; y: number }): Element => window.document.elementFromPoint(p.x, p.y) ?? window.document.body;
+
 /** Presses an element, moves the pointer in a few steps and releases it. */
 export async function drag(el: Element, to: { x: number; y: number }, from = centreOf(el)): Promise<void> {
   await act(async () => {
     mouse("mousedown", el, from);
     for (let i = 1; i <= 5; i++) {
-      mouse("mousemove", window.document, { x: from.x + ((to.x - from.x) * i) / 5, y: from.y + ((to.y - from.y) * i) / 5 });
+      const p = { x: from.x + ((to.x - from.x) * i) / 5, y: from.y + ((to.y - from.y) * i) / 5 };
+      mouse("mousemove", elementAt(p), p);
     }
-    mouse("mouseup", window.document, to);
+    mouse("mouseup", elementAt(to), to);
   });
   await settle();
+}
+
+/** Where a point of the graph's own coordinates is on the page, read from a form drawn at a known place. */
+export function pageOf(formEl: Element, formAt: { x: number; y: number }, local: { x: number; y: number }): { x: number; y: number } {
+  const r = formEl.querySelector("rect")!.getBoundingClientRect();
+  const zoom = r.width / 220;
+  return { x: r.left + (local.x - formAt.x) * zoom, y: r.top + (local.y - formAt.y) * zoom };
 }
 
 export async function click(el: Element, at = centreOf(el), init: MouseEventInit = {}): Promise<void> {
   await act(async () => {
     mouse("mousedown", el, at, init);
-    mouse("mouseup", window.document, at, init);
+    mouse("mouseup", elementAt(at), at, init);
     mouse("click", el, at, init);
   });
 }
