@@ -22,6 +22,8 @@ export default defineConfig({
         optimizeDeps: {
           include: ["react", "react-dom", "react-dom/client", "react/jsx-dev-runtime", "@antv/x6", "@antv/x6-plugin-selection", "@antv/x6-plugin-snapline"],
         },
+        // The kernel's build writes the carried documents next to the repository's other build output.
+        server: { fs: { allow: [".", "../build/ui-fixtures"] } },
         test: {
           name: "browser",
           include: ["src/**/*.browser.test.{ts,tsx}"],
