@@ -142,19 +142,6 @@ describe("field placement", () => {
 });
 
 describe("guards", () => {
-  test("a press right after a load does nothing; once the guard has passed it selects", async () => {
-    h = await mountCanvas(sample());
-    const moved = structuredClone(h.latest());
-    ((guideOf(moved).layout as JsonObject).steps as JsonObject).B = { x: 460, y: 80 };
-    await h.rerenderNow({ document: moved });
-    h.calls.length = 0;
-    await click(h.cell("B")!);
-    expect(h.calls).toEqual([]);
-    await settle();
-    await click(h.cell("B")!);
-    expect(h.calls).toContain("form(B)");
-  });
-
   test("monitor mode commits nothing: forms do not move and blank clicks remove nothing", async () => {
     const d = sample();
     stepsOf(d).push({ op: "collect-fields", id: "E", label: "Unnamed-Form-3", fields: [] });

@@ -18,6 +18,7 @@ import {
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
 import { applySelectionStyles } from "./selection.ts";
+import { restyle } from "./styleCache.ts";
 import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
 
 export interface SelectionSlots {
@@ -73,7 +74,7 @@ function removeUnused(graph: Graph, badges: Node[], kept: Set<string>) {
   if (gone.length > 0) graph.removeCells(gone);
 }
 
-function restyle(graph: Graph, s: SelectionSlots) {
+function restyleForSelection(graph: Graph, s: SelectionSlots) {
   applySelectionStyles(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, undefined, s.incomingBadgeFormId);
 }
 
@@ -103,7 +104,7 @@ export function syncPathBadges(graph: Graph, document: JsonObject, guideId: stri
     kept.add(formId);
   }
   removeUnused(graph, existing, kept);
-  restyle(graph, s);
+  restyleForSelection(graph, s);
 }
 
 export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
@@ -137,16 +138,19 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
     kept.add(formId);
   }
   removeUnused(graph, existing, kept);
-  restyle(graph, s);
+  restyleForSelection(graph, s);
 }
 
 /** Restyles every badge for the selected badge forms. */
 export function styleBadges(graph: Graph, outgoingBadgeFormId?: string | null, incomingBadgeFormId?: string | null): void {
   for (const b of pathBadges(graph)) {
-    b.setAttrs(pathBadgeStyle(outgoingBadgeFormId != null && dataOf(b).formId === outgoingBadgeFormId));
+    const selected = outgoingBadgeFormId != null && dataOf(b).formId === outgoingBadgeFormId;
+    restyle(b, "look", `${selected}`, () => pathBadgeStyle(selected));
   }
   for (const b of incomingBadges(graph)) {
     const d = dataOf(b);
-    b.setAttrs(incomingBadgeStyle(incomingBadgeFormId != null && d.formId === incomingBadgeFormId, d.warn === true));
+    const selected = incomingBadgeFormId != null && d.formId === incomingBadgeFormId;
+    const warn = d.warn === true;
+    restyle(b, "look", `${selected}|${warn}`, () => incomingBadgeStyle(selected, warn));
   }
 }

@@ -308,7 +308,7 @@ export class CanvasController {
     g.on("translate", () => this.hooks.onZoomChange());
   }
 
-  private onNodePress(e: MouseEvent, node: Node): void {
+  onNodePress(e: MouseEvent, node: Node): void {
     if (this.isRebuilding || hasModifier(e)) return;
     const d = dataOf(node);
     switch (d.kind) {

@@ -2,6 +2,7 @@
 // place that reads those records.
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { isPublishStep, isUnpublishStep, type JsonObject } from "./model.ts";
+import { cellIndex } from "./cellIndex.ts";
 import type { Rect } from "./geometry.ts";
 
 export type NodeKind =
@@ -50,7 +51,7 @@ export function patchData(cell: Cell, patch: CellData): void {
 
 export const kindOf = (cell: Cell | null | undefined): string | undefined => dataOf(cell).kind;
 
-const ofKind = (kind: string) => (graph: Graph): Node[] => graph.getNodes().filter((n) => kindOf(n) === kind);
+const ofKind = (kind: string) => (graph: Graph): Node[] => [...(cellIndex(graph).byKind.get(kind) ?? [])];
 
 export const formNodes = ofKind("step");
 export const fieldCards = ofKind("field");
@@ -68,13 +69,11 @@ export const childProjections = (form: Node) => childrenOfKind(form, ["field-pro
 export const childKnownRows = (form: Node) => childrenOfKind(form, ["known-show", "known-prefill"]);
 
 export function findForm(graph: Graph, formId: string | null | undefined): Node | undefined {
-  if (!formId) return undefined;
-  return formNodes(graph).find((n) => dataOf(n).logicalId === formId);
+  return formId ? cellIndex(graph).formById.get(formId) : undefined;
 }
 
 export function findFieldCard(graph: Graph, fieldId: string | null | undefined): Node | undefined {
-  if (!fieldId) return undefined;
-  return fieldCards(graph).find((n) => dataOf(n).fieldId === fieldId);
+  return fieldId ? cellIndex(graph).firstCardByField.get(fieldId) : undefined;
 }
 
 export function parentForm(node: Node): Node | undefined {

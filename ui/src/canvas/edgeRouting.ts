@@ -28,11 +28,14 @@ export function rememberStepRefOffsets(graph: Graph): void {
   for (const chip of stepRefChips(graph)) rememberStepRefOffset(graph, chip);
 }
 
-function attachDirect(edge: Edge, source: Node, target: Node): void {
-  edge.setSource({ cell: source.id, port: "right" });
-  edge.setTarget({ cell: target.id, port: "left" });
+/** Attaches an edge's ends, touching only what differs: every change redraws the edge. */
+function attach(edge: Edge, source: Node, sourcePort: string, target: Node, targetPort: string): void {
+  if (edge.getSourceCellId() !== source.id || edge.getSourcePortId() !== sourcePort) edge.setSource({ cell: source.id, port: sourcePort });
+  if (edge.getTargetCellId() !== target.id || edge.getTargetPortId() !== targetPort) edge.setTarget({ cell: target.id, port: targetPort });
   if (edge.getVertices().length > 0) edge.setVertices([]);
 }
+
+const attachDirect = (edge: Edge, source: Node, target: Node): void => attach(edge, source, "right", target, "left");
 
 export function removeStepRef(graph: Graph, chip: Node): void {
   for (const edge of graph.getConnectedEdges(chip)) {
@@ -100,9 +103,7 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
     const at = stepRefPosition(boxOf(source), offset);
     const now = chip.getPosition();
     if (now.x !== at.x || now.y !== at.y) chip.setPosition(at.x, at.y);
-    route.edge.setSource({ cell: source.id, port: "right" });
-    route.edge.setTarget({ cell: chip.id, port: "left" });
-    if (route.edge.getVertices().length > 0) route.edge.setVertices([]);
+    attach(route.edge, source, "right", chip, "left");
     used.add(chip);
   });
 }

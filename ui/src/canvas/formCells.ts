@@ -15,8 +15,10 @@ export interface FormSpec {
   data: CellData;
 }
 
-export function addFormNode(graph: Graph, spec: FormSpec): Node {
-  return graph.addNode({
+export const addFormNode = (graph: Graph, spec: FormSpec): Node => graph.addNode(createFormNode(graph, spec));
+
+export function createFormNode(graph: Graph, spec: FormSpec): Node {
+  return graph.createNode({
     id: spec.id,
     shape: "rect",
     x: spec.x,
@@ -44,11 +46,15 @@ function rowBody(spec: RowSpec): Registry.Attr.ComplexAttrs | undefined {
   return undefined;
 }
 
-/** A row cell; inside `parent` at the row place `index`, or free at (x, y). */
-export function addRowNode(graph: Graph, spec: RowSpec, at: { parent: Node; index: number } | { x: number; y: number }): Node {
+export function createRowNode(graph: Graph, spec: RowSpec, at: { x: number; y: number }, parent?: string): Node {
   const texts = rowTexts(spec.label, spec.typeLabel);
   const body = rowBody(spec);
   const attrs = body ? { ...texts, body } : texts;
+  return graph.createNode({ id: spec.id, shape: spec.shape, x: at.x, y: at.y, ...rowSize, zIndex: 2, attrs, data: spec.data, ...(parent ? { parent } : {}) });
+}
+
+/** A row cell; inside `parent` at the row place `index`, or free at (x, y). */
+export function addRowNode(graph: Graph, spec: RowSpec, at: { parent: Node; index: number } | { x: number; y: number }): Node {
   let x: number;
   let y: number;
   if ("parent" in at) {
@@ -59,7 +65,7 @@ export function addRowNode(graph: Graph, spec: RowSpec, at: { parent: Node; inde
   } else {
     ({ x, y } = at);
   }
-  const node = graph.addNode({ id: spec.id, shape: spec.shape, x, y, ...rowSize, zIndex: 2, attrs, data: spec.data });
+  const node = graph.addNode(createRowNode(graph, spec, { x, y }));
   if ("parent" in at) at.parent.addChild(node);
   return node;
 }

@@ -1,124 +1,125 @@
 // Fills the canvas from a flow graph model and keeps the texts of its cells in step with the document.
-import type { Graph, Node } from "@antv/x6";
+import type { Cell, Graph, Node } from "@antv/x6";
 import { dataOf, fieldCards, firstLine, formNodes, patchData, titleOf, typeLabelOf } from "./cells.ts";
 import { cellId, freshPrefix } from "./cellIds.ts";
 import { dedupeFlowGraphFields } from "./dedupeFields.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edgeRouting.ts";
 import { rehomeFieldCard } from "./fieldPlacement.ts";
-import { addFormNode, addRowNode } from "./formCells.ts";
+import { addRowNode, createFormNode, createRowNode, type RowSpec } from "./formCells.ts";
+import { rowOffset } from "./geometry.ts";
 import { findGuide, isPublishStep, isUnpublishStep, type FlowGraph, type FlowGraphNode, type JsonObject } from "./model.ts";
 import { layoutFormRows, layoutPublishRows } from "./rowLayout.ts";
 import { syncRoleChips } from "./roleChips.ts";
 import { canvasPalette } from "./palette.ts";
+import { forgetLook } from "./styleCache.ts";
 import { edgeStyle, fieldCardStyle, OPTIONAL_DASH } from "./styles.ts";
-
-function groupByParent(nodes: FlowGraphNode[], forms: Map<string, Node>): { grouped: Map<Node, FlowGraphNode[]>; loose: FlowGraphNode[] } {
-  const grouped = new Map<Node, FlowGraphNode[]>();
-  const loose: FlowGraphNode[] = [];
-  for (const node of nodes) {
-    const form = node.parentId !== undefined ? forms.get(node.parentId) : undefined;
-    if (!form) {
-      loose.push(node);
-      continue;
-    }
-    grouped.set(form, [...(grouped.get(form) ?? []), node]);
-  }
-  for (const list of grouped.values()) list.sort((a, b) => a.y - b.y);
-  return { grouped, loose };
-}
 
 const withoutPrefix = (id: string, prefix: string): string => (id.startsWith(prefix) ? id.slice(prefix.length) : id);
 
 function knownFieldOf(node: FlowGraphNode): string | undefined {
-  const known = node.known as JsonObject | undefined;
-  const prefill = node.prefill as JsonObject | undefined;
-  if (typeof known?.field === "string") return known.field;
-  if (typeof prefill?.target === "string") return prefill.target;
+  if (typeof node.known?.field === "string") return node.known.field;
+  if (typeof node.prefill?.target === "string") return node.prefill.target;
   return undefined;
 }
 
+const byModelY = (a: FlowGraphNode, b: FlowGraphNode) => a.y - b.y;
+
+function rowSpec(prefix: string, n: FlowGraphNode): RowSpec {
+  const base = { id: cellId(prefix, n.id), label: n.label, typeLabel: n.typeLabel };
+  switch (n.kind) {
+    case "field-projection":
+      return {
+        ...base,
+        shape: "field-projection",
+        data: { kind: n.kind, logicalId: n.id, fieldId: withoutPrefix(n.id, `field-proj:${n.parentId}:`), required: n.required === true },
+      };
+    case "known-show":
+    case "known-prefill":
+      return {
+        ...base,
+        shape: n.kind,
+        data: { kind: n.kind, logicalId: n.id, fieldId: knownFieldOf(n), known: n.known, prefill: n.prefill, required: false },
+      };
+    default:
+      return { ...base, shape: "field-card", data: { kind: "field", logicalId: n.id, fieldId: withoutPrefix(n.id, "field:"), required: n.required === true } };
+  }
+}
+
+interface FormPlan {
+  node: FlowGraphNode;
+  publish: boolean;
+  unpublish: boolean;
+  cards: FlowGraphNode[];
+  projections: FlowGraphNode[];
+  known: FlowGraphNode[];
+}
+
+/** The stacked rows of a form, in the order the row layout would give them. */
+function stackedRows(plan: FormPlan): { rows: FlowGraphNode[]; rowCount: number } {
+  if (plan.publish) {
+    const rows = [...plan.projections].sort(byModelY);
+    return { rows: [...rows, ...plan.cards, ...plan.known], rowCount: rows.length };
+  }
+  const cards = [...plan.cards].sort(byModelY);
+  // The model's y orders all rows of a form together, cards and known rows alike.
+  const rows = plan.known.length > 0 ? [...cards, ...plan.known].sort(byModelY) : cards;
+  const extra = cards.length === 0 && plan.known.length > 0 ? 1 : 0;
+  return { rows, rowCount: rows.length + extra };
+}
+
+/**
+ * Builds every cell with its final place and size first and adds them in one step: X6 redraws a
+ * node at once for each move or resize, which made loading a large guide slow.
+ */
 export function loadFlowGraph(graph: Graph, input: FlowGraph): void {
   const model = dedupeFlowGraphFields(input);
   rememberStepRefOffsets(graph);
-  graph.batchUpdate(() => {
-    graph.clearCells();
-    const prefix = freshPrefix();
-    const forms = new Map<string, Node>();
-    const publishForms = new Set<Node>();
-    for (const n of model.nodes) {
-      if (n.kind !== "step") continue;
-      const publish = isPublishStep({ label: n.label, role: n.role, publish: n.publish, unpublish: n.unpublish });
-      const unpublish = !publish && isUnpublishStep({ label: n.label, role: n.role, unpublish: n.unpublish });
-      const form = addFormNode(graph, {
-        id: cellId(prefix, n.id),
-        x: n.x,
-        y: n.y,
-        rowCount: n.fieldIds?.length ?? 0,
-        title: n.label,
-        publishLook: publish || unpublish,
-        data: { logicalId: n.id, role: n.role, publish: publish || n.publish === true, unpublish: unpublish || n.unpublish === true },
-      });
-      forms.set(n.id, form);
-      if (publish) publishForms.add(form);
-    }
-    const rowsOf = (kinds: string[]) => model.nodes.filter((n) => kinds.includes(n.kind));
-
-    const fields = groupByParent(rowsOf(["field"]), forms);
-    for (const [form, nodes] of fields.grouped) {
-      nodes.forEach((n, i) => addRowNode(graph, fieldRow(prefix, n), { parent: form, index: i }));
-      layoutFormRows(form);
-    }
-    for (const [form, nodes] of groupByParent(rowsOf(["field-projection"]), forms).grouped) {
-      nodes.forEach((n, i) =>
-        addRowNode(
-          graph,
-          {
-            id: cellId(prefix, n.id),
-            shape: "field-projection",
-            label: n.label,
-            typeLabel: n.typeLabel,
-            data: { kind: "field-projection", logicalId: n.id, fieldId: withoutPrefix(n.id, `field-proj:${n.parentId}:`), required: n.required === true },
-          },
-          { parent: form, index: i },
-        ),
-      );
-      layoutPublishRows(form);
-    }
-    for (const [form, nodes] of groupByParent(rowsOf(["known-show", "known-prefill"]), forms).grouped) {
-      const base = (form.getChildren() ?? []).length;
-      nodes.forEach((n, i) =>
-        addRowNode(
-          graph,
-          {
-            id: cellId(prefix, n.id),
-            shape: n.kind === "known-prefill" ? "known-prefill" : "known-show",
-            label: n.label,
-            typeLabel: n.typeLabel,
-            data: { kind: n.kind, logicalId: n.id, fieldId: knownFieldOf(n), known: n.known, prefill: n.prefill, required: false },
-          },
-          { parent: form, index: base + i },
-        ),
-      );
-      // The model's y orders all rows of a form together, cards and known rows alike.
-      for (const row of (form.getChildren() ?? []).filter((c): c is Node => c.isNode())) {
-        const n = model.nodes.find((m) => cellId(prefix, m.id) === row.id);
-        if (n) row.setPosition(row.getPosition({ relative: true }).x, n.y, { relative: true });
-      }
-      layoutFormRows(form);
-    }
-    for (const n of fields.loose) {
-      const card = addRowNode(graph, fieldRow(prefix, n), { x: n.x, y: n.y });
-      rehomeFieldCard(graph, card);
-    }
-    for (const form of formNodes(graph)) {
-      if (publishForms.has(form)) layoutPublishRows(form);
-      else layoutFormRows(form);
-    }
-    for (const e of model.edges) {
-      const from = forms.get(e.from);
-      const to = forms.get(e.to);
-      if (!from || !to) continue;
-      graph.addEdge({
+  const prefix = freshPrefix();
+  const plans = new Map<string, FormPlan>();
+  for (const n of model.nodes) {
+    if (n.kind !== "step") continue;
+    const publish = isPublishStep({ label: n.label, role: n.role, publish: n.publish, unpublish: n.unpublish });
+    const unpublish = !publish && isUnpublishStep({ label: n.label, role: n.role, unpublish: n.unpublish });
+    plans.set(n.id, { node: n, publish, unpublish, cards: [], projections: [], known: [] });
+  }
+  const loose: FlowGraphNode[] = [];
+  for (const n of model.nodes) {
+    if (n.kind === "step") continue;
+    const plan = n.parentId !== undefined ? plans.get(n.parentId) : undefined;
+    if (n.kind === "field") (plan ? plan.cards : loose).push(n);
+    else if (!plan) continue;
+    else if (n.kind === "field-projection") plan.projections.push(n);
+    else plan.known.push(n);
+  }
+  const cells: Cell[] = [];
+  const formCells = new Map<string, Node>();
+  for (const plan of plans.values()) {
+    const n = plan.node;
+    const { rows, rowCount } = stackedRows(plan);
+    const form = createFormNode(graph, {
+      id: cellId(prefix, n.id),
+      x: n.x,
+      y: n.y,
+      rowCount,
+      title: n.label,
+      publishLook: plan.publish || plan.unpublish,
+      data: { logicalId: n.id, role: n.role, publish: plan.publish || n.publish === true, unpublish: plan.unpublish || n.unpublish === true },
+    });
+    cells.push(form);
+    formCells.set(n.id, form);
+    const children = rows.map((row, i) => {
+      const cell = createRowNode(graph, rowSpec(prefix, row), { x: n.x + rowOffset(i).x, y: n.y + rowOffset(i).y }, String(form.id));
+      cells.push(cell);
+      return String(cell.id);
+    });
+    form.prop("children", children);
+  }
+  for (const e of model.edges) {
+    const from = formCells.get(e.from);
+    const to = formCells.get(e.to);
+    if (!from || !to) continue;
+    cells.push(
+      graph.createEdge({
         id: cellId(prefix, e.id),
         shape: "edge",
         source: { cell: from.id, port: "right" },
@@ -127,20 +128,16 @@ export function loadFlowGraph(graph: Graph, input: FlowGraph): void {
         labels: e.label ? [{ attrs: { label: { text: e.label } } }] : [],
         attrs: edgeStyle(e.kind),
         data: { kind: e.kind, logicalId: e.id, fromLogicalId: e.from, toLogicalId: e.to },
-      });
-    }
-    routeEdges(graph);
-  });
-}
-
-function fieldRow(prefix: string, n: FlowGraphNode) {
-  return {
-    id: cellId(prefix, n.id),
-    shape: "field-card" as const,
-    label: n.label,
-    typeLabel: n.typeLabel,
-    data: { kind: "field", logicalId: n.id, fieldId: withoutPrefix(n.id, "field:"), required: n.required === true },
-  };
+      }),
+    );
+  }
+  graph.resetCells(cells);
+  for (const n of loose) rehomeFieldCard(graph, addRowNode(graph, rowSpec(prefix, n), { x: n.x, y: n.y }));
+  for (const [id, form] of formCells) {
+    if (plans.get(id)!.publish) layoutPublishRows(form);
+    else layoutFormRows(form);
+  }
+  routeEdges(graph);
 }
 
 export interface FieldProfile {
@@ -180,6 +177,7 @@ export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: 
     const dashed = card.attr("body/strokeDasharray") === OPTIONAL_DASH;
     if (changed || dashed === required) {
       card.attr("body", fieldCardStyle(required, card.attr("body/stroke") === canvasPalette.selectedStroke));
+      forgetLook(card, "body");
     }
   }
 }

@@ -1,11 +1,12 @@
 // One role chip on the top edge of every form: the initials of its role, the full name when expanded.
 import type { Graph, Node } from "@antv/x6";
 import { isRoleChipExpanded, roleChipState } from "./canvasState.ts";
-import { boxOf, dataOf, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
+import { boxOf, dataOf, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
 import { ROLE_CHIP_SIZE } from "./palette.ts";
+import { restyle } from "./styleCache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
 export function roleHighlightMode(role: unknown, formId: string | undefined, selectedRole: string | null | undefined): RoleHighlight {
@@ -13,15 +14,14 @@ export function roleHighlightMode(role: unknown, formId: string | undefined, sel
   return formId !== undefined && formId === roleChipState.primaryFormId ? "primary" : "peer";
 }
 
-const formOfChip = (graph: Graph, chip: Node): Node | undefined =>
-  formNodes(graph).find((f) => dataOf(f).logicalId === dataOf(chip).formId);
+const formOfChip = (graph: Graph, chip: Node): Node | undefined => findForm(graph, dataOf(chip).formId);
 
 function isClickable(displayedRole: string, form: Node | undefined): boolean {
   return roleChipState.editable && (displayedRole !== "System" || isPublishOrUnpublishNode(form));
 }
 
 /** Restyles a chip for its expanded state and the selected role, keeping its top-left corner. */
-export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | null | undefined): void {
+export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | null | undefined, form = formOfChip(graph, chip)): void {
   const { formId, role } = dataOf(chip);
   const displayed = roleName(role);
   const editing = formId !== undefined && roleChipState.editingFormId === formId;
@@ -29,7 +29,10 @@ export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | n
   const width = roleChipWidth(expanded, displayed);
   if (chip.getSize().width !== width) chip.resize(width, ROLE_CHIP_SIZE);
   const mode = roleHighlightMode(displayed, formId, selectedRole);
-  chip.setAttrs(roleChipStyle(role, expanded, mode, editing, isClickable(displayed, formOfChip(graph, chip))));
+  const clickable = isClickable(displayed, form);
+  restyle(chip, "look", JSON.stringify([role, expanded, mode, editing, clickable]), () =>
+    roleChipStyle(role, expanded, mode, editing, clickable),
+  );
 }
 
 export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
@@ -54,6 +57,9 @@ function stepRole(guide: JsonObject | undefined, formId: string): { found: boole
 export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
   const guide = findGuide(document, guideId ?? undefined);
   const chips = roleChips(graph);
+  const chipByForm = new Map(chips.map((c) => [dataOf(c).formId ?? "", c]));
+  const prefix = graphIdPrefix(graph);
+  const created: Node[] = [];
   const onCanvas = new Set<string>();
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
@@ -64,11 +70,11 @@ export function syncRoleChips(graph: Graph, document: JsonObject, guideId: strin
     const stored = typeof role === "string" ? role : undefined;
     if (dataOf(form).role !== stored) patchData(form, { role: stored });
     const displayed = roleName(role);
-    let chip = chips.find((c) => dataOf(c).formId === formId);
+    let chip = chipByForm.get(formId);
     if (!chip) {
       const at = roleChipPosition(boxOf(form));
-      chip = graph.addNode({
-        id: cellId(graphIdPrefix(graph), `role-chip:${formId}`),
+      chip = graph.createNode({
+        id: cellId(prefix, `role-chip:${formId}`),
         shape: "role-chip",
         x: at.x,
         y: at.y,
@@ -77,12 +83,15 @@ export function syncRoleChips(graph: Graph, document: JsonObject, guideId: strin
         zIndex: 9,
         data: { kind: "role-chip", formId, role: displayed },
       });
+      created.push(chip);
     } else if (dataOf(chip).role !== displayed) {
       patchData(chip, { role: displayed });
     }
-    styleRoleChip(graph, chip, selectedRole);
+    styleRoleChip(graph, chip, selectedRole, form);
     placeRoleChip(graph, form, chip);
   }
+  // New chips join the graph in one step: adding nodes one by one redraws the graph each time.
+  if (created.length > 0) graph.addCell(created);
   const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
   if (gone.length > 0) graph.removeCells(gone);
 }

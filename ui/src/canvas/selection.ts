@@ -6,6 +6,7 @@ import { styleBadges } from "./badges.ts";
 import { roleChipState } from "./canvasState.ts";
 import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, isPublishOrUnpublishNode, projections, roleChips } from "./cells.ts";
 import { styleRoleChip } from "./roleChips.ts";
+import { restyle } from "./styleCache.ts";
 import { fieldCardStyle, formStyle, projectionStyle } from "./styles.ts";
 
 type Id = string | null | undefined;
@@ -13,13 +14,16 @@ type Id = string | null | undefined;
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
   for (const card of fieldCards(graph)) {
     const d = dataOf(card);
-    card.attr("body", fieldCardStyle(d.required === true, fieldId != null && d.fieldId === fieldId));
+    const required = d.required === true;
+    const selected = fieldId != null && d.fieldId === fieldId;
+    restyle(card, "body", `${required}|${selected}`, () => ({ body: fieldCardStyle(required, selected) }));
   }
-  for (const p of projections(graph)) p.attr("body", projectionStyle());
+  for (const p of projections(graph)) restyle(p, "body", "projection", () => ({ body: projectionStyle() }));
   const formHighlight = outgoingBadgeFormId == null && incomingBadgeFormId == null && role == null;
   for (const form of formNodes(graph)) {
     const selected = formHighlight && formId != null && dataOf(form).logicalId === formId;
-    form.attr("body", formStyle(selected, isPublishOrUnpublishNode(form)));
+    const publishLook = isPublishOrUnpublishNode(form);
+    restyle(form, "body", `${selected}|${publishLook}`, () => ({ body: formStyle(selected, publishLook) }));
   }
   if (role == null) roleChipState.primaryFormId = undefined;
   styleBadges(graph, outgoingBadgeFormId, incomingBadgeFormId);
