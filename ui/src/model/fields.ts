@@ -22,3 +22,13 @@ export function fieldLabel(document: JsonObject, fieldId: string): string | unde
   const trimmed = label === undefined ? "" : trim(label);
   return trimmed === "" ? undefined : trimmed;
 }
+
+// Every field by id, the first definition of an id winning as in `fieldById`; for lookups in loops.
+export function fieldIndex(document: JsonObject): Map<string, JsonObject> {
+  const index = new Map<string, JsonObject>();
+  for (const field of fieldDefs(document)) {
+    const id = fieldIdOf(field);
+    if (id !== undefined && !index.has(id)) index.set(id, field);
+  }
+  return index;
+}

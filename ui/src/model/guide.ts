@@ -1,7 +1,7 @@
 // Finding guides and FormBoxes in a document, reading FormBox members under their older names, and
 // putting changed guides back with copies made only along the path to the change.
 
-import { define, hasOwn, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { hasOwn, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
 
 export const COLLECT_FIELDS = "collect-fields";
 
@@ -119,11 +119,4 @@ export function updateFormBox(
     done = true;
     return change(step);
   });
-}
-
-// An object holding just the given entries, with keys that may be anything a document holds.
-export function objectFrom(entries: Iterable<[string, Json]>): JsonObject {
-  const out: JsonObject = {};
-  for (const [key, value] of entries) define(out, key, value);
-  return out;
 }

@@ -44,7 +44,7 @@ export function isUnpublishSystemRole(role?: unknown): boolean {
 // word followed by a space.
 function labelNames(label: unknown, word: string): boolean {
   if (typeof label !== "string") return false;
-  const lower = asciiLower(trim(label));
+  const lower = asciiLower(trim(label).slice(0, word.length + 1));
   return lower.startsWith(word) && (lower.length === word.length || lower[word.length] === " ");
 }
 

@@ -1,7 +1,7 @@
 // Shape kind names: the front end shows "text" and "Date" where the model says "string" and
 // "timestamp", and turns "text" back into "string" before a document reaches the back end.
 
-import { isObject, type Json } from "./json.ts";
+import { define, isObject, type Json, type JsonObject } from "./json.ts";
 
 // Copies only the branches that change, so an unchanged document keeps its identity.
 export function rewriteTextKinds<T extends Json>(value: T): T {
@@ -16,12 +16,12 @@ export function rewriteTextKinds<T extends Json>(value: T): T {
   }
   if (!isObject(value)) return value;
   let changed = false;
-  const next: Record<string, Json> = {};
+  const next: JsonObject = {};
   for (const key of Object.keys(value)) {
     const entry = value[key] as Json;
     const rewritten = key === "kind" && entry === "text" ? "string" : rewriteTextKinds(entry);
     if (rewritten !== entry) changed = true;
-    Object.defineProperty(next, key, { value: rewritten, enumerable: true, writable: true, configurable: true });
+    define(next, key, rewritten);
   }
   return (changed ? next : value) as T;
 }
