@@ -28,4 +28,4 @@ export {
   systemRoleAllowed,
   touchRole,
 } from "../model/roles.ts";
-export { addPublishField, replaceField, setEdgeKind } from "./editOps.ts";
+export { addPublishField, replaceField, setEdgeKind } from "../model/document-ops.ts";
