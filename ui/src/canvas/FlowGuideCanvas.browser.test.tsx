@@ -1,3 +1,4 @@
+import { act } from "react";
 import { afterEach, describe, expect, test } from "vitest";
 import { centreOf, click, drag, mountCanvas, pageOf, settle, type Harness } from "./canvasHarness.tsx";
 import type { JsonObject } from "./model.ts";
@@ -188,3 +189,83 @@ describe("connecting", () => {
 });
 
 const sleepPast = () => new Promise((r) => setTimeout(r, 130));
+
+describe("overlays", () => {
+  const dblclick = async (el: Element) => {
+    await act(async () => {
+      el.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, cancelable: true, ...centreOf(el), clientX: centreOf(el).x, clientY: centreOf(el).y }));
+    });
+  };
+  const type = async (input: HTMLInputElement, text: string, key = "Enter") => {
+    await act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      setter.call(input, text);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => {
+      input.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+    });
+  };
+
+  test("double-clicking a form edits its title; Enter stores it trimmed, Escape changes nothing", async () => {
+    h = await mountCanvas(sample());
+    await dblclick(h.cell("B")!);
+    const input = h.root.querySelector<HTMLInputElement>(".form-title-editor__input")!;
+    expect(input.value).toBe("Review");
+    expect(document.activeElement).toBe(input);
+    await type(input, "  Check  ");
+    expect(stepOf(h.latest(), "B").label).toBe("Check");
+    await settle();
+    const count = h.changes.length;
+    await dblclick(h.cell("B")!);
+    await type(h.root.querySelector<HTMLInputElement>(".form-title-editor__input")!, "Other", "Escape");
+    expect(h.changes.length).toBe(count);
+    expect(h.root.querySelector(".form-title-editor")).toBeNull();
+  });
+
+  test("double-clicking a field card edits its label with the text selected", async () => {
+    h = await mountCanvas(sample());
+    await dblclick(h.cell("field:note")!);
+    const input = h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!;
+    expect([input.value, input.selectionStart, input.selectionEnd]).toEqual(["Note", 0, 4]);
+    await type(input, "Remark");
+    const note = (h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!;
+    expect(note.label).toBe("Remark");
+  });
+
+  test("an empty form offers New Field; a Publish form does not", async () => {
+    const created: string[] = [];
+    h = await mountCanvas(sample(), { onCreateFieldInForm: (id) => created.push(id) });
+    const buttons = [...h.root.querySelectorAll<HTMLButtonElement>(".form-empty-new-field")];
+    expect(buttons.map((b) => b.getAttribute("aria-label"))).toEqual(["New Field"]);
+    await act(async () => buttons[0]!.click());
+    expect(created).toEqual(["B"]);
+  });
+
+  test("the zoom toolbar starts at 140 %, keeps to 25-300 % and resets", async () => {
+    h = await mountCanvas(sample());
+    const label = () => h!.root.querySelector(".canvas-zoom-controls__label")!;
+    const out = h.root.querySelector<HTMLButtonElement>('[aria-label="Zoom out"]')!;
+    const zoomIn = h.root.querySelector<HTMLButtonElement>('[aria-label="Zoom in"]')!;
+    expect(label().textContent).toBe("140%");
+    for (let i = 0; i < 12; i++) await act(async () => zoomIn.click());
+    expect([label().textContent, zoomIn.disabled]).toEqual(["300%", true]);
+    for (let i = 0; i < 25; i++) await act(async () => out.click());
+    expect([label().textContent, out.disabled]).toEqual(["25%", true]);
+    await act(async () => (label() as HTMLButtonElement).click());
+    expect(label().getAttribute("aria-label")).toBe("Zoom 140 percent. Click to reset");
+  });
+
+  test("a blank click clears the selection and removes an empty unnamed form without edges", async () => {
+    const d = sample();
+    stepsOf(d).push({ op: "collect-fields", id: "E", label: "Unnamed-Form-3", fields: [] });
+    ((guideOf(d).layout as JsonObject).steps as JsonObject).E = { x: 800, y: 400 };
+    h = await mountCanvas(d);
+    await click(h.cell("B")!);
+    h.calls.length = 0;
+    const blank = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 60, y: 620 });
+    await click(h.root.querySelector(".canvas-host svg")!, blank);
+    expect(h.calls).toContain("form(null)");
+    expect(stepsOf(h.latest()).map((s) => s.id)).toEqual(["A", "B", "P"]);
+  });
+});
