@@ -268,4 +268,25 @@ describe("overlays", () => {
     expect(h.calls).toContain("form(null)");
     expect(stepsOf(h.latest()).map((s) => s.id)).toEqual(["A", "B", "P"]);
   });
+
+  test("a hovered role chip opens the role editor; Enter stores the role, System is refused on an ordinary form", async () => {
+    h = await mountCanvas(sample());
+    const chip = h.cell("role-chip:B")!;
+    await act(async () => {
+      chip.dispatchEvent(new MouseEvent("mouseover", { bubbles: true, clientX: centreOf(chip).x, clientY: centreOf(chip).y }));
+      chip.dispatchEvent(new MouseEvent("mouseenter", { bubbles: false, clientX: centreOf(chip).x, clientY: centreOf(chip).y }));
+    });
+    await click(h.cell("role-chip:B")!);
+    const input = h.root.querySelector<HTMLInputElement>(".role-chip-editor__input")!;
+    expect(input.value).toBe("Starter");
+    await type(input, "Buyer");
+    expect(stepOf(h.latest(), "B").role).toBe("Buyer");
+    expect(guideOf(h.latest()).roles).toContain("Buyer");
+    await settle();
+    const count = h.changes.length;
+    await click(h.cell("role-chip:B")!);
+    await type(h.root.querySelector<HTMLInputElement>(".role-chip-editor__input")!, "System");
+    expect(h.changes.length).toBe(count);
+    expect(h.root.querySelector(".role-chip-editor")).toBeNull();
+  });
 });
