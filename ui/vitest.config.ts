@@ -14,13 +14,27 @@ export default defineConfig({
       },
       {
         extends: true,
-        test: { name: "dom", environment: "happy-dom", include: ["src/**/*.dom.test.tsx"] },
+        test: {
+          name: "dom",
+          environment: "happy-dom",
+          include: ["src/**/*.dom.test.tsx"],
+          setupFiles: ["src/canvas/canvasStub.dom.tsx"],
+        },
       },
       {
         extends: true,
         // Pre-bundled up front: a dependency found mid-run makes Vite reload the test page.
         optimizeDeps: {
-          include: ["react", "react-dom", "react-dom/client", "react/jsx-dev-runtime", "@antv/x6", "@antv/x6-plugin-selection", "@antv/x6-plugin-snapline"],
+          include: [
+            "react",
+            "react-dom",
+            "react-dom/client",
+            "react/jsx-dev-runtime",
+            "@antv/x6",
+            "@antv/x6-plugin-selection",
+            "@antv/x6-plugin-snapline",
+            "elkjs/lib/elk.bundled.js",
+          ],
         },
         // The kernel's build writes the carried documents next to the repository's other build output.
         server: { fs: { allow: [".", "../build/ui-fixtures"] } },

@@ -22,18 +22,19 @@ export interface Harness {
 
 export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
-const frame = () => new Promise((r) => requestAnimationFrame(r));
+// X6 draws in idle callbacks (at most 100 ms late); ours run after the ones it queued first.
+const idle = () => new Promise((r) => requestIdleCallback(() => r(null), { timeout: 150 }));
 
-/** Lets the load, the 50 ms rebuilding guard and X6's drawing frames pass. */
+/** Lets the load, the 50 ms rebuilding guard and X6's drawing pass. */
 export async function settle(): Promise<void> {
   await act(async () => {
-    await sleep(80);
-    // X6 draws over several frames; wait until the drawn cells stop changing.
+    await sleep(60);
     let last = -1;
-    for (let i = 0; i < 60; i++) {
-      await frame();
+    let steady = 0;
+    for (let i = 0; i < 80 && steady < 2; i++) {
+      await idle();
       const count = window.document.querySelectorAll("g[data-cell-id]").length;
-      if (count === last) break;
+      steady = count === last ? steady + 1 : 0;
       last = count;
     }
   });
