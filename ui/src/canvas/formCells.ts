@@ -3,6 +3,7 @@ import type { Graph, Node, Registry } from "@antv/x6";
 import type { CellData } from "./cells.ts";
 import { formHeight, rowOffset, rowSize } from "./geometry.ts";
 import { FORM_WIDTH } from "./palette.ts";
+import { primeLook } from "./styleCache.ts";
 import { fieldCardStyle, formPorts, formStyle, formTitle, projectionStyle, rowTexts, type RowShape } from "./styles.ts";
 
 export interface FormSpec {
@@ -18,7 +19,8 @@ export interface FormSpec {
 export const addFormNode = (graph: Graph, spec: FormSpec): Node => graph.addNode(createFormNode(graph, spec));
 
 export function createFormNode(graph: Graph, spec: FormSpec): Node {
-  return graph.createNode({
+  const publishLook = spec.publishLook === true;
+  const form = graph.createNode({
     id: spec.id,
     shape: "rect",
     x: spec.x,
@@ -27,9 +29,12 @@ export function createFormNode(graph: Graph, spec: FormSpec): Node {
     height: formHeight(spec.rowCount ?? 0),
     zIndex: 1,
     ports: formPorts(),
-    attrs: { body: formStyle(false, spec.publishLook === true), label: formTitle(spec.title) },
+    attrs: { body: formStyle(false, publishLook), label: formTitle(spec.title) },
     data: { ...spec.data, kind: "step" },
   });
+  // The same keys as the selection highlight uses for an unselected form.
+  primeLook(form, "body", `false|${publishLook}`);
+  return form;
 }
 
 export interface RowSpec {
@@ -50,7 +55,11 @@ export function createRowNode(graph: Graph, spec: RowSpec, at: { x: number; y: n
   const texts = rowTexts(spec.label, spec.typeLabel);
   const body = rowBody(spec);
   const attrs = body ? { ...texts, body } : texts;
-  return graph.createNode({ id: spec.id, shape: spec.shape, x: at.x, y: at.y, ...rowSize, zIndex: 2, attrs, data: spec.data, ...(parent ? { parent } : {}) });
+  const row = graph.createNode({ id: spec.id, shape: spec.shape, x: at.x, y: at.y, ...rowSize, zIndex: 2, attrs, data: spec.data, ...(parent ? { parent } : {}) });
+  // The same keys as the selection highlight uses for an unselected row.
+  if (spec.shape === "field-card") primeLook(row, "body", `${spec.data.required === true}|false`);
+  if (spec.shape === "field-projection") primeLook(row, "body", "projection");
+  return row;
 }
 
 /** A row cell; inside `parent` at the row place `index`, or free at (x, y). */

@@ -17,6 +17,13 @@ export function restyle(node: Node, slot: string, look: string, attrs: () => Att
   node.setAttrs(attrs());
 }
 
+/** Records the look a node was created with, so the first restyle to that look is skipped. */
+export function primeLook(node: Node, slot: string, look: string): void {
+  const looks = applied.get(node) ?? new Map<string, string>();
+  looks.set(slot, look);
+  applied.set(node, looks);
+}
+
 /** Forgets what a node was given, after something else changed its look. */
 export function forgetLook(node: Node, slot: string): void {
   applied.get(node)?.delete(slot);
