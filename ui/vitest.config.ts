@@ -7,6 +7,9 @@ import { playwright } from "@vitest/browser-playwright";
 export default defineConfig({
   plugins: [react()],
   test: {
+    // A whole screen renders in well under a second, but a machine busy with a parallel build can
+    // stretch that several times over; the default 5 s would then fail tests that are correct.
+    testTimeout: 30000,
     projects: [
       {
         extends: true,

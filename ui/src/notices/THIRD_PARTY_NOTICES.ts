@@ -16,16 +16,16 @@ EVENT SHALL THE AUTHORS OR COPYRIGHT HOLDERS BE LIABLE FOR ANY CLAIM, DAMAGES OR
 IN AN ACTION OF CONTRACT, TORT OR OTHERWISE, ARISING FROM, OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE
 USE OR OTHER DEALINGS IN THE SOFTWARE.`;
 
-const components: [name: string, license: string, copyright: string][] = [
-  ["react, react-dom, scheduler", "MIT", "Copyright (c) Meta Platforms, Inc. and affiliates."],
-  ["@antv/x6, @antv/x6-plugin-selection, @antv/x6-plugin-snapline", "MIT", "Copyright (c) 2021-2023 Alipay.inc"],
-  ["elkjs", "EPL-2.0", "Copyright (c) Kiel University and others"],
-  ["nlohmann/json", "MIT", "Copyright (c) 2013-2022 Niels Lohmann"],
-  ["DuckDB", "MIT", "Copyright (c) 2018-2025 Stichting DuckDB Foundation"],
+const components: [name: string, license: string][] = [
+  ["react, react-dom, scheduler", "MIT"],
+  ["@antv/x6, @antv/x6-plugin-selection, @antv/x6-plugin-snapline", "MIT"],
+  ["elkjs", "EPL-2.0"],
+  ["nlohmann/json", "MIT"],
+  ["DuckDB", "MIT"],
 ];
 
 const sections = components.map(
-  ([name, license, copyright]) => `## ${name}\n\nLicense: ${license}\n\n${copyright}\n`,
+  ([name, license]) => `## ${name}\n\nLicense: ${license}. Copyright the component's authors.\n`,
 );
 
 export default `# Third-party notices
