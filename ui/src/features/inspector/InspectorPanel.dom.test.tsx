@@ -77,6 +77,22 @@ describe("inspector definition view", () => {
   });
 });
 
+describe("inspector app appearance", () => {
+  it("moves shown rows around an id whose field is gone, and previews that id bare", () => {
+    const fields: JsonObject[] = [{ fieldId: "a", label: "Alpha" }, { fieldId: "b", label: "Beta" }, { fieldId: "c" }];
+    const { last } = inspect(thing({ fields, appearance: { title: ["a", "gone", "b"] } }));
+    expect(screen.getByText("Preview: Alpha · gone · Beta")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Move Beta up" }));
+    expect(last()?.appearance).toEqual({ title: ["b", "gone", "a"] });
+    fireEvent.change(screen.getByLabelText("Add title field"), { target: { value: "c" } });
+    expect(last()?.appearance).toEqual({ title: ["b", "gone", "a", "c"] });
+    fireEvent.click(screen.getByRole("button", { name: "Remove Alpha from title" }));
+    fireEvent.click(screen.getByRole("button", { name: "Remove Beta from title" }));
+    fireEvent.click(screen.getByRole("button", { name: "Remove c from title" }));
+    expect(last()?.appearance).toEqual({ title: ["gone"] });
+  });
+});
+
 describe("inspector path views", () => {
   const edges = [
     { from: "a", to: "b", kind: "choice" },
