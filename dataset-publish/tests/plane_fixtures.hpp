@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dataset_publish/fixture_runs.hpp"
 #include "dataset_publish/publish.hpp"
 #include "dataset_publish/store.hpp"
 #include "platform/fs.hpp"
@@ -128,15 +129,6 @@ inline AnalyticsWorkflowRunRow run_row(std::string run_id, std::string started_t
       .form_box_id = std::move(form_box),
       .form_status = std::move(form_status),
   };
-}
-
-// The three workflow runs that a new data root is seeded with.
-inline std::vector<AnalyticsWorkflowRunRow> fixture_runs() {
-  auto first = run_row("fixture-run-1", "2026-07-21T10:00:00Z", "basics", "completed");
-  first.completed_ts = "2026-07-21T10:05:00Z";
-  first.status = "completed";
-  return {first, run_row("fixture-run-2", "2026-07-21T11:00:00Z", "basics", "active"),
-          run_row("fixture-run-3", "2026-07-21T11:30:00Z", "basics", "active")};
 }
 
 }  // namespace plane_test

@@ -199,7 +199,7 @@ TEST(S3Plane, OpenedFromTheEnvironmentPullsAndPublishes) {
 
   // Publishing through the first plane puts the batch and the shared catalog documents.
   Publisher publisher{first.catalog, first.store};
-  auto runs = fixture_runs();
+  auto runs = fixture_workflow_runs();
   auto batch = publisher.publish_workflow_runs(runs).value();
   EXPECT_TRUE(batch.uri.starts_with("s3://plane/"));
   auto latest = first.store->get("catalog/analytics.workflow_runs.v1/latest.json").value();
