@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dodozir_avezedi_vid/form_projection.hpp"
+
 namespace dodozir_avezedi_vid {
 
 namespace dp = dataset_publish;
@@ -25,7 +27,48 @@ const json* first_guide_steps(const json& document) {
   return steps != first.end() && steps->is_array() ? &*steps : nullptr;
 }
 
+// Pulls the shared catalog first; a failed pull leaves whatever the local catalog holds.
+std::expected<std::vector<dp::FormBoxStats>, std::string> form_box_stats_inner(AppState& state,
+                                                                               std::string_view definition_id) {
+  (void)state.store.catalog.pull_known();
+  auto stats = dp::AnalyticsQuery{state.store.catalog, *state.store.store}.form_box_stats(definition_id);
+  if (!stats) return std::unexpected(stats.error().to_string());
+  return std::move(*stats);
+}
+
+std::size_t workflow_run_partitions(AppState& state) {
+  (void)state.store.catalog.pull_known();
+  auto document = state.store.catalog.get(workflow_runs_dataset);
+  return document ? document->partitions.size() : 0;
+}
+
 }  // namespace
+
+CommandResult analytics_form_box_stats(AppState& state, const std::string& definition_id) {
+  auto stats = form_box_stats_inner(state, definition_id);
+  if (!stats) return std::unexpected(std::move(stats.error()));
+  return form_box_stats_out(*stats);
+}
+
+CommandResult analytics_open_monitor(AppState& state, const std::string& package_id) {
+  auto document = state.store.load_local_package(package_id);
+  if (!document) document = state.store.load_builtin(package_id);
+  if (!document) return std::unexpected(std::move(document.error()));
+  const std::string* id = text_at(*document, "id");
+  const std::string definition_id = id ? *id : package_id;
+  auto stats = form_box_stats_inner(state, definition_id);
+  if (!stats) return std::unexpected(std::move(stats.error()));
+  if (stats->empty()) stats = form_box_stats_inner(state, fixture_definition).value_or(std::vector<dp::FormBoxStats>{});
+  auto aligned = align_stats_to_document_steps(std::move(*stats), *document);
+  return monitor_out(package_id, definition_id, *document, aligned, workflow_run_partitions(state));
+}
+
+CommandResult open_simulate_intent(AppState& state, const std::string& definition_draft_id,
+                                   const std::optional<std::string>& dataset_id, const std::optional<std::string>& mode) {
+  const std::string id = dataset_id.value_or(std::string(workflow_runs_dataset));
+  (void)state.store.catalog.pull_known();
+  return simulate_intent_out(definition_draft_id, id, mode, state.store.catalog.get(id));
+}
 
 std::vector<std::string> flow_guide_step_ids(const json& steps) {
   std::vector<std::string> ids;

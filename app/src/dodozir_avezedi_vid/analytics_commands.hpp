@@ -8,6 +8,7 @@
 
 #include "dataset_publish/catalog.hpp"
 #include "dataset_publish/query.hpp"
+#include "dodozir_avezedi_vid/app_state.hpp"
 #include "dodozir_avezedi_vid/command_result.hpp"
 
 namespace dodozir_avezedi_vid {
@@ -15,6 +16,13 @@ namespace dodozir_avezedi_vid {
 inline constexpr std::string_view workflow_runs_dataset = "analytics.workflow_runs.v1";
 inline constexpr std::string_view fixture_definition = "@varirev/economic-intent@1.0.0";
 inline constexpr std::string_view default_intent_mode = "hypothetical";
+
+CommandResult analytics_form_box_stats(AppState& state, const std::string& definition_id);
+// A local package's document (else a built-in one) with its counts, or the fixture's counts when it
+// has none.
+CommandResult analytics_open_monitor(AppState& state, const std::string& package_id);
+CommandResult open_simulate_intent(AppState& state, const std::string& definition_draft_id,
+                                   const std::optional<std::string>& dataset_id, const std::optional<std::string>& mode);
 
 // The FormBox ids of the collect-fields steps ("op" absent or not a text counts as one); a step
 // without a text "id" is "step-{i}", i counted over every element.
