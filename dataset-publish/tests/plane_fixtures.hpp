@@ -15,33 +15,14 @@
 #include "dataset_publish/publish.hpp"
 #include "dataset_publish/store.hpp"
 #include "platform/fs.hpp"
+#include "temp_dir.hpp"
 
 namespace plane_test {
 
 namespace fs = std::filesystem;
 using namespace dataset_publish;
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TV_TEST_TMP");
-    fs::path parent = base ? fs::path(base) : fs::temp_directory_path();
-    std::random_device random;
-    path_ = parent / ("plane-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& rest) const { return path_ / rest; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempDir;
 
 inline std::string read(const fs::path& path) {
   return platform::fs::read_file(path).value();
