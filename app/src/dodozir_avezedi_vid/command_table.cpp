@@ -7,6 +7,7 @@
 #include "dodozir_avezedi_vid/document_commands.hpp"
 #include "dodozir_avezedi_vid/intent_commands.hpp"
 #include "dodozir_avezedi_vid/session_commands.hpp"
+#include "dodozir_avezedi_vid/settings_commands.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -32,15 +33,14 @@ std::vector<CommandEntry> build_table() {
       {"list_field_profiles", sync, with_state(list_field_profiles)},
       {"list_definition_packs", sync, with_state(list_definition_packs)},
       {"list_inventoriable_thing_types", sync, with_state(list_inventoriable_thing_types)},
-      {"publish_local", sync, with_state(not_built<json>, Keys<Json>{{"document"}})},
+      {"publish_local", sync, with_state(publish_local, Keys<Json>{{"document"}})},
       {"canonical_hash", sync, stateless(canonical_hash, Keys<Json>{{"document"}})},
       {"validate_document", sync, with_state(validate_document, Keys<Json>{{"document"}})},
       {"veldric_data_root", sync, with_state(veldric_data_root)},
-      {"export_definitions_dir", sync, with_state(not_built<std::string>, Keys<Text>{{"targetDir"}})},
-      {"get_veldric_settings", sync, with_state(not_built<>)},
+      {"export_definitions_dir", sync, with_state(export_definitions_dir, Keys<Text>{{"targetDir"}})},
+      {"get_veldric_settings", sync, with_state(get_veldric_settings)},
       {"set_veldric_settings", sync,
-       with_state(not_built<std::optional<std::string>, std::optional<std::string>>,
-                  Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
+       with_state(set_veldric_settings, Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
       {"session_start", sync, with_state(session_start, Keys<Json, JsonOrNull>{{"document", "fieldsJson"}})},
       {"session_form", sync, with_state(session_form, Keys<Text>{{"sessionId"}})},
       {"session_stage", sync, with_state(session_stage, Keys<Text, PatchList>{{"sessionId", "patches"}})},

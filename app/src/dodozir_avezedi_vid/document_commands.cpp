@@ -6,6 +6,7 @@
 #include "definition_kernel/engine/technically_verify.hpp"
 #include "definition_kernel/model/canonical.hpp"
 #include "dodozir_avezedi_vid/builtin_library.hpp"
+#include "dodozir_avezedi_vid/orvane_export.hpp"
 #include "platform/digest.hpp"
 #include "platform/text.hpp"
 
@@ -101,5 +102,22 @@ CommandResult validate_document(AppState& state, const json& document) {
 }
 
 CommandResult veldric_data_root(AppState& state) { return platform::text::utf8_lossy(state.store.root.string()); }
+
+}  // namespace dodozir_avezedi_vid
+
+namespace dodozir_avezedi_vid {
+
+CommandResult publish_local(AppState& state, const json& document) {
+  auto published = state.store.publish_local(document, true);
+  if (!published) return std::unexpected(published.error().to_string());
+  export_published_package(state.store, *published, state.env, ExportFailure::reported);
+  return published->to_json();
+}
+
+CommandResult export_definitions_dir(AppState& state, const std::string& target_dir) {
+  auto written = state.store.export_definitions_dir(target_dir);
+  if (!written) return std::unexpected(std::move(written.error()));
+  return *written;
+}
 
 }  // namespace dodozir_avezedi_vid

@@ -27,5 +27,9 @@ CommandResult canonical_hash(const json& document);
 // Reading errors and verification errors make ok false; FlowGuide issues are listed but never do.
 CommandResult validate_document(AppState& state, const json& document);
 CommandResult veldric_data_root(AppState& state);
+// Publishes with legacy guides migrated, then exports for Orvane when a folder is configured; a
+// failed export is reported on the error stream and never fails the publish.
+CommandResult publish_local(AppState& state, const json& document);
+CommandResult export_definitions_dir(AppState& state, const std::string& target_dir);
 
 }  // namespace dodozir_avezedi_vid
