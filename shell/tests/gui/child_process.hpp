@@ -45,7 +45,7 @@ inline std::vector<std::string> environment_with(
 }
 
 inline Child start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& stderr_path) {
+                   const std::string& stderr_path, const std::string& cwd = {}) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -56,6 +56,7 @@ inline Child start(const std::vector<std::string>& argv, const std::vector<std::
   if (pid == 0) {
     const int err = open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, STDERR_FILENO);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execve(args[0], args.data(), vars.data());
     _exit(127);
   }
