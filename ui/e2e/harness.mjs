@@ -111,6 +111,7 @@ export async function start(options = {}) {
   const session = new AppSession({ client, driver, exited, home, dataHome, keepData: options.keepData });
   try {
     await waitFor("WebKitWebDriver", async () => (await client.status()).ready, 30000);
+    session.launchedAt = Date.now();  // the driver starts the program on the new session
     await client.newSession({
       alwaysMatch: {
         "webkitgtk:browserOptions": { binary: options.program ?? programPath, args: ["--automation"] },
@@ -134,6 +135,7 @@ export class AppSession {
     this.home = home;
     this.dataHome = dataHome;
     this.keepData = keepData;
+    this.launchedAt = null;
   }
 
   // The data root the program opened: the identifier's folder under the temporary data home.
