@@ -1,6 +1,7 @@
 // The program's start-up as a process (under Xvfb with a private session bus): where its data goes,
 // how it fails, and the hand-over to a running instance.
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,6 +47,31 @@ class Program : public ::testing::Test {
     return false;
   }
 
+  // Whether an instance holds the application's name on this test's session bus.
+  static bool registered() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus) return false;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+        g_variant_new("(s)", identifier), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    gboolean owned = FALSE;
+    if (reply) {
+      g_variant_get(reply, "(b)", &owned);
+      g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return owned;
+  }
+
+  static bool wait_until_registered(std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (registered()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
   static void stop(const tv_test::Child& child) {
     kill(child.pid, SIGTERM);
     tv_test::wait_for(child, 10s);
@@ -84,7 +110,7 @@ TEST_F(Program, DataRootThatCannotHoldTheStoreEndsTheStart) {
 
 TEST_F(Program, SecondStartHandsOverAndLeavesItsDataRootAlone) {
   auto first = start({{"XDG_DATA_HOME", (dir_ / "first").string()}});
-  ASSERT_TRUE(wait_until_exists(dir_ / "first" / identifier / "drafts", 60s));
+  ASSERT_TRUE(wait_until_registered(60s));
   auto second = tv_test::wait_for(start({{"XDG_DATA_HOME", (dir_ / "second").string()}}), 5s);
   EXPECT_EQ(second.status, 0) << second.stderr_text;
   EXPECT_FALSE(fs::exists(dir_ / "second"));
