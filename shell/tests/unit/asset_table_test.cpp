@@ -1,5 +1,7 @@
 #include "webview_shell/gtk/asset_table.hpp"
 
+#include "webview_shell/gtk/asset_scheme.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -75,6 +77,22 @@ TEST(AssetTable, ContentTypesByExtension) {
       {"/v1.2/file", "application/octet-stream"},
   };
   for (const auto& [path, type] : cases) EXPECT_EQ(content_type_for(path), type) << path;
+}
+
+}  // namespace
+}  // namespace webview_shell
+
+namespace webview_shell {
+namespace {
+
+TEST(AppOrigin, OnlyTheExactSchemeAndHost) {
+  for (const char* uri : {"app://localhost", "app://localhost/", "app://localhost/index.html?x#y", "app://localhost?q"}) {
+    EXPECT_TRUE(on_app_origin(uri)) << uri;
+  }
+  for (const char* uri : {"app://localhost.evil/", "app://localhost:8080/", "app://other/", "https://localhost/",
+                          "app:/localhost/", "about:blank", ""}) {
+    EXPECT_FALSE(on_app_origin(uri)) << uri;
+  }
 }
 
 }  // namespace
