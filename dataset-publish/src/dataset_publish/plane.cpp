@@ -103,11 +103,12 @@ std::expected<Plane, PlaneError> open_plane_from_env(const std::filesystem::path
   if (auto made = fs::create_directories(catalog_dir); !made) {
     return std::unexpected(PlaneError::Catalog{CatalogError::Io{made.error()}});
   }
-  Plane plane{.store = opened->store, .catalog = DatasetCatalog(catalog_dir)};
+  Plane plane{.store = opened->store, .catalog = DatasetCatalog(catalog_dir), .initial_pull_error = std::nullopt};
   if (opened->shared) {
     plane.catalog = plane.catalog.with_remote(plane.store);
     if (auto pulled = plane.catalog.pull_known(); !pulled) {
       platform::diagnostics::line("dataset-plane: initial catalog pull failed: " + pulled.error().to_string());
+      plane.initial_pull_error = pulled.error();
     }
   }
   return plane;

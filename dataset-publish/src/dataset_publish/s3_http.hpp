@@ -73,8 +73,6 @@ using Exchange = std::expected<Response, TransportError>;
 inline constexpr long connect_timeout_ms = 10'000;
 Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& request);
 
-// RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.
-std::string percent_encode(std::string_view text, bool keep_slash);
 // Path-style: the endpoint without its trailing "/", then "/{bucket}/{key}", both encoded.
 std::string object_url(std::string_view endpoint, std::string_view bucket, std::string_view key);
 

@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers: Unicode White_Space trimming, ASCII lower-casing, UTF-8 checks.
+// Text helpers: Unicode White_Space trimming, ASCII lower-casing, UTF-8 checks, URL escaping.
 
 #include <cstddef>
 #include <string>
@@ -21,5 +21,7 @@ char32_t decode_utf8(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 // The text with every invalid byte replaced by U+FFFD (for display of paths and other raw bytes).
 std::string utf8_lossy(std::string_view s);
+// RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.
+std::string percent_encode(std::string_view text, bool keep_slash);
 
 }  // namespace platform::text

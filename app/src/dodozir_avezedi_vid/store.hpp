@@ -1,0 +1,75 @@
+#pragma once
+// The local store: one data root holding drafts, immutable local packages and settings, plus the
+// dataset plane opened on the same root. Nothing is cached; every operation reads what it needs.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "dataset_publish/catalog.hpp"
+#include "dataset_publish/plane.hpp"
+#include "dataset_publish/store.hpp"
+#include "definition_kernel/engine/resolve.hpp"
+#include "dodozir_avezedi_vid/drafts.hpp"
+#include "dodozir_avezedi_vid/listings.hpp"
+#include "dodozir_avezedi_vid/local_packages.hpp"
+#include "dodozir_avezedi_vid/store_files.hpp"
+#include "platform/env.hpp"
+
+namespace dodozir_avezedi_vid {
+
+struct LocalStore {
+  fs::path root;
+  dataset_publish::DatasetCatalog catalog;
+  std::shared_ptr<dataset_publish::ObjectStore> store;
+
+  LocalStore(fs::path root, dataset_publish::DatasetCatalog catalog,
+             std::shared_ptr<dataset_publish::ObjectStore> store)
+      : root(std::move(root)), catalog(std::move(catalog)), store(std::move(store)) {}
+  LocalStore(LocalStore&&) = default;
+  LocalStore& operator=(LocalStore&&) = default;
+  LocalStore(const LocalStore&) = delete;
+  LocalStore& operator=(const LocalStore&) = delete;
+
+  // Creates "drafts" and "packages" (and the root), opens the dataset plane from `env`, and seeds
+  // the fixture workflow runs when their dataset has no partition yet.
+  static Result<LocalStore> open(fs::path root, const platform::env::Lookup& env,
+                                 const dataset_publish::S3StoreOpener& open_s3 = dataset_publish::open_s3_store);
+
+  // Drafts.
+  Result<DraftDocument> load_draft(std::string_view draft_id) const;
+  // Writes the draft, then deletes the other drafts of its family.
+  Status save_draft(const DraftDocument& draft) const;
+  Status prune_other_drafts_in_family(std::string_view draft_id, std::string_view package_id) const;
+  // An absent draft is no error.
+  Status delete_draft(std::string_view draft_id) const;
+  // One draft per family, newest first; deletes the drafts not kept.
+  Result<std::vector<DraftSummary>> list_drafts() const;
+
+  // Local packages.
+  Result<std::vector<PackageSummary>> list_local_packages() const;
+  // The document as submitted ("graphDocument", else "document").
+  Result<json> load_local_package(std::string_view id) const;
+  // The stored document ("document").
+  Result<json> load_local_package_for_export(std::string_view id) const;
+  // The library documents, then every loadable local package's stored document.
+  Result<std::vector<json>> known_documents() const;
+
+  // The built-in library.
+  Result<json> load_builtin(std::string_view id) const;
+  Result<std::vector<PackageSummary>> list_builtins() const;
+
+  // Library listings.
+  Result<std::vector<PackageSummary>> list_field_profiles() const;
+  Result<std::vector<PackageSummary>> list_inventoriable_thing_types() const;
+  Result<std::vector<DefinitionPackLibraryEntry>> list_definition_packs() const;
+};
+
+// The library, every loadable local package's submitted document, then `document`; later ids take
+// the place of earlier equal ones.
+Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store, const json& document);
+
+}  // namespace dodozir_avezedi_vid
