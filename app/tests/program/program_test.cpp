@@ -90,6 +90,8 @@ TEST_F(Program, OpensItsStoreUnderTheUsersDataDirectory) {
        dir_ / "xdg" / identifier},
       {"relative XDG_DATA_HOME", {{"XDG_DATA_HOME", "xdg"}, {"HOME", (dir_ / "home").string()}},
        dir_ / "home/.local/share" / identifier},
+      {"empty XDG_DATA_HOME", {{"XDG_DATA_HOME", ""}, {"HOME", (dir_ / "home2").string()}},
+       dir_ / "home2/.local/share" / identifier},
       {"neither", {{"XDG_DATA_HOME", ""}}, dir_ / "zuvadod-uzeruvu-devo"},
   };
   for (const auto& c : cases) {

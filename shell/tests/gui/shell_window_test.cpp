@@ -92,11 +92,26 @@ TEST_F(ShellWindow, PageCallsCommandsAndLoadsItsFiles) {
   EXPECT_EQ(r.at("secure"), true);
   EXPECT_EQ(r.at("styled"), "7px");
   EXPECT_EQ(r.at("visits"), 1);
+  // No window manager runs here, so the request to maximize leaves the restored size.
+  EXPECT_EQ(r.at("size"), json({1280, 800}));
 
   // Local storage lives in the data folder and survives the restart.
   run = tv_test::wait_for(host("profile", {}), 90s);
   ASSERT_EQ(run.status, 0) << run.stderr_text;
   EXPECT_EQ(read_report("profile").at("visits"), 2);
+}
+
+TEST_F(ShellWindow, OpensMaximizedUnderAWindowManager) {
+  auto manager = tv_test::start({"/usr/bin/openbox"}, tv_test::environment_with({}),
+                                (dir_ / "openbox.stderr").string());
+  std::this_thread::sleep_for(1s);
+  auto run = tv_test::wait_for(host("maximized", {}), 90s);
+  kill(manager.pid, SIGTERM);
+  tv_test::wait_for(manager, 10s);
+  ASSERT_EQ(run.status, 0) << run.stderr_text;
+  const json size = read_report("maximized").at("size");
+  EXPECT_EQ(size.at(0), 1920);  // the screen's width: maximized
+  EXPECT_GT(size.at(1), 800);
 }
 
 TEST_F(ShellWindow, FailedStartupHookEndsTheRunBeforeThePageLoads) {
