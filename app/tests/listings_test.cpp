@@ -21,12 +21,6 @@ json collection_stock(std::string id, std::optional<std::string> label) {
   return doc;
 }
 
-std::vector<std::pair<std::string, std::string>> id_and_source(const std::vector<PackageSummary>& rows) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const auto& row : rows) out.emplace_back(row.id, row.source);
-  return out;
-}
-
 TEST_F(Listings, FieldProfiles) {
   store();
   write_json(packages() / "varirev" / "color@1.0.0.json", envelope(profile("@varirev/color@1.0.0", "Mine")));

@@ -1,4 +1,5 @@
 #include "dataset_publish/query.hpp"
+#include "platform/diagnostics.hpp"
 #include "store_fixture.hpp"
 
 namespace {
@@ -61,6 +62,53 @@ TEST_F(StoreTest, ExistingDraftsFolderWithoutPackages) {
   store();
   EXPECT_TRUE(fs::is_directory(packages()));
   EXPECT_EQ(read(drafts() / "a.json"), "x");
+}
+
+// A shared store in memory whose reads can be made to fail, recording the keys written.
+class SharedStore : public dp::ObjectStore {
+ public:
+  bool reads_fail = false;
+  std::vector<std::string> written;
+
+  dp::StoreResult<dp::PutResult> put_immutable(std::string_view key, std::string_view bytes) override {
+    return put(key, bytes);
+  }
+  dp::StoreResult<dp::PutResult> put_replace(std::string_view key, std::string_view bytes) override {
+    return put(key, bytes);
+  }
+  dp::StoreResult<std::string> get(std::string_view key) override {
+    if (reads_fail) return std::unexpected(dp::ObjectStoreError::S3{"dispatch failure"});
+    return std::unexpected(dp::ObjectStoreError::NotFound{std::string(key)});
+  }
+  dp::StoreResult<bool> exists(std::string_view) override { return false; }
+  std::optional<fs::path> local_path(std::string_view) override { return std::nullopt; }
+  dp::StoreResult<fs::path> materialize_for_query(std::string_view key, std::string_view) override {
+    return std::unexpected(dp::ObjectStoreError::NotFound{std::string(key)});
+  }
+
+ private:
+  dp::StoreResult<dp::PutResult> put(std::string_view key, std::string_view bytes) {
+    written.emplace_back(key);
+    return dp::PutResult{std::string(key), dp::content_hash(bytes), "s3://b/" + std::string(key), bytes.size()};
+  }
+};
+
+// After a failed pull the local catalog says nothing about the shared one, so nothing is seeded
+// over it; after a pull that found no shared document the fixture runs are published.
+TEST_F(StoreTest, SharedStoreIsSeededOnlyAfterASuccessfulPull) {
+  for (bool reads_fail : {true, false}) {
+    auto shared = std::make_shared<SharedStore>();
+    shared->reads_fail = reads_fail;
+    auto opener = [&](const dp::S3Settings&) -> dp::StoreResult<std::shared_ptr<dp::ObjectStore>> { return shared; };
+    const fs::path data = tmp / (reads_fail ? "failed-pull" : "empty-remote");
+    platform::diagnostics::Capture capture;
+    auto opened = LocalStore::open(data, platform::env::from_map({{"S3_ENDPOINT", "https://s3.test"}}), opener);
+    ASSERT_TRUE(opened) << opened.error();
+    EXPECT_EQ(opened->store, shared);
+    EXPECT_EQ(capture.lines().size(), reads_fail ? 1u : 0u);
+    EXPECT_EQ(shared->written.empty(), reads_fail) << reads_fail;
+    EXPECT_EQ(fs::exists(opened->catalog.path_for("analytics.workflow_runs.v1")), !reads_fail);
+  }
 }
 
 TEST_F(StoreTest, SeedingFollowsTheCatalogDocument) {

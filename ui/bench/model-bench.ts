@@ -39,19 +39,31 @@ function median(values: number[]): number {
   return sorted.length % 2 === 1 ? (sorted[middle] as number) : ((sorted[middle - 1] as number) + (sorted[middle] as number)) / 2;
 }
 
-async function timed(runs: number, work: () => unknown): Promise<number[]> {
-  const times: number[] = [];
+interface Times {
+  wall: number[];
+  cpu: number[];
+}
+
+// Wall time, and the process's CPU time beside it: on a busy machine the second stays meaningful.
+async function timed(runs: number, work: () => unknown): Promise<Times> {
+  const times: Times = { wall: [], cpu: [] };
   for (let i = 0; i < runs; i += 1) {
+    const cpu = process.cpuUsage();
     const start = performance.now();
     await work();
-    times.push(performance.now() - start);
+    times.wall.push(performance.now() - start);
+    const used = process.cpuUsage(cpu);
+    times.cpu.push((used.user + used.system) / 1000);
   }
   return times;
 }
 
-function report(name: string, times: number[], target: number): void {
-  const m = median(times);
-  console.log(`${name}: median ${m.toFixed(2)} ms over ${times.length} runs (target ≤ ${target} ms) ${m <= target ? "ok" : "SLOW"}`);
+function report(name: string, times: Times, target: number): void {
+  const wall = median(times.wall);
+  const cpu = median(times.cpu);
+  console.log(
+    `${name}: median ${wall.toFixed(2)} ms (CPU ${cpu.toFixed(2)} ms) over ${times.wall.length} runs, target ≤ ${target} ms: ${wall <= target ? "ok" : "SLOW"}`,
+  );
 }
 
 const large = largeDocument(1000, 2000, 2);

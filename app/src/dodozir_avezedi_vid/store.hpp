@@ -16,6 +16,8 @@
 #include "dodozir_avezedi_vid/drafts.hpp"
 #include "dodozir_avezedi_vid/listings.hpp"
 #include "dodozir_avezedi_vid/local_packages.hpp"
+#include "dodozir_avezedi_vid/publish_local.hpp"
+#include "dodozir_avezedi_vid/settings.hpp"
 #include "dodozir_avezedi_vid/store_files.hpp"
 #include "platform/env.hpp"
 
@@ -49,6 +51,10 @@ struct LocalStore {
   // One draft per family, newest first; deletes the drafts not kept.
   Result<std::vector<DraftSummary>> list_drafts() const;
 
+  // Local publishing. The free-version search tries three-part versions, bumping the patch.
+  Result<FreePackageId> assign_free_package_id(const json& document) const;
+  std::expected<PublishResult, PublishLocalError> publish_local(const json& document, bool migrate) const;
+
   // Local packages.
   Result<std::vector<PackageSummary>> list_local_packages() const;
   // The document as submitted ("graphDocument", else "document").
@@ -57,6 +63,19 @@ struct LocalStore {
   Result<json> load_local_package_for_export(std::string_view id) const;
   // The library documents, then every loadable local package's stored document.
   Result<std::vector<json>> known_documents() const;
+
+  // Export for Orvane: the written file's path, or the number of exported packages.
+  Result<fs::path> export_package_to_dir(std::string_view id, const fs::path& dir) const;
+  Result<std::size_t> export_definitions_dir(const fs::path& dir) const;
+
+  // Settings. Loading gives the values as stored (defaults without a file); saving trims the token,
+  // normalises the URL and writes the file with mode 0600. Resolution ignores an unreadable file.
+  Result<VeldricSettings> load_settings() const;
+  Status save_settings(const VeldricSettings& settings,
+                       const RegistryDefaults& defaults = RegistryDefaults::built_in()) const;
+  std::string resolve_registry_url(const platform::env::Lookup& env,
+                                   const RegistryDefaults& defaults = RegistryDefaults::built_in()) const;
+  std::string resolve_registry_publish_token(const platform::env::Lookup& env) const;
 
   // The built-in library.
   Result<json> load_builtin(std::string_view id) const;

@@ -121,6 +121,8 @@ CURLcode configure(CURL* easy, const Signing& signing, const Request& request, c
   option(CURLOPT_PATH_AS_IS, 1L);
   option(CURLOPT_PROXY, "");  // proxy variables of the environment are not followed
   option(CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  option(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  option(CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
   option(CURLOPT_CAINFO, static_cast<char*>(nullptr));
   option(CURLOPT_CAPATH, static_cast<char*>(nullptr));
   option(CURLOPT_CAINFO_BLOB, &blob);

@@ -38,12 +38,16 @@ struct Signing {
 
 enum class Method { get, put, head };
 
+inline constexpr long default_stall_seconds = 30;
+
 struct Request {
   Method method = Method::get;
   std::string url;
   std::string body;  // sent with a put
   // Further header lines; the store's own requests need none.
   std::vector<std::string> headers;
+  // The transfer fails when it moves under one byte a second for this many seconds.
+  long stall_seconds = default_stall_seconds;
 };
 
 struct Response {

@@ -19,7 +19,7 @@ import {
   updateGuide,
 } from "./guide.ts";
 import { newUuid } from "./ids.ts";
-import { define, isObject, listOf, member, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { define, isObject, listOf, mapEntries, member, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
 import { cleanKnownRef, formRowOrder, refField } from "./known-values.ts";
 import { ensureFlowGuide } from "./normalize.ts";
 import { addRole, firstHumanRole, fixSystemRoles, isPublishBox, isUnpublishBox } from "./roles.ts";
@@ -43,10 +43,6 @@ function appendBox(guide: JsonObject, box: JsonObject): JsonObject {
   const position = defaultFormPosition(stepsOf(guide).length);
   const added = withKeys(guide, { steps: [...stepsOf(guide), box] });
   return addRole(withStepPosition(added, box.id as string, position), box.role as string);
-}
-
-function guideEdgesOf(guide: JsonObject): JsonObject[] {
-  return listOf(member(guide, "edges")).filter(isObject);
 }
 
 export function addPublishStep(document: JsonObject, guideId?: string): AddedForm {
@@ -74,37 +70,51 @@ export function ensureUnpublishPartner(document: JsonObject, guideId?: string): 
   if (!guide || publishIds.length === 0) return { document: start, formId: "" };
   let formId = "";
   const result = updateGuide(start, guideId, (g) => {
-    let next = withKeys(g, { edges: edgesBetweenForms(listOf(member(g, "edges")), formBoxIds(g)) });
-    const isUnpublishId = (id: unknown) => {
-      const box = typeof id === "string" ? findFormBox(next, id) : undefined;
-      return box !== undefined && isUnpublishBox(box);
-    };
-    const partnered = (id: string) => guideEdgesOf(next).some((e) => member(e, "from") === id && isUnpublishId(member(e, "to")));
-    const index = publishIds.findIndex((id) => !partnered(id));
-    if (index >= 0) {
-      const from = publishIds[index] as string;
-      formId = newUuid();
-      next = appendBox(next, {
-        op: "collect-fields",
-        id: formId,
-        label: index === 0 ? "Unpublish" : `Unpublish ${index + 1}`,
-        role: firstHumanRole(member(next, "roles")),
-        fields: [],
-        unpublish: true,
-      });
-      next = withKeys(next, { edges: [...listOf(member(next, "edges")), { from, to: formId, kind: "choice" }] });
-    }
-    const edges = listOf(member(next, "edges")).map((edge) =>
-      isObject(edge) && publishIds.includes(member(edge, "from") as string) && isUnpublishId(member(edge, "to")) &&
-      member(edge, "kind") !== "choice"
-        ? withKeys(edge, { kind: "choice" })
-        : edge,
-    );
-    next = withKeys(next, { edges: edgesBetweenForms(edges, formBoxIds(next)) });
-    for (const id of publishIds) next = clearBoundsIfSingleOut(next, id);
-    return fixSystemRoles(next);
+    const between = withKeys(g, { edges: edgesBetweenForms(listOf(member(g, "edges")), formBoxIds(g)) });
+    const added = addMissingPartner(between, publishIds);
+    formId = added.formId;
+    return finishPartners(added.guide, publishIds);
   });
   return { document: result, formId };
+}
+
+function leadsToUnpublish(guide: JsonObject, edge: Json, publishIds: readonly string[]): boolean {
+  if (!isObject(edge) || !publishIds.includes(member(edge, "from") as string)) return false;
+  const to = member(edge, "to");
+  const box = typeof to === "string" ? findFormBox(guide, to) : undefined;
+  return box !== undefined && isUnpublishBox(box);
+}
+
+// Gives the first Publish step without an Unpublish partner one, joined by a choice edge.
+function addMissingPartner(guide: JsonObject, publishIds: readonly string[]): { guide: JsonObject; formId: string } {
+  const edges = listOf(member(guide, "edges"));
+  const index = publishIds.findIndex(
+    (id) => !edges.some((edge) => leadsToUnpublish(guide, edge, publishIds) && member(edge as JsonObject, "from") === id),
+  );
+  if (index < 0) return { guide, formId: "" };
+  const formId = newUuid();
+  const withBox = appendBox(guide, {
+    op: "collect-fields",
+    id: formId,
+    label: index === 0 ? "Unpublish" : `Unpublish ${index + 1}`,
+    role: firstHumanRole(member(guide, "roles")),
+    fields: [],
+    unpublish: true,
+  });
+  const edge = { from: publishIds[index] as string, to: formId, kind: "choice" };
+  return { guide: withKeys(withBox, { edges: [...listOf(member(withBox, "edges")), edge] }), formId };
+}
+
+// Publish-to-Unpublish edges are choices; bounds and system roles follow the edges.
+function finishPartners(guide: JsonObject, publishIds: readonly string[]): JsonObject {
+  const edges = listOf(member(guide, "edges")).map((edge) =>
+    leadsToUnpublish(guide, edge, publishIds) && member(edge as JsonObject, "kind") !== "choice"
+      ? withKeys(edge as JsonObject, { kind: "choice" })
+      : edge,
+  );
+  let next = withKeys(guide, { edges: edgesBetweenForms(edges, formBoxIds(guide)) });
+  for (const id of publishIds) next = clearBoundsIfSingleOut(next, id);
+  return fixSystemRoles(next);
 }
 
 function onPublishBox(
@@ -283,20 +293,12 @@ function renameRef(ref: Json, oldId: string, newId: string): Json {
 }
 
 function renameInBox(box: JsonObject, oldId: string, newId: string): JsonObject {
-  const swap = (list: Json | undefined) => {
-    if (!Array.isArray(list) || !list.includes(oldId)) return list;
-    return list.map((id) => (id === oldId ? newId : id));
-  };
-  const mapList = (list: Json | undefined, change: (entry: Json) => Json) => {
-    if (!Array.isArray(list)) return list;
-    const next = list.map(change);
-    return next.every((entry, i) => entry === list[i]) ? list : next;
-  };
+  const swap = (id: Json) => (id === oldId ? newId : id);
   const patch = {
-    fields: swap(member(box, "fields")),
-    layoutOrder: swap(member(box, "layoutOrder")),
-    show: mapList(member(box, "show"), (ref) => renameRef(ref, oldId, newId)),
-    prefill: mapList(member(box, "prefill"), (entry) => {
+    fields: mapEntries(member(box, "fields"), swap),
+    layoutOrder: mapEntries(member(box, "layoutOrder"), swap),
+    show: mapEntries(member(box, "show"), (ref) => renameRef(ref, oldId, newId)),
+    prefill: mapEntries(member(box, "prefill"), (entry) => {
       if (!isObject(entry)) return entry;
       const target = trim(textOf(member(entry, "target")) ?? "") === oldId ? newId : member(entry, "target");
       const from = member(entry, "from");
@@ -320,24 +322,18 @@ function renameLayoutField(guide: JsonObject, oldId: string, newId: string): Jso
 
 // Another field's balances-with partner and inventory-delta commodity and unit fields follow a rename.
 function renameFieldReferences(field: JsonObject, oldId: string, newId: string): JsonObject {
-  const rules = listOf(member(field, "rules")).map((rule) =>
+  const rules = mapEntries(member(field, "rules"), (rule) =>
     isObject(rule) && member(rule, "rule") === "balances-with" && trim(textOf(member(rule, "field")) ?? "") === oldId
       ? withKeys(rule, { field: newId })
       : rule,
   );
-  const capabilities = listOf(member(field, "capabilities")).map((capability) => {
+  const capabilities = mapEntries(member(field, "capabilities"), (capability) => {
     if (!isObject(capability) || member(capability, "capability") !== "inventory-delta") return capability;
-    const renamed = (key: string) => (member(capability, key) === oldId ? newId : member(capability, key));
-    const next = withKeys(capability, { commodityField: renamed("commodityField"), unitField: renamed("unitField") });
-    return next.commodityField === capability.commodityField && next.unitField === capability.unitField ? capability : next;
+    const names = ["commodityField", "unitField"].filter((key) => member(capability, key) === oldId);
+    return names.length === 0 ? capability : withKeys(capability, Object.fromEntries(names.map((key) => [key, newId])));
   });
-  const changedRules = rules.some((rule, i) => rule !== listOf(member(field, "rules"))[i]);
-  const changedCapabilities = capabilities.some((c, i) => c !== listOf(member(field, "capabilities"))[i]);
-  if (!changedRules && !changedCapabilities) return field;
-  return withKeys(field, {
-    ...(changedRules ? { rules } : {}),
-    ...(changedCapabilities ? { capabilities } : {}),
-  });
+  if (rules === member(field, "rules") && capabilities === member(field, "capabilities")) return field;
+  return withKeys(field, { rules, capabilities });
 }
 
 export function replaceField(document: JsonObject, oldFieldId: string, newField: JsonObject): JsonObject {

@@ -14,16 +14,17 @@ function endOf(edge: JsonObject, key: "from" | "to"): string | undefined {
 // "choice" edge of the pair replaces it, so a pair joined by both kinds keeps the choice.
 export function dedupeEdges<E extends JsonObject>(edges: readonly unknown[]): E[] {
   const out: E[] = [];
-  const at = new Map<string, number>();
+  const at = new Map<string, Map<string, number>>();
   for (const edge of edges) {
     if (!isObject(edge)) continue;
     const from = endOf(edge, "from");
     const to = endOf(edge, "to");
     if (from === undefined || to === undefined) continue;
-    const pair = JSON.stringify([from, to]);
-    const index = at.get(pair);
+    const targets = at.get(from) ?? new Map<string, number>();
+    at.set(from, targets);
+    const index = targets.get(to);
     if (index === undefined) {
-      at.set(pair, out.length);
+      targets.set(to, out.length);
       out.push(edge as E);
     } else if (member(edge, "kind") === "choice" && member(out[index] as JsonObject, "kind") !== "choice") {
       out[index] = edge as E;

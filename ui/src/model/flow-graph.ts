@@ -28,7 +28,7 @@ import {
 import { define, hasOwn, isObject, listOf, member, nonEmpty, textOf, textsOf, withKeys } from "./json.ts";
 import type { Json, JsonObject } from "./json.ts";
 import { clampChoiceBounds, clampJoinAmounts, countIncoming, countOutgoing } from "./path-bounds.ts";
-import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles } from "./roles.ts";
+import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles, stepKindOf } from "./roles.ts";
 import { trim } from "./text.ts";
 
 export type FlowNodeKind = "step" | "field" | "field-projection" | "known-show" | "known-prefill";
@@ -120,6 +120,13 @@ function typeLabelOf(field: JsonObject | undefined, profileLabels: ReadonlyMap<s
   return isObject(shape) ? textOf(member(shape, "kind")) : undefined;
 }
 
+interface GraphContext {
+  guide: JsonObject;
+  fieldsById: Map<string, JsonObject>;
+  profileLabels: ReadonlyMap<string, string>;
+  nodes: FlowGraphNode[];
+}
+
 export function documentToFlowGraph(
   document: JsonObject,
   guideId?: string,
@@ -128,118 +135,131 @@ export function documentToFlowGraph(
   const index = findGuideIndex(document, guideId);
   const guide = index < 0 ? undefined : (guidesOf(document)[index] as JsonObject);
   if (!guide) return { nodes: [], edges: [] };
-  const edges = edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
-  const nodes: FlowGraphNode[] = [];
-  const fieldsById = fieldIndex(document);
-  const labelOf = (fieldId: string) => textOf(member(fieldsById.get(fieldId) ?? {}, "label"));
-
+  const context: GraphContext = { guide, fieldsById: fieldIndex(document), profileLabels, nodes: [] };
   stepsOf(guide).forEach((step, stepIndex) => {
-    if (!isFormBox(step)) return;
-    const id = stepId(step);
-    const nodeId = id ?? `step-${stepIndex}`;
-    const kind = {
-      label: member(step, "label"),
-      role: member(step, "role"),
-      publish: member(step, "publish"),
-      unpublish: member(step, "unpublish"),
-    };
-    const publish = isPublishStep(kind);
-    const unpublish = id !== undefined ? isUnpublishStep(kind) : kind.unpublish === true;
-    const withRows = !(unpublish && id !== undefined);
-    const fields = textsOf(member(step, "fields"));
-    const position = positionOf(guide, nodeId) ?? defaultFormPosition(stepIndex);
-    const node: FlowGraphNode = { id: nodeId, kind: "step", label: textOf(kind.label) ?? nodeId, x: position.x, y: position.y };
-    if (typeof kind.role === "string") node.role = kind.role;
-    if (publish) node.publish = true;
-    node.unpublish = unpublish;
-    node.fieldIds = unpublish ? [] : fields;
-    nodes.push(node);
-    if (!withRows) return;
-    let row = 0;
-    const rowNode = (fields: Omit<FlowGraphNode, "parentId" | "x" | "y">): FlowGraphNode => {
-      const placedRow = fields as FlowGraphNode;
-      placedRow.parentId = nodeId;
-      placedRow.x = ROW_X;
-      placedRow.y = ROW_TOP + ROW_PITCH * row++;
-      return placedRow;
-    };
-    const fieldRow = (fieldId: string) => {
-      const def = fieldsById.get(fieldId);
-      return { label: labelOf(fieldId) ?? fieldId, typeLabel: typeLabelOf(def, profileLabels), required: isRequiredField(def) };
-    };
-    if (publish) {
-      for (const fieldId of fields) {
-        const { typeLabel, ...rest } = fieldRow(fieldId);
-        nodes.push(rowNode({ id: projectionNodeId(nodeId, fieldId), kind: "field-projection", ...rest, ...(typeLabel !== undefined ? { typeLabel } : {}) }));
-      }
-      return;
-    }
-    const prefills = listOf(member(step, "prefill")).filter(
-      (p): p is JsonObject => isObject(p) && trim(textOf(member(p, "target")) ?? "") !== "" && refField(member(p, "from")) !== "",
-    );
-    const prefilled = new Set(prefills.map((p) => trim(textOf(member(p, "target")) ?? "")));
-    const remembered = new Set<string>();
-    const showNode = (known: JsonObject, fieldId: string) => {
-      remembered.add(knownRefKey(known));
-      nodes.push(
-        rowNode({
-          id: knownShowNodeId(nodeId, row),
-          kind: "known-show",
-          label: showRowLabel(known, labelOf(fieldId)),
-          typeLabel: freshnessOf(known),
-          required: false,
-          known,
-        }),
-      );
-    };
-    for (const formRow of formRows({ fields, show: member(step, "show"), layoutOrder: member(step, "layoutOrder") })) {
-      if (formRow.mode === "show") {
-        showNode(formRow.known ?? { process: "self", flow: "*", field: formRow.fieldId, freshness: "copied" }, formRow.fieldId);
-        continue;
-      }
-      const { label, typeLabel, required } = fieldRow(formRow.fieldId);
-      const shownType = prefilled.has(formRow.fieldId) ? (typeLabel !== undefined ? `${typeLabel} · prefill` : "prefill") : typeLabel;
-      nodes.push(
-        rowNode({
-          id: fieldNodeId(formRow.fieldId),
-          kind: "field",
-          label,
-          ...(shownType !== undefined ? { typeLabel: shownType } : {}),
-          required,
-        }),
-      );
-    }
-    for (const entry of listOf(member(step, "show"))) {
-      if (!isObject(entry) || remembered.has(knownRefKey(entry))) continue;
-      if (isSelfRef(entry) && fields.includes(refField(entry))) continue;
-      showNode(entry, refField(entry));
-    }
-    for (const entry of prefills) {
-      const target = trim(textOf(member(entry, "target")) ?? "");
-      const from = member(entry, "from");
-      nodes.push(
-        rowNode({
-          id: knownPrefillNodeId(nodeId, target, row),
-          kind: "known-prefill",
-          label: prefillRowLabel(entry, labelOf(target), labelOf(refField(from))),
-          typeLabel: freshnessOf(from),
-          required: false,
-          prefill: entry,
-        }),
-      );
-    }
+    if (isFormBox(step)) addFormBox(context, step, stepIndex);
   });
+  const edges = edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
+  return { nodes: context.nodes, edges: edges.map(graphEdge) };
+}
 
-  return {
-    nodes,
-    edges: edges.map((edge) => {
-      const from = member(edge, "from") as string;
-      const to = member(edge, "to") as string;
-      const kind = textOf(member(edge, "kind")) ?? "always";
-      const label = textOf(member(edge, "label"));
-      return { id: edgeId(from, to, kind), from, to, kind, ...(label !== undefined ? { label } : {}) };
-    }),
-  };
+function graphEdge(edge: JsonObject): FlowGraphEdge {
+  const from = member(edge, "from") as string;
+  const to = member(edge, "to") as string;
+  const kind = textOf(member(edge, "kind")) ?? "always";
+  const out: FlowGraphEdge = { id: edgeId(from, to, kind), from, to, kind };
+  const label = textOf(member(edge, "label"));
+  if (label !== undefined) out.label = label;
+  return out;
+}
+
+function addFormBox(context: GraphContext, step: JsonObject, stepIndex: number): void {
+  const id = stepId(step);
+  const nodeId = id ?? `step-${stepIndex}`;
+  const kind = stepKindOf(step);
+  const publish = isPublishStep(kind);
+  // Without an id only the flag makes an Unpublish step, and such a FormBox still shows its rows.
+  const unpublish = id !== undefined ? isUnpublishStep(kind) : kind.unpublish === true;
+  const fields = textsOf(member(step, "fields"));
+  const position = positionOf(context.guide, nodeId) ?? defaultFormPosition(stepIndex);
+  // Members are set one by one so that they keep the order of FlowGraphNode.
+  const node = { id: nodeId, kind: "step", label: textOf(kind.label) ?? nodeId } as FlowGraphNode;
+  if (typeof kind.role === "string") node.role = kind.role;
+  if (publish) node.publish = true;
+  node.unpublish = unpublish;
+  node.fieldIds = unpublish ? [] : fields;
+  node.x = position.x;
+  node.y = position.y;
+  context.nodes.push(node);
+  if (unpublish && id !== undefined) return;
+  const rows = new RowWriter(context, nodeId);
+  if (publish) fields.forEach((fieldId) => rows.field(projectionNodeId(nodeId, fieldId), "field-projection", fieldId, false));
+  else addFormBoxRows(rows, step, fields);
+}
+
+function addFormBoxRows(rows: RowWriter, step: JsonObject, fields: string[]): void {
+  const prefills = listOf(member(step, "prefill")).filter(
+    (p): p is JsonObject => isObject(p) && prefillTarget(p) !== "" && refField(member(p, "from")) !== "",
+  );
+  const prefilled = new Set(prefills.map(prefillTarget));
+  const show = member(step, "show");
+  for (const row of formRows({ fields, show, layoutOrder: member(step, "layoutOrder") })) {
+    if (row.mode === "show") rows.show(row.known ?? { process: "self", flow: "*", field: row.fieldId, freshness: "copied" });
+    else rows.field(fieldNodeId(row.fieldId), "field", row.fieldId, prefilled.has(row.fieldId));
+  }
+  for (const entry of listOf(show)) {
+    if (!isObject(entry) || rows.shows(entry)) continue;
+    if (isSelfRef(entry) && fields.includes(refField(entry))) continue;
+    rows.show(entry);
+  }
+  prefills.forEach((entry) => rows.prefill(entry));
+}
+
+const prefillTarget = (entry: JsonObject) => trim(textOf(member(entry, "target")) ?? "");
+
+// The rows of one FormBox, each placed at the next row index.
+class RowWriter {
+  private index = 0;
+  private readonly shown = new Set<string>();
+
+  constructor(
+    private readonly context: GraphContext,
+    private readonly formId: string,
+  ) {}
+
+  field(id: string, kind: "field" | "field-projection", fieldId: string, prefilled: boolean): void {
+    const def = this.context.fieldsById.get(fieldId);
+    const type = typeLabelOf(def, this.context.profileLabels);
+    const typeLabel = prefilled ? (type !== undefined ? `${type} · prefill` : "prefill") : type;
+    this.push({ id, kind, label: this.labelOf(fieldId) ?? fieldId, typeLabel, required: isRequiredField(def) });
+  }
+
+  show(known: JsonObject): void {
+    this.shown.add(knownRefKey(known));
+    const label = showRowLabel(known, this.labelOf(refField(known)));
+    this.push({ id: knownShowNodeId(this.formId, this.index), kind: "known-show", label, typeLabel: freshnessOf(known), required: false, known });
+  }
+
+  shows(known: JsonObject): boolean {
+    return this.shown.has(knownRefKey(known));
+  }
+
+  prefill(entry: JsonObject): void {
+    const target = prefillTarget(entry);
+    const from = member(entry, "from");
+    this.push({
+      id: knownPrefillNodeId(this.formId, target, this.index),
+      kind: "known-prefill",
+      label: prefillRowLabel(entry, this.labelOf(target), this.labelOf(refField(from))),
+      typeLabel: freshnessOf(from),
+      required: false,
+      prefill: entry,
+    });
+  }
+
+  private labelOf(fieldId: string): string | undefined {
+    return textOf(member(this.context.fieldsById.get(fieldId) ?? {}, "label"));
+  }
+
+  private push(row: {
+    id: string;
+    kind: FlowNodeKind;
+    label: string;
+    typeLabel: string | undefined;
+    required: boolean;
+    known?: JsonObject;
+    prefill?: JsonObject;
+  }): void {
+    const node = { id: row.id, kind: row.kind, label: row.label } as FlowGraphNode;
+    if (row.typeLabel !== undefined) node.typeLabel = row.typeLabel;
+    node.required = row.required;
+    node.parentId = this.formId;
+    node.x = ROW_X;
+    node.y = ROW_TOP + ROW_PITCH * this.index++;
+    if (row.known) node.known = row.known;
+    if (row.prefill) node.prefill = row.prefill;
+    this.context.nodes.push(node);
+  }
 }
 
 interface Row {
@@ -251,6 +271,7 @@ interface Row {
 
 // Stable sort by y; equal y keeps the given order.
 function byY<T extends { y: number }>(items: T[]): T[] {
+  if (items.every((item, i) => i === 0 || (items[i - 1] as T).y <= item.y)) return items;
   return items
     .map((item, index) => ({ item, index }))
     .sort((a, b) => a.item.y - b.item.y || a.index - b.index)
@@ -280,61 +301,151 @@ interface Built {
 export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guideId?: string): JsonObject {
   const guideIndex = findGuideIndex(document, guideId);
   if (guideIndex < 0) return document;
-  const guide = guidesOf(document)[guideIndex] as JsonObject;
+  const guides = guidesOf(document).slice();
+  guides[guideIndex] = new GuideWriter(guides[guideIndex] as JsonObject, graph).write();
+  return withKeys(document, { flowGuides: guides });
+}
 
-  // A FormBox without an id is drawn as "step-<index>"; finding it under that name keeps its members.
-  const existing = new Map<string, JsonObject>();
-  stepsOf(guide).forEach((step, index) => {
-    const id = stepId(step) ?? `step-${index}`;
-    if (isFormBox(step) && !existing.has(id)) existing.set(id, step);
-  });
-  const stepNodes = graph.nodes.filter((node) => node.kind === "step");
-  const stepNodeIds = new Set(stepNodes.map((node) => node.id));
-  const childrenOf = new Map<string, FlowGraphNode[]>();
-  for (const node of graph.nodes) {
-    if (node.kind === "step" || node.parentId === undefined) continue;
-    const list = childrenOf.get(node.parentId) ?? [];
-    list.push(node);
-    childrenOf.set(node.parentId, list);
-  }
-  const edges = dedupeEdges(
-    graph.edges.filter((edge) => edge.from && edge.to).map((edge) => edgeRecord(edge)),
-  );
+interface BoxRows {
+  fields: string[];
+  show?: Json[];
+  prefill?: Json[];
+  layoutOrder?: string[];
+}
 
-  const edgesFrom = groupBy(edges, "from");
-  const edgesTo = groupBy(edges, "to");
-  const placed = new Set<string>();
-  const stepLayout = new Map<string, StepPoint>();
-  const fieldLayout = new Map<string, FieldPlace>();
-  const built: Built[] = [];
+// Rebuilds one guide from a flow graph; the layout is written afresh from what it builds.
+class GuideWriter {
+  private readonly existing = new Map<string, JsonObject>();
+  // Row nodes by kind and parent ("<kind>\u0000<parent id>"; kinds hold no NUL).
+  private readonly childrenOf = new Map<string, FlowGraphNode[]>();
+  private readonly edges: JsonObject[];
+  private readonly edgesFrom: Map<string, JsonObject[]>;
+  private readonly edgesTo: Map<string, JsonObject[]>;
+  private readonly placed = new Set<string>();
+  private readonly stepLayout = new Map<string, StepPoint>();
+  private readonly fieldLayout = new Map<string, FieldPlace>();
+  private readonly built: Built[] = [];
 
-  for (const node of stepNodes) {
-    const old = existing.get(node.id) ?? {};
-    const role = node.role ?? textOf(member(old, "role"));
-    const eitherFlag = (key: "publish" | "unpublish") => node[key] === true || member(old, key) === true;
-    const unpublish = isUnpublishStep({ label: node.label, role, publish: eitherFlag("publish"), unpublish: eitherFlag("unpublish") });
-    const publish = isPublishStep({ label: node.label ?? member(old, "label"), role, publish: eitherFlag("publish"), unpublish });
-    const children = childrenOf.get(node.id) ?? [];
-    let fields: string[] = [];
-    let show: Json[] | undefined;
-    let prefill: Json[] | undefined;
-    let layoutOrder: string[] | undefined;
-
-    if (publish) {
-      const prefix = `field-proj:${node.id}:`;
-      for (const child of byY(children.filter((c) => c.kind === "field-projection"))) {
-        const fieldId = child.id.startsWith(prefix) ? child.id.slice(prefix.length) : "";
-        if (fieldId !== "" && !fields.includes(fieldId)) fields.push(fieldId);
-      }
-    } else if (!unpublish) {
-      ({ fields, show, layoutOrder } = collectRows(node.id, children, old, placed, fieldLayout));
-      const prefills = byY(children.filter((c) => c.kind === "known-prefill")).flatMap((c) => cleanPrefill(c.prefill) ?? []);
-      const oldPrefill = listOf(member(old, "prefill"));
-      prefill = prefills.length > 0 ? prefills : nonEmpty(oldPrefill);
+  constructor(
+    private readonly guide: JsonObject,
+    private readonly graph: FlowGraph,
+  ) {
+    // A FormBox without an id is drawn as "step-<index>"; finding it under that name keeps its members.
+    stepsOf(guide).forEach((step, index) => {
+      const id = stepId(step) ?? `step-${index}`;
+      if (isFormBox(step) && !this.existing.has(id)) this.existing.set(id, step);
+    });
+    for (const node of graph.nodes) {
+      if (node.kind === "step" || node.parentId === undefined) continue;
+      const key = `${node.kind}\u0000${node.parentId}`;
+      const list = this.childrenOf.get(key);
+      if (list) list.push(node);
+      else this.childrenOf.set(key, [node]);
     }
-    stepLayout.set(node.id, { x: node.x, y: node.y });
+    this.edges = dedupeEdges(graph.edges.filter((edge) => edge.from && edge.to).map(edgeRecord));
+    this.edgesFrom = groupBy(this.edges, "from");
+    this.edgesTo = groupBy(this.edges, "to");
+  }
 
-    const out = countOutgoing(edgesFrom.get(node.id) ?? [], node.id);
+  write(): JsonObject {
+    for (const node of this.graph.nodes) if (node.kind === "step") this.built.push(this.formBox(node));
+    this.addLooseFields();
+    return this.finish();
+  }
+
+  private formBox(node: FlowGraphNode): Built {
+    const old = this.existing.get(node.id) ?? {};
+    const role = node.role ?? textOf(member(old, "role"));
+    const flag = (key: "publish" | "unpublish") => node[key] === true || member(old, key) === true;
+    const unpublish = isUnpublishStep({ label: node.label, role, publish: flag("publish"), unpublish: flag("unpublish") });
+    const publish = isPublishStep({ label: node.label, role, publish: flag("publish"), unpublish });
+    const rows: BoxRows = publish
+      ? { fields: this.projectedFields(node) }
+      : unpublish
+        ? { fields: [] }
+        : this.formRowsOf(node, old);
+    this.stepLayout.set(node.id, { x: node.x, y: node.y });
+    const written: Partial<Record<(typeof WRITTEN_BOX_KEYS)[number], Json>> = {
+      op: "collect-fields",
+      id: node.id,
+      label: node.label,
+      ...rows,
+      role,
+      publish: publish ? true : undefined,
+      unpublish: unpublish ? true : undefined,
+      assignmentStrategy: publish || unpublish ? undefined : boxMember(old, "assignmentStrategy"),
+      ...this.boundsOf(node.id, old),
+      triggers: nonEmpty(listOf(member(old, "triggers"))),
+    };
+    return { box: writeBox(written, old), id: node.id, label: node.label, fieldCount: rows.fields.length };
+  }
+
+  private childrenOfKind(node: FlowGraphNode, kind: FlowNodeKind): FlowGraphNode[] {
+    return this.childrenOf.get(`${kind}\u0000${node.id}`) ?? [];
+  }
+
+  private projectedFields(node: FlowGraphNode): string[] {
+    const prefix = `field-proj:${node.id}:`;
+    const fields: string[] = [];
+    for (const child of byY(this.childrenOfKind(node, "field-projection"))) {
+      const fieldId = child.id.startsWith(prefix) ? child.id.slice(prefix.length) : "";
+      if (fieldId !== "" && !fields.includes(fieldId)) fields.push(fieldId);
+    }
+    return fields;
+  }
+
+  private formRowsOf(node: FlowGraphNode, old: JsonObject): BoxRows {
+    const rows = this.collectRows(node, old);
+    const prefills = byY(this.childrenOfKind(node, "known-prefill")).flatMap((c) => cleanPrefill(c.prefill) ?? []);
+    return { ...rows, prefill: prefills.length > 0 ? prefills : nonEmpty(listOf(member(old, "prefill"))) };
+  }
+
+  private collectRows(node: FlowGraphNode, old: JsonObject): BoxRows {
+    const rows: Row[] = [];
+    for (const child of this.childrenOfKind(node, "field")) {
+      const fieldId = child.id.startsWith(FIELD_NODE_PREFIX) ? child.id.slice(FIELD_NODE_PREFIX.length) : "";
+      if (fieldId !== "") rows.push({ kind: "edit", y: child.y, fieldId });
+    }
+    for (const child of this.childrenOfKind(node, "known-show")) {
+      const known = cleanKnownRef(child.known);
+      if (known.field !== "") rows.push({ kind: "show", y: child.y, fieldId: known.field, known });
+    }
+    const fields: string[] = [];
+    const taken: JsonObject[] = [];
+    const takenKeys = new Set<string>();
+    const collected: string[] = [];
+    for (const row of byY(rows)) {
+      if (row.kind === "edit") {
+        if (this.placed.has(row.fieldId)) continue;
+        this.placed.add(row.fieldId);
+        fields.push(row.fieldId);
+        collected.push(row.fieldId);
+        this.fieldLayout.set(row.fieldId, { stepId: node.id, order: collected.length - 1 });
+        continue;
+      }
+      const known = row.known as JsonObject;
+      const key = knownRefKey(known);
+      const self = isSelfRef(known);
+      if (takenKeys.has(key) || (self && fields.includes(row.fieldId))) continue;
+      takenKeys.add(key);
+      taken.push(known);
+      if (self && !collected.includes(row.fieldId)) collected.push(row.fieldId);
+    }
+    const oldShow = listOf(member(old, "show"));
+    const oldOrder = listOf(member(old, "layoutOrder"));
+    if (taken.length === 0 && oldShow.length > 0) {
+      const order = oldOrder.length > 0 ? oldOrder : collected;
+      const show = nonEmpty<Json>(keptShow(oldShow, fields, order));
+      return { fields, show, layoutOrder: formRowOrder(fields, show, order) };
+    }
+    const show = nonEmpty<Json>(taken);
+    return { fields, show, layoutOrder: collected.length > 0 ? collected : formRowOrder(fields, show, oldOrder) };
+  }
+
+  // Bounds only with two or more outgoing paths, amounts only with two or more incoming ones.
+  private boundsOf(id: string, old: JsonObject): Record<"chooseMin" | "chooseMax" | "continueAmount" | "cancelAmount", number | undefined> {
+    const out = countOutgoing(this.edgesFrom.get(id) ?? [], id);
+    const into = countIncoming(this.edgesTo.get(id) ?? [], id);
     const bounds =
       out.outCount >= 2
         ? clampChoiceBounds(out.alwaysOutCount, out.outCount, {
@@ -342,7 +453,6 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
             chooseMax: boxMember(old, "chooseMax"),
           })
         : undefined;
-    const into = countIncoming(edgesTo.get(node.id) ?? [], node.id);
     const amounts =
       into.inCount >= 2
         ? clampJoinAmounts(into.alwaysInCount, into.inCount, {
@@ -350,61 +460,51 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
             cancelAmount: boxMember(old, "cancelAmount"),
           })
         : undefined;
-    const strategy = publish || unpublish ? undefined : boxMember(old, "assignmentStrategy");
-    const written: Record<(typeof WRITTEN_BOX_KEYS)[number], Json | undefined> = {
-      op: "collect-fields",
-      id: node.id,
-      label: node.label,
-      fields,
-      show,
-      prefill,
-      layoutOrder,
-      role,
-      publish: publish ? true : undefined,
-      unpublish: unpublish ? true : undefined,
-      assignmentStrategy: strategy,
+    return {
       chooseMin: bounds?.chooseMin,
       chooseMax: bounds?.chooseMax,
       continueAmount: amounts?.continueAmount,
       cancelAmount: amounts?.cancelAmount,
-      triggers: nonEmpty(listOf(member(old, "triggers"))),
     };
-    built.push({ box: writeBox(written, old), id: node.id, label: node.label, fieldCount: fields.length });
   }
 
-  // A field row outside every FormBox becomes the first row of a FormBox of its own.
-  for (const node of graph.nodes) {
-    if (node.kind !== "field") continue;
-    const fieldId = node.id.startsWith(FIELD_NODE_PREFIX) ? node.id.slice(FIELD_NODE_PREFIX.length) : "";
-    if (fieldId === "" || placed.has(fieldId)) continue;
-    if (node.parentId !== undefined && stepNodeIds.has(node.parentId)) continue;
-    placed.add(fieldId);
-    const id = newUuid();
-    const label = nextUnnamedFormLabel(built.map((b) => b.label));
-    const box: JsonObject = { op: "collect-fields", id, label, fields: [fieldId], layoutOrder: [fieldId], role: DEFAULT_ROLE };
-    built.push({ box, id, label, fieldCount: 1 });
-    stepLayout.set(id, { x: node.x - ROW_X, y: node.y - ROW_TOP });
-    fieldLayout.set(fieldId, { stepId: id, order: 0 });
+  // A field row outside every FormBox becomes the first row of a FormBox of its own, where it was.
+  private addLooseFields(): void {
+    const stepIds = new Set(this.graph.nodes.filter((n) => n.kind === "step").map((n) => n.id));
+    for (const node of this.graph.nodes) {
+      if (node.kind !== "field") continue;
+      const fieldId = node.id.startsWith(FIELD_NODE_PREFIX) ? node.id.slice(FIELD_NODE_PREFIX.length) : "";
+      if (fieldId === "" || this.placed.has(fieldId)) continue;
+      if (node.parentId !== undefined && stepIds.has(node.parentId)) continue;
+      this.placed.add(fieldId);
+      const id = newUuid();
+      const label = nextUnnamedFormLabel(this.built.map((b) => b.label));
+      const box: JsonObject = { op: "collect-fields", id, label, fields: [fieldId], layoutOrder: [fieldId], role: DEFAULT_ROLE };
+      this.built.push({ box, id, label, fieldCount: 1 });
+      this.stepLayout.set(id, { x: node.x - ROW_X, y: node.y - ROW_TOP });
+      this.fieldLayout.set(fieldId, { stepId: id, order: 0 });
+    }
   }
 
-  const connected = new Set(edges.flatMap((edge) => [edge.from as string, edge.to as string]));
-  const kept = built.filter((b) => b.fieldCount > 0 || !isAutoFormLabel(b.label) || connected.has(b.id));
-  const keptIds = new Set(kept.map((b) => b.id));
-  const otherSteps = stepsOf(guide).filter((step) => !isFormBox(step));
-
-  let next = withKeys(guide, {
-    steps: [...kept.map((b) => b.box), ...otherSteps],
-    edges: edges.filter((edge) => keptIds.has(edge.from as string) && keptIds.has(edge.to as string)),
-    layout: { steps: keptEntries(stepLayout, (id) => keptIds.has(id)), fields: keptEntries(fieldLayout, (_, e) => keptIds.has(e.stepId)) },
-  });
-  for (const b of kept) {
-    const role = textOf(member(b.box, "role"));
-    if (role !== undefined && role !== "") next = addRole(next, role);
+  // Empty, automatically named, unconnected FormBoxes go; steps of other kinds stay after the rest.
+  private finish(): JsonObject {
+    const connected = new Set(this.edges.flatMap((edge) => [edge.from as string, edge.to as string]));
+    const kept = this.built.filter((b) => b.fieldCount > 0 || !isAutoFormLabel(b.label) || connected.has(b.id));
+    const keptIds = new Set(kept.map((b) => b.id));
+    let next = withKeys(this.guide, {
+      steps: [...kept.map((b) => b.box), ...stepsOf(this.guide).filter((step) => !isFormBox(step))],
+      edges: this.edges.filter((edge) => keptIds.has(edge.from as string) && keptIds.has(edge.to as string)),
+      layout: {
+        steps: keptEntries(this.stepLayout, (id) => keptIds.has(id)),
+        fields: keptEntries(this.fieldLayout, (_, entry) => keptIds.has(entry.stepId)),
+      },
+    });
+    for (const b of kept) {
+      const role = textOf(member(b.box, "role"));
+      if (role !== undefined && role !== "") next = addRole(next, role);
+    }
+    return pruneRoles(next);
   }
-  next = pruneRoles(next);
-  const guides = guidesOf(document).slice();
-  guides[guideIndex] = next;
-  return withKeys(document, { flowGuides: guides });
 }
 
 function keptEntries<T extends JsonObject>(entries: Map<string, T>, keep: (key: string, entry: T) => boolean): JsonObject {
@@ -441,56 +541,6 @@ function writeBox(written: Record<string, Json | undefined>, old: JsonObject): J
     if (!MANAGED_BOX_KEYS.has(key) && !hasOwn(box, key)) define(box, key, old[key] as Json);
   }
   return box;
-}
-
-function collectRows(
-  formId: string,
-  children: FlowGraphNode[],
-  old: JsonObject,
-  placed: Set<string>,
-  fieldLayout: Map<string, FieldPlace>,
-): { fields: string[]; show: Json[] | undefined; layoutOrder: string[] | undefined } {
-  const rows: Row[] = [];
-  for (const child of children) {
-    if (child.kind !== "field") continue;
-    const fieldId = child.id.startsWith(FIELD_NODE_PREFIX) ? child.id.slice(FIELD_NODE_PREFIX.length) : "";
-    if (fieldId !== "") rows.push({ kind: "edit", y: child.y, fieldId });
-  }
-  for (const child of children) {
-    if (child.kind !== "known-show") continue;
-    const known = cleanKnownRef(child.known);
-    if (known.field !== "") rows.push({ kind: "show", y: child.y, fieldId: known.field, known });
-  }
-  const fields: string[] = [];
-  const taken: JsonObject[] = [];
-  const takenKeys = new Set<string>();
-  const collected: string[] = [];
-  for (const row of byY(rows)) {
-    if (row.kind === "edit") {
-      if (placed.has(row.fieldId)) continue;
-      placed.add(row.fieldId);
-      fields.push(row.fieldId);
-      collected.push(row.fieldId);
-      fieldLayout.set(row.fieldId, { stepId: formId, order: collected.length - 1 });
-      continue;
-    }
-    const known = row.known as JsonObject;
-    const key = knownRefKey(known);
-    const self = isSelfRef(known);
-    if (takenKeys.has(key) || (self && fields.includes(row.fieldId))) continue;
-    takenKeys.add(key);
-    taken.push(known);
-    if (self && !collected.includes(row.fieldId)) collected.push(row.fieldId);
-  }
-  const oldShow = listOf(member(old, "show"));
-  const oldOrder = listOf(member(old, "layoutOrder"));
-  if (taken.length === 0 && oldShow.length > 0) {
-    const order = oldOrder.length > 0 ? oldOrder : collected;
-    const show = nonEmpty<Json>(keptShow(oldShow, fields, order));
-    return { fields, show, layoutOrder: formRowOrder(fields, show, order) };
-  }
-  const show = nonEmpty<Json>(taken);
-  return { fields, show, layoutOrder: collected.length > 0 ? collected : formRowOrder(fields, show, oldOrder) };
 }
 
 // The existing show list of a FormBox whose graph carried no known rows, in the form a graph of it

@@ -65,7 +65,9 @@ export function nonEmpty<T extends Json>(list: T[]): T[] | undefined {
   return list.length > 0 ? list : undefined;
 }
 
-// Element-wise identity: the list may be returned as it was when nothing changed.
-export function sameList(a: readonly unknown[], b: readonly unknown[]): boolean {
-  return a.length === b.length && a.every((entry, i) => entry === b[i]);
+// A list with each entry changed, or the very value when no entry changed (or it is not a list).
+export function mapEntries<T extends Json | undefined>(value: T, change: (entry: Json) => Json): T | Json[] {
+  if (!Array.isArray(value)) return value;
+  const next = value.map(change);
+  return next.every((entry, i) => entry === value[i]) ? value : next;
 }

@@ -45,8 +45,9 @@ export function isSelfRef(ref: unknown): boolean {
 }
 
 export function knownRefKey(ref: unknown): string {
-  const part = (key: string) => (isObject(ref) ? trimmedOf(member(ref, key)) : "");
-  return [part("process"), part("flow") || ANY_FLOW, part("field"), part("path"), freshnessOf(ref)].join("\u0000");
+  if (!isObject(ref)) return `\u0000${ANY_FLOW}\u0000\u0000\u0000copied`;
+  const part = (key: string) => trimmedOf(member(ref, key));
+  return `${part("process")}\u0000${part("flow") || ANY_FLOW}\u0000${part("field")}\u0000${part("path")}\u0000${freshnessOf(ref)}`;
 }
 
 export function cleanKnownRef(ref: unknown): KnownRef & JsonObject {

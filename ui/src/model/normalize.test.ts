@@ -5,6 +5,8 @@ import { documentToFlowGraph, flowGraphToDocument } from "./flow-graph.ts";
 import { guidesOf } from "./guide.ts";
 import { isObject, type JsonObject } from "./json.ts";
 import { ensureFlowGuide, normalizeFlowGuides } from "./normalize.ts";
+import { addPublishStep, deleteField, deleteForm, replaceField, setEdgeKind } from "./document-ops.ts";
+import { addShowRef, moveFormRow } from "./known-values.ts";
 
 const withGuides = kernelDocuments().filter((d) => guidesOf(d).length > 0);
 const generated = Array.from({ length: 500 }, (_, seed) => generatedDocument(seed));
@@ -101,5 +103,47 @@ describe("ensureFlowGuide", () => {
   it("normalises a document that has a guide", () => {
     const document = { flowGuides: [{ id: "g", steps: [{ op: "collect-fields", label: "Publish" }] }] };
     expect(ensureFlowGuide(document)).toEqual(normalizeFlowGuides(document));
+  });
+});
+
+describe("malformed documents", () => {
+  // Documents come from files and the back end; odd shapes are skipped, never a crash.
+  const odd: JsonObject[] = [
+    { flowGuides: "junk" },
+    { flowGuides: [null, 3, { id: "g", steps: "x", edges: {}, layout: [] }] },
+    { fields: { a: 1 }, flowGuides: [{ steps: [null, "s", ["collect-fields"], { op: "collect-fields", id: 5, fields: [1, null], show: [null, 2, { field: 3 }], prefill: "p", layoutOrder: {} }], edges: [null, { from: 1 }], roles: [null, 2], incompatibleRoles: [1, { a: 2 }] }] },
+    // As parsed from text, "__proto__" is an ordinary key.
+    JSON.parse(
+      '{"fields":[null,{"fieldId":"__proto__","label":"P"}],"flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"__proto__","fields":["__proto__"],"__proto__":{"polluted":true}}],"layout":{"steps":{"__proto__":{"x":1,"y":2}},"fields":null}}]}',
+    ) as JsonObject,
+  ];
+
+  it.each(odd.map((d) => [JSON.stringify(d), d]))("%s goes through every operation", (_, document) => {
+    const operations = [
+      () => normalizeFlowGuides(document),
+      () => ensureFlowGuide(document),
+      () => throughGraph(document),
+      () => throughGraph(normalizeFlowGuides(document)),
+      () => addPublishStep(document),
+      () => deleteField(document, "__proto__"),
+      () => replaceField(document, "__proto__", { fieldId: "x" }),
+      () => deleteForm(document, "__proto__"),
+      () => setEdgeKind(document, "a", "b", "choice"),
+      () => addShowRef(document, "__proto__", { field: "q" }),
+      () => moveFormRow(document, "__proto__", "__proto__", 1),
+    ];
+    for (const operation of operations) expect(operation).not.toThrow();
+    expect(({} as Record<string, unknown>).polluted).toBeUndefined();
+  });
+
+  it("keeps keys named __proto__ as ordinary keys", () => {
+    const document = odd[3] as JsonObject;
+    const out = throughGraph(document);
+    const guide = guidesOf(out)[0] as JsonObject;
+    const step = (guide.steps as JsonObject[])[0] as JsonObject;
+    expect(Object.keys(step)).toContain("__proto__");
+    expect(Object.getPrototypeOf(step)).toBe(Object.prototype);
+    expect(Object.keys((guide.layout as JsonObject).steps as JsonObject)).toEqual(["__proto__"]);
+    expect(Object.keys((guide.layout as JsonObject).fields as JsonObject)).toEqual(["__proto__"]);
   });
 });

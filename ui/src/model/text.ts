@@ -14,7 +14,15 @@ export function trim(text: string): string {
 }
 
 export function asciiLower(text: string): string {
-  return text.replace(/[A-Z]/g, (c) => String.fromCharCode(c.charCodeAt(0) + 32));
+  let out = "";
+  let from = 0;
+  for (let i = 0; i < text.length; i += 1) {
+    const code = text.charCodeAt(i);
+    if (code < 65 || code > 90) continue;
+    out += text.slice(from, i) + String.fromCharCode(code + 32);
+    from = i + 1;
+  }
+  return from === 0 ? text : out + text.slice(from);
 }
 
 // The trimmed text, or undefined when the value is not a text or trims to nothing.
