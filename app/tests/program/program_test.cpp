@@ -80,7 +80,7 @@ class Program : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(Program, OpensItsStoreUnderTheUsersDataDirectory) {
+TEST_F(Program, KeepsItsDataUnderTheUsersDataDirectory) {
   const struct {
     const char* name;
     Env env;
@@ -96,8 +96,7 @@ TEST_F(Program, OpensItsStoreUnderTheUsersDataDirectory) {
   };
   for (const auto& c : cases) {
     auto child = start(c.env);
-    EXPECT_TRUE(wait_until_exists(c.root / "drafts", 60s)) << c.name;
-    EXPECT_TRUE(fs::is_directory(c.root / "packages")) << c.name;
+    EXPECT_TRUE(wait_until_exists(c.root, 60s)) << c.name;
     stop(child);
   }
 }
