@@ -106,4 +106,30 @@ TEST_F(Listings, DefinitionPacks) {
             R"({"packId":"p","label":"P","description":null,"processes":[]})");
 }
 
+TEST(DefinitionPackEntries, RootsFirstThenProcessMembers) {
+  definition_kernel::BundledDefinitionPack pack;
+  pack.id = "@p/pack@1";
+  pack.label = "Pack";
+  pack.root_processes = {{"@p/no-document@1", "Given label"}, {"@p/root@1", "Pack label"}};
+  pack.pack_member_ids = {"@p/root@1", "@p/other@1", "@p/plain@1", "@p/profile@1", "@p/absent@1"};
+  auto process = [](std::string id, std::optional<std::string> label) {
+    json doc = {{"id", std::move(id)}, {"fields", json::array()},
+                {"capabilities", json::array({{{"capability", "process"}}})}};
+    if (label) doc["label"] = *label;
+    return doc;
+  };
+  const std::vector<json> library = {process("@p/root@1", "Root document"), process("@p/other@1", std::nullopt),
+                                     json{{"id", "@p/plain@1"}, {"fields", json::array()}},
+                                     profile("@p/profile@1")};
+  auto entries = dodozir_avezedi_vid::definition_pack_entries(std::span(&pack, 1), library);
+  ASSERT_EQ(entries.size(), 1u);
+  nlohmann::ordered_json rows = nlohmann::ordered_json::array();
+  for (const auto& row : entries[0].processes) rows.push_back(row.to_json());
+  EXPECT_EQ(platform::json_text::write_compact(rows),
+            R"([{"id":"@p/no-document@1","source":"pack","contentHash":null,"label":"Given label"},)"
+            R"({"id":"@p/root@1","source":"pack","contentHash":null,"label":"Root document"},)"
+            R"({"id":"@p/other@1","source":"pack","contentHash":null,"label":null}])");
+  EXPECT_THAT(platform::json_text::write_compact(entries[0].to_json()), ::testing::HasSubstr(R"("description":null)"));
+}
+
 }  // namespace

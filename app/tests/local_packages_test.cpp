@@ -37,7 +37,7 @@ TEST_F(LocalPackages, IdsThatWouldLeaveTheirFolderAreRefused) {
   for (const auto& id : ids) {
     auto path = package_path(root, id);
     ASSERT_FALSE(path) << id;
-    EXPECT_THAT(path.error(), HasSubstr("cannot name a package file")) << id;
+    EXPECT_THAT(path.error(), HasSubstr("cannot name a file or a URL")) << id;
     EXPECT_EQ(store().load_local_package(id).error(), path.error()) << id;
     EXPECT_EQ(store().load_local_package_for_export(id).error(), path.error()) << id;
   }

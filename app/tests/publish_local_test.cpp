@@ -153,8 +153,8 @@ TEST_F(Publish, IdsThatWouldLeaveTheirFolderAreRefused) {
   for (const char* id : {"@../x@1.0.0", "@a/../../x@1.0.0", "@a/b/../../../x@1.0.0", "@a/..@1.0.0"}) {
     auto published = store().publish_local(profile(id), true);
     ASSERT_FALSE(published) << id;
-    EXPECT_THAT(published.error().text, HasSubstr("cannot name a package file")) << id;
-    EXPECT_THAT(store().export_package_to_dir(id, tmp / "export").error(), HasSubstr("cannot name a package file"));
+    EXPECT_THAT(published.error().text, HasSubstr("cannot name a file or a URL")) << id;
+    EXPECT_THAT(store().export_package_to_dir(id, tmp / "export").error(), HasSubstr("cannot name a file or a URL"));
   }
   EXPECT_EQ(tree(tmp.path()), before);
 }

@@ -56,17 +56,15 @@ std::optional<Version> version_of(std::string_view package_id) {
   return Version{v.major, v.minor.value_or(0), v.patch.value_or(0)};
 }
 
+// "updatedAt" compared as text, greatest first.
+bool newer(const DraftSummary& a, const DraftSummary& b) { return a.updatedAt > b.updatedAt; }
+
 // Whether the later summary `s` takes the chosen `c`'s place in its family.
 bool replaces(const DraftSummary& s, const DraftSummary& c) {
   auto vs = version_of(s.packageId);
   auto vc = version_of(c.packageId);
   if (vs && vc && *vs != *vc) return *vs > *vc;
-  return s.updatedAt > c.updatedAt;
-}
-
-void sort_newest_first(std::vector<DraftSummary>& summaries) {
-  std::stable_sort(summaries.begin(), summaries.end(),
-                   [](const DraftSummary& a, const DraftSummary& b) { return a.updatedAt > b.updatedAt; });
+  return newer(s, c);
 }
 
 }  // namespace
@@ -171,8 +169,7 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
     read.push_back(Read{DraftSummary{draft->draftId, draft->packageId, text_member(draft->document, "label"), draft->updatedAt},
                         entry.name});
   }
-  std::stable_sort(read.begin(), read.end(),
-                   [](const Read& a, const Read& b) { return a.summary.updatedAt > b.summary.updatedAt; });
+  std::stable_sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return newer(a.summary, b.summary); });
 
   std::map<std::string, std::size_t> chosen_by_family;  // family key -> index into `read`
   for (std::size_t i = 0; i < read.size(); ++i) {
@@ -194,7 +191,7 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
     if (auto deleted = delete_draft(r.summary.draftId); !deleted) return std::unexpected(std::move(deleted.error()));
   }
   for (const auto& [family, index] : chosen_by_family) chosen.push_back(read[index].summary);
-  sort_newest_first(chosen);
+  std::stable_sort(chosen.begin(), chosen.end(), newer);
   return chosen;
 }
 

@@ -94,14 +94,14 @@ Result<std::vector<PackageSummary>> LocalStore::list_inventoriable_thing_types()
   return rows;
 }
 
-Result<std::vector<DefinitionPackLibraryEntry>> LocalStore::list_definition_packs() const {
-  auto library = all_std_lib_docs();
-  if (!library) return std::unexpected(std::move(library.error()));
+std::vector<DefinitionPackLibraryEntry> definition_pack_entries(std::span<const dk::BundledDefinitionPack> packs,
+                                                                const std::vector<json>& library) {
   std::map<std::string, const json*, std::less<>> by_id;
-  for (const auto& document : *library) by_id.emplace(*text_member(document, "id"), &document);
-
+  for (const auto& document : library) {
+    if (auto id = text_member(document, "id")) by_id.emplace(std::move(*id), &document);
+  }
   std::vector<DefinitionPackLibraryEntry> entries;
-  for (const auto& pack : dk::bundled_definition_packs()) {
+  for (const auto& pack : packs) {
     std::set<std::string, std::less<>> seen;
     std::vector<PackageSummary> processes;
     for (const auto& root_process : pack.root_processes) {
@@ -123,6 +123,12 @@ Result<std::vector<DefinitionPackLibraryEntry>> LocalStore::list_definition_pack
     entries.push_back(DefinitionPackLibraryEntry{pack.id, pack.label, pack.description, std::move(processes)});
   }
   return entries;
+}
+
+Result<std::vector<DefinitionPackLibraryEntry>> LocalStore::list_definition_packs() const {
+  auto library = all_std_lib_docs();
+  if (!library) return std::unexpected(std::move(library.error()));
+  return definition_pack_entries(dk::bundled_definition_packs(), *library);
 }
 
 }  // namespace dodozir_avezedi_vid

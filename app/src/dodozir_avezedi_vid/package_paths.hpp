@@ -8,9 +8,8 @@
 
 namespace dodozir_avezedi_vid {
 
-// <root>/packages/<namespace>/<name>@<version text>.json. Fails with the parser's text, or, for a
-// namespace or name that is empty, "." or "..", or holds "/", "\" or a control character, with a
-// text quoting the id: such an id would name a file outside its namespace folder.
+// <root>/packages/<namespace>/<name>@<version text>.json. Fails with the parser's text, or with the
+// refusal of an id whose namespace or name would name a file outside its namespace folder.
 Result<fs::path> package_path(const fs::path& root, std::string_view id);
 
 // The envelope file's text: pretty, keys sorted at every depth.

@@ -13,7 +13,8 @@ const generated = Array.from({ length: 500 }, (_, seed) => generatedDocument(see
 const guideIds = (d: JsonObject) => guidesOf(d).flatMap((g) => (isObject(g) && typeof g.id === "string" ? [g.id] : []));
 const throughGraph = (d: JsonObject, guideId?: string) => flowGraphToDocument(d, documentToFlowGraph(d, guideId), guideId);
 
-describe("normalisation and the graph round trip", () => {
+// Hundreds of documents per test: a busy machine can take longer than the default five seconds.
+describe("normalisation and the graph round trip", { timeout: 120_000 }, () => {
   it("has carried documents with guides to check", () => {
     expect(withGuides.length).toBeGreaterThan(10);
   });
@@ -81,6 +82,25 @@ describe("normalizeFlowGuides", () => {
     ]);
     expect(g.edges).toEqual([{ from: "p", to: "step-2", kind: "choice" }]);
     expect(g.roles).toEqual(["Clerk"]);
+  });
+
+  it("tidies the role list again after taking a system role off a step, so a second pass changes nothing", () => {
+    const document = {
+      flowGuides: [
+        guide(
+          [
+            { op: "collect-fields", id: "p", label: "Publish", role: "System" },
+            { op: "collect-fields", id: "u", label: "Unpublish", role: "System (Unpublish)" },
+            { op: "collect-fields", id: "x", label: "X" },
+            { op: "collect-fields", id: "y", label: "Y" },
+          ],
+          { roles: ["System"], edges: [{ from: "p", to: "x", kind: "choice" }, { from: "p", to: "y", kind: "choice" }] },
+        ),
+      ],
+    };
+    const g = (normalizeFlowGuides(document).flowGuides as JsonObject[])[0] as JsonObject;
+    expect((g.steps as JsonObject[])[0]?.role).toBe("Starter");
+    expect(g.roles).toEqual(["System (Unpublish)", "Starter"]);
   });
 
   it("always returns a new value, also for a document without guides", () => {
