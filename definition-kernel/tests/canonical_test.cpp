@@ -25,8 +25,10 @@ TEST(Canonical, Text) {
       {R"("q\"b\\s\/\u0001\n")", R"("q\"b\\s/\u0001\n")"},
       {R"([100.0, 1, -1, 0.5, 1e2, 18446744073709551615, -9223372036854775808])",
        "[100.0,1,-1,0.5,100.0,18446744073709551615,-9223372036854775808]"},
-      {R"([-0.0, -0, 1.5e-7, 1e16, 0.00001, 18446744073709551616])",
-       "[-0.0,-0.0,1.5e-7,1e16,0.00001,1.8446744073709552e19]"},
+      {R"([-0.0, 0e0, -0e0, 1.5e-7, 1e16, 0.00001, 18446744073709551616])",
+       "[-0.0,0.0,-0.0,1.5e-7,1e16,0.00001,1.8446744073709552e19]"},
+      // Without a fraction or an exponent "-0" is the integer 0.
+      {R"([-0, 0])", "[0,0]"},
       {R"([true, false, null])", "[true,false,null]"},
   };
   for (const auto& c : cases) {
@@ -48,6 +50,8 @@ TEST(Canonical, Equality) {
       {parse("[1]"), parse("[1.0]"), false},
       {parse(R"("1")"), parse("1"), false},
       {parse("0.0"), parse("-0.0"), true},
+      {parse("-0"), parse("0"), true},
+      {parse("-0"), parse("-0.0"), false},
       {parse("2.5"), parse("25e-1"), true},
       {parse("null"), parse("null"), true},
       {parse("false"), parse("null"), false},

@@ -14,14 +14,19 @@ std::string nested(std::size_t depth) {
 }
 
 TEST(JsonParse, ReadsValuesWithTheirNumberKinds) {
-  auto v = jt::parse(R"({"u": 5, "i": -3, "f": 2.5, "e": 1e2, "z": -0, "big": 18446744073709551616})");
+  auto v = jt::parse(
+      R"({"u": 5, "i": -3, "f": 2.5, "e": 1e2, "z": -0, "zf": -0.0, "ze": -0e0, "big": 18446744073709551616})");
   ASSERT_TRUE(v) << v.error();
   EXPECT_TRUE((*v)["u"].is_number_unsigned());
   EXPECT_TRUE((*v)["i"].is_number_integer() && !(*v)["i"].is_number_unsigned());
   EXPECT_TRUE((*v)["f"].is_number_float());
   EXPECT_TRUE((*v)["e"].is_number_float());
-  EXPECT_TRUE((*v)["z"].is_number_float());  // "-0" is the float -0.0
-  EXPECT_TRUE(std::signbit((*v)["z"].get<double>()));
+  EXPECT_TRUE((*v)["z"].is_number_unsigned());  // "-0" has no fraction or exponent: the integer 0
+  EXPECT_EQ((*v)["z"], 0u);
+  for (const char* zero : {"zf", "ze"}) {
+    EXPECT_TRUE((*v)[zero].is_number_float()) << zero;
+    EXPECT_TRUE(std::signbit((*v)[zero].get<double>())) << zero;
+  }
   EXPECT_TRUE((*v)["big"].is_number_float());  // beyond u64
 }
 

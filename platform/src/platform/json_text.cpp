@@ -83,8 +83,9 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   bool null() override { return add(json(nullptr)); }
   bool boolean(bool v) override { return add(json(v)); }
   bool number_integer(number_integer_t v) override {
-    // Only "-0" reaches here as zero (non-negative integers arrive unsigned): it is a float, -0.0.
-    if (v == 0) return add(json(-0.0));
+    // Only "-0" reaches here as zero (non-negative integers arrive unsigned). Without a fraction or
+    // an exponent it is the integer 0, of the same kind as "0", so both hash and compare alike.
+    if (v == 0) return add(json(number_unsigned_t{0}));
     return add(json(v));
   }
   bool number_unsigned(number_unsigned_t v) override { return add(json(v)); }
