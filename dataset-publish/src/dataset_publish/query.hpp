@@ -76,12 +76,18 @@ StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectSt
 // reader would type a file's started_ts as TIMESTAMP when every value parses (and ids as UUID or
 // DATE), and the cast back gives another text ("2026-07-21 10:00:00"), so files typed differently
 // would no longer compare by the row's text and an older row could rank as the latest.
-inline constexpr std::string_view run_columns =
-    "columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', "
-    "form_box_id: 'VARCHAR', form_status: 'VARCHAR'}";
+inline constexpr std::string_view run_columns[] = {"run_id", "definition_id", "started_ts", "form_box_id",
+                                                   "form_status"};
 
-// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}', {run_columns}) UNION ALL BY NAME ...".
-std::string view_sql(std::span<const std::filesystem::path> paths);
+// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}', columns = {run_id: 'VARCHAR', ...})
+// UNION ALL BY NAME ...", typing the given run columns as text. The view holds only those columns,
+// so a query that names another one fails in the database's binder; with none given, the reader
+// picks the columns itself.
+std::string view_sql(std::span<const std::filesystem::path> paths,
+                     std::span<const std::string_view> text_columns = run_columns);
+// Creates the view over the run columns that occur in at least one of the files (the union of the
+// columns the reader detects in them), so that a column no file has fails the status query with
+// the database's own error, as it would without the text typing.
 std::expected<void, std::string> open_view(DuckdbSession& session,
                                            std::span<const std::filesystem::path> paths);
 
