@@ -54,6 +54,22 @@ TEST(JsonParse, ErrorsNameLineAndColumn) {
   }
 }
 
+TEST(JsonParse, ErrorsQuoteOnlyAShortPrefixOfAHugeToken) {
+  const std::string long_run(1'000'000, 'a');
+  const std::string long_number = "[1." + std::string(1'000'000, '5') + "e]";
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"\"" + long_run, 200}, {"[1, \"\u00e9" + long_run, 200}, {long_number, 256}};
+  for (const auto& [text, bound] : cases) {
+    auto v = jt::parse(text);
+    ASSERT_FALSE(v);
+    EXPECT_LT(v.error().size(), bound) << v.error();
+    EXPECT_NE(v.error().find("\u2026'"), std::string::npos) << v.error();
+    EXPECT_TRUE(platform::text::valid_utf8(v.error())) << v.error();
+  }
+  // The position stays exact.
+  EXPECT_TRUE(jt::parse("\n\"" + long_run).error().ends_with("at line 2 column 1000002"));
+}
+
 TEST(JsonParse, NestingIsLimitedWithoutOverflowingTheStack) {
   EXPECT_TRUE(jt::parse(nested(jt::max_depth)));
   auto too_deep = jt::parse("\n" + nested(jt::max_depth + 1));

@@ -32,6 +32,13 @@ TEST(Text, Utf8Helpers) {
   EXPECT_EQ(text::code_point_count("\xff\xfe"), 2u);
 }
 
+TEST(Text, ExcerptCutsOnACharacterBoundary) {
+  EXPECT_EQ(text::excerpt("abc", 3), "abc");
+  EXPECT_EQ(text::excerpt("abcd", 3), "abc\u2026");
+  EXPECT_EQ(text::excerpt("a\u20ACb", 2), "a\u2026");  // the euro sign's three bytes stay whole
+  EXPECT_EQ(text::excerpt("a\u20ACb", 4), "a\u20AC\u2026");
+}
+
 TEST(Digest, Sha256AndUuid) {
   EXPECT_EQ(platform::digest::sha256_hex(""),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

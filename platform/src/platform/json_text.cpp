@@ -64,6 +64,19 @@ std::size_t too_deep_offset(std::string_view text) {
   return text.size();
 }
 
+// The parser quotes the whole token it read ("...; last read: '<token>'", perhaps followed by
+// "; expected ..."), which for an unterminated string is the rest of the text.
+std::string shorten_token(std::string message) {
+  constexpr std::string_view marker = "; last read: '";
+  const auto start = message.find(marker);
+  if (start == std::string::npos) return message;
+  const auto token = start + marker.size();
+  auto end = message.rfind("'; expected ");
+  if (end == std::string::npos || end < token) end = message.rfind('\'');
+  if (end == std::string::npos || end < token) return message;
+  return message.replace(token, end - token, text::excerpt(std::string_view(message).substr(token, end - token)));
+}
+
 // nlohmann's messages carry a "[json.exception...] " tag and their own position; keep the description.
 std::string describe(const std::string& what) {
   std::string_view s(what);
@@ -73,7 +86,7 @@ std::string describe(const std::string& what) {
   if (s.starts_with("parse error")) {
     if (auto colon = s.find(": "); colon != std::string_view::npos) s.remove_prefix(colon + 2);
   }
-  return std::string(s);
+  return shorten_token(std::string(s));
 }
 
 class TreeBuilder : public nlohmann::json_sax<json> {
