@@ -73,7 +73,8 @@ class DatasetCatalog {
   // The stored document, or a new one (not stored) when there is none.
   CatalogResult<DatasetDocument> get_or_create(std::string_view dataset_id, std::string_view schema_version,
                                                DatasetVisibility visibility) const;
-  // The local file first, then the remote history copy and the remote current document.
+  // The local file first, then the remote history copy and the remote current document. An id
+  // whose safe id is empty, "." or ".." is refused (`Io`) before anything is written.
   CatalogResult<void> put(const DatasetDocument& document) const;
   // Copies the remote's current document into the local folder; none without a remote or document.
   CatalogResult<std::optional<DatasetDocument>> pull_remote(std::string_view dataset_id) const;
