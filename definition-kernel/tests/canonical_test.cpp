@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/digest.hpp"
 #include "test_json.hpp"
 
 namespace definition_kernel {
@@ -75,6 +76,10 @@ TEST(Canonical, ContentHash) {
   EXPECT_EQ(content_hash(json::object()), "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
   EXPECT_EQ(content_hash(json()), "74234e98afe7498fb5daf1f36ac2d78acc339464f950703b8c019892f982b90b");
   EXPECT_EQ(content_hash(parse(R"({"b": 1, "a": 2})")), content_hash(parse(R"({"a":2,"b":1})")));
+  // The text reaches the digest in pieces; a value far larger than one piece hashes as its whole text.
+  json large = json::array();
+  for (int i = 0; i < 20'000; ++i) large.push_back({{"n", i * 0.5}, {"s", std::string(i % 37, 'x') + "\n\""}});
+  EXPECT_EQ(content_hash(large), platform::digest::sha256_hex(canonical_json(large)));
 }
 
 }  // namespace

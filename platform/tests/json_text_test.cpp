@@ -141,6 +141,22 @@ TEST(JsonWrite, CompactAndPretty) {
   EXPECT_EQ(jt::write_compact(record), R"({"z":1,"a":"x"})");
 }
 
+// Strings are scanned eight bytes at a time: every character that needs escaping is found wherever
+// it stands in such a block.
+TEST(JsonWrite, EscapesEveryCharacterAtEveryOffset) {
+  for (int c = 0; c < 0x80; ++c) {
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      std::string text(offset, 'a');
+      text += static_cast<char>(c);
+      text += std::string(20 - offset, 'b');
+      const std::string written = jt::write_compact(json(text));
+      auto back = jt::parse(written);
+      ASSERT_TRUE(back) << c << " at " << offset << ": " << back.error();
+      EXPECT_EQ(back->get<std::string>(), text) << c << " at " << offset;
+    }
+  }
+}
+
 TEST(JsonWrite, InvalidUtf8IsWrittenAsItIs) {
   EXPECT_EQ(jt::write_compact(json(std::string("\xff\xfe", 2))), "\"\xff\xfe\"");
 }

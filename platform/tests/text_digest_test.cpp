@@ -44,6 +44,9 @@ TEST(Digest, Sha256AndUuid) {
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(platform::digest::sha256_hex("{}"),
             "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
+  platform::digest::Sha256 pieces;
+  for (const char* piece : {"", "{", "}"}) pieces.update(piece);
+  EXPECT_EQ(pieces.finish_hex(), platform::digest::sha256_hex("{}"));
   const std::regex v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   const auto a = platform::digest::uuid_v4(), b = platform::digest::uuid_v4();
   EXPECT_TRUE(std::regex_match(a, v4)) << a;
