@@ -49,7 +49,7 @@ std::string CatalogError::to_string() const {
     std::string operator()(const NotFound& e) const { return "dataset not found: " + e.id; }
     std::string operator()(const Store& e) const { return "store: " + e.error.to_string(); }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::string catalog_safe_id(std::string_view dataset_id) {

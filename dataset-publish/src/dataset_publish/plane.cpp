@@ -65,7 +65,7 @@ std::string PlaneError::to_string() const {
     std::string operator()(const Store& e) const { return "store: " + e.error.to_string(); }
     std::string operator()(const Catalog& e) const { return "catalog: " + e.error.to_string(); }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::optional<std::string> default_s3_endpoint() {

@@ -2,7 +2,6 @@
 // Opening the dataset plane for a data root: the object store chosen from the environment, the
 // plane's folders, and the dataset catalog.
 
-#include <concepts>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -10,9 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dataset_publish/catalog.hpp"
+#include "dataset_publish/error_variant.hpp"
 #include "dataset_publish/s3_store.hpp"
 #include "dataset_publish/store.hpp"
 #include "platform/env.hpp"
@@ -24,28 +23,22 @@ struct Plane {
   DatasetCatalog catalog;  // with the S3-compatible store, its remote is `store`
 };
 
-class PlaneError {
- public:
-  struct Store {
-    ObjectStoreError error;
-  };
-  struct Catalog {
-    CatalogError error;
-  };
-  using Value = std::variant<Store, Catalog>;
+namespace plane_error {
+struct Store {
+  ObjectStoreError error;
+};
+struct Catalog {
+  CatalogError error;
+};
+}  // namespace plane_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> PlaneError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class PlaneError : public ErrorVariant<plane_error::Store, plane_error::Catalog> {
+ public:
+  using Store = plane_error::Store;
+  using Catalog = plane_error::Catalog;
+  using ErrorVariant::ErrorVariant;
   // "store: {}", "catalog: {}".
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 // The endpoint used when S3_ENDPOINT is unset, fixed at build; none when the build sets none.

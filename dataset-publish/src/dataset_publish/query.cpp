@@ -77,7 +77,7 @@ std::string QueryError::to_string() const {
     std::string operator()(const Duckdb& e) const { return "duckdb: " + e.message; }
     std::string operator()(const Invalid& e) const { return e.message; }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectStore& store,

@@ -2,7 +2,6 @@
 // The FormBox status query: per FormBox, the number of runs of one definition in each status, counted
 // from the latest row of every run over the partitions of "analytics.workflow_runs.v1".
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,11 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "dataset_publish/catalog.hpp"
 #include "dataset_publish/duckdb_session.hpp"
+#include "dataset_publish/error_variant.hpp"
 #include "dataset_publish/store.hpp"
 
 namespace dataset_publish {
@@ -26,34 +25,31 @@ struct FormBoxStats {
   friend bool operator==(const FormBoxStats&, const FormBoxStats&) = default;
 };
 
-class QueryError {
- public:
-  struct Catalog {
-    CatalogError error;
-  };
-  struct Store {
-    ObjectStoreError error;
-  };
-  struct Duckdb {
-    std::string message;
-  };
-  struct Invalid {
-    std::string message;
-  };
-  using Value = std::variant<Catalog, Store, Duckdb, Invalid>;
+namespace query_error {
+struct Catalog {
+  CatalogError error;
+};
+struct Store {
+  ObjectStoreError error;
+};
+struct Duckdb {
+  std::string message;
+};
+struct Invalid {
+  std::string message;
+};
+}  // namespace query_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> QueryError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class QueryError : public ErrorVariant<query_error::Catalog, query_error::Store, query_error::Duckdb,
+                                       query_error::Invalid> {
+ public:
+  using Catalog = query_error::Catalog;
+  using Store = query_error::Store;
+  using Duckdb = query_error::Duckdb;
+  using Invalid = query_error::Invalid;
+  using ErrorVariant::ErrorVariant;
   // "catalog: {}", "store: {}", "duckdb: {}", or the message alone.
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 // Counts over the view `runs`; its one parameter is the definition id.

@@ -41,7 +41,7 @@ std::string ObjectStoreError::to_string() const {
     std::string operator()(const S3& e) const { return "s3: " + e.message; }
     std::string operator()(const Invalid& e) const { return e.message; }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::string content_hash(std::string_view bytes) {
