@@ -46,8 +46,7 @@ std::optional<std::string> default_s3_endpoint();
 
 // None selects the filesystem store; a text is the S3-compatible service's endpoint.
 std::optional<std::string> resolve_s3_endpoint(const platform::env::Lookup& env);
-// The variable's value, untrimmed, when it is UTF-8 with a character other than white space.
-std::string env_or(const platform::env::Lookup& env, std::string_view name, std::string_view fallback);
+using platform::env::env_or;
 
 using S3StoreOpener =
     std::function<std::expected<std::shared_ptr<ObjectStore>, ObjectStoreError>(const S3Settings& settings)>;

@@ -75,7 +75,7 @@ bool is_content_hash(std::string_view text);
 
 // Keys must stay inside the bucket folder: non-empty, relative, no "." or ".." level, no NUL byte.
 // The error quotes the key.
-std::expected<void, ObjectStoreError> check_object_key(std::string_view key);
+StoreResult<void> check_object_key(std::string_view key);
 
 // The bucket as a folder: the object of key "a/b.json" is the file {root}/{bucket}/a/b.json.
 class FsObjectStore final : public ObjectStore {

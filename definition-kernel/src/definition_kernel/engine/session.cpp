@@ -154,7 +154,7 @@ void FlowGuideSession::commit_progress(RunProgress next) {
   progress = std::move(next);
 }
 
-std::expected<void, std::string> FlowGuideSession::resolve_wait(std::string_view box) {
+Result<void> FlowGuideSession::resolve_wait(std::string_view box) {
   if (!progress) {
     return std::unexpected(
         std::string(definition.flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
@@ -173,7 +173,7 @@ Result<RunProgress> FlowGuideSession::bind_waiting_on_progress(const RunProgress
   return bind_waiting_thing(progress, box, thing_id);
 }
 
-std::expected<void, std::string> reject_system_patches(const FieldPatches& patches) {
+Result<void> reject_system_patches(const FieldPatches& patches) {
   static constexpr std::pair<std::string_view, std::string_view> system_keys[] = {
       {"@state", "Legacy @state cannot be patched; FormBox progress owns run completion"},
       {"@formProgress", "Form progress is system-managed and cannot be patched directly"},
