@@ -9,6 +9,7 @@
 #include "definition_kernel/engine/assignment.hpp"
 #include "definition_kernel/engine/flow.hpp"
 #include "definition_kernel/engine/flow_graph.hpp"
+#include "definition_kernel/engine/form_box_rules.hpp"
 #include "definition_kernel/model/ids.hpp"
 #include "definition_kernel/engine/inventory.hpp"
 #include "platform/text.hpp"
@@ -29,22 +30,9 @@ std::string_view trimmed_role(const CollectFields& box) {
   return box.role ? trim(*box.role) : "";
 }
 
-// The trimmed, lower-cased label is `word` alone or `word` followed by a space and more.
-bool label_names(const std::optional<std::string>& label, std::string_view word) {
-  if (!label) return false;
-  const std::string lower = platform::text::ascii_lower(trim(*label));
-  return lower.starts_with(word) && (lower.size() == word.size() || lower[word.size()] == ' ');
-}
-
 bool is_unpublish_step(const CollectFields& box) {
   return !is_publish_collect_step(box.publish, box.unpublish, box.role, box.label) &&
          (box.unpublish || is_unpublish_form_label(box.label) || trimmed_role(box) == system_unpublish_role);
-}
-
-// Only references into this same process and guide can be checked against the thing's fields.
-bool refers_to_own_guide(const KnownRef& ref) {
-  const std::string_view flow = trim(ref.flow);
-  return trim(ref.process) == "self" && (flow.empty() || flow == "*");
 }
 
 std::string as_text(std::string_view text) {

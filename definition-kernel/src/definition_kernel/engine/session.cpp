@@ -2,16 +2,11 @@
 
 #include <utility>
 
+#include "definition_kernel/engine/form_box_rules.hpp"
 #include "platform/text.hpp"
 
 namespace definition_kernel {
 namespace {
-
-const ResolvedField* find_field(const std::vector<ResolvedField>& fields, std::string_view id) {
-  for (const auto& field : fields)
-    if (field.field_id == id) return &field;
-  return nullptr;
-}
 
 bool has_capability(const ResolvedField& field, std::string_view name) {
   for (const auto& c : field.capabilities)
@@ -33,11 +28,6 @@ void commit_patches_into(FieldValues& values, const ResolvedDefinition& definiti
     if (field && has_capability(*field, "create-action")) continue;
     apply_patch(values, id, value);
   }
-}
-
-std::vector<Violation> only_blocking(std::vector<Violation> violations) {
-  std::erase_if(violations, [](const Violation& v) { return !violation_blocks_commit(v); });
-  return violations;
 }
 
 // Whether continuing `box` with no chosen target ends the run there.
