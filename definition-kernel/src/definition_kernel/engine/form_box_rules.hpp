@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "definition_kernel/model/known_ref.hpp"
 #include "definition_kernel/engine/resolve.hpp"
 #include "definition_kernel/engine/validate.hpp"
+#include "definition_kernel/model/known_ref.hpp"
 
 namespace definition_kernel {
 

@@ -218,18 +218,17 @@ class GuideChecker {
 
   void check_join_amounts(const CollectFields& box, const std::string& id) {
     const FlowGraph::Node node = graph_.node(id);
-    const auto inbound = graph_.in_edges(node);
-    const std::uint64_t k = inbound.size();
+    const JoinThresholds join = join_thresholds(graph_, node);
+    const std::uint64_t k = join.inbound;
     if (k < 2) return;
-    const std::uint64_t always_in = std::ranges::count_if(
-        inbound, [&](FlowGraph::EdgeIndex e) { return graph_.edge(e).kind == FlowEdgeKind::Always; });
+    const std::uint64_t always_in = join.always_in;
     const std::optional<std::uint64_t> c = box.continueAmount;
     const std::optional<std::uint64_t> x = box.cancelAmount;
     if (c && (*c == 0 || *c > k)) add("FormBox '{}' continueAmount {} is outside 1\u2026{}", id, *c, k);
     if (x && (*x == 0 || *x > k)) add("FormBox '{}' cancelAmount {} is outside 1\u2026{}", id, *x, k);
     if (c && x && *c > *x) add("FormBox '{}' continueAmount {} is greater than cancelAmount {}", id, *c, *x);
-    const std::uint64_t cancel_t = std::min(k, std::max<std::uint64_t>(1, x.value_or(always_in)));
-    const std::uint64_t continue_t = std::min(cancel_t, std::max<std::uint64_t>(1, c.value_or(always_in)));
+    const std::uint64_t cancel_t = join.cancel_at;
+    const std::uint64_t continue_t = join.continue_at;
     if (always_in > cancel_t) {
       add("FormBox '{}' cancelAmount {} leaves Always inbound edges unreachable (alwaysInCount={})", id,
           cancel_t, always_in);

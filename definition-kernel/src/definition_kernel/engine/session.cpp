@@ -32,11 +32,7 @@ void commit_patches_into(FieldValues& values, const ResolvedDefinition& definiti
 
 // Whether continuing `box` with no chosen target ends the run there.
 bool leaves_nowhere(const FlowGuide& guide, std::string_view box) {
-  for (const auto& edge : guide.edges) {
-    if (edge.from != box) continue;
-    if (edge.kind == FlowEdgeKind::Always || edge.to != box) return false;
-  }
-  return true;
+  return path_bounds(guide, box).out_count == 0;
 }
 
 const FlowGuide* guide_of(const ResolvedDefinition& definition, const std::optional<RunProgress>& progress) {
