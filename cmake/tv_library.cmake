@@ -1,5 +1,6 @@
 # One library per top-level folder: every source under <folder>/src, public headers under
-# <folder>/src/<namespace>/, and one GoogleTest binary built from <folder>/tests/*.cpp.
+# <folder>/src/<namespace>/, and one GoogleTest binary built from <folder>/tests/*.cpp, which also
+# sees the shared test servers of platform/testing/.
 function(tv_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
@@ -18,6 +19,7 @@ function(tv_library name)
     add_executable(${name}_tests ${tests})
     # Fixtures lean on designated initializers that leave the remaining members at their defaults.
     target_compile_options(${name}_tests PRIVATE -Wall -Wextra -Wno-missing-field-initializers)
+    target_include_directories(${name}_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/testing)
     target_link_libraries(${name}_tests PRIVATE ${name} ${ARG_TEST_DEPS} GTest::gtest_main GTest::gmock)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "TV_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")

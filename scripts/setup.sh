@@ -98,8 +98,32 @@ tv_setup_s3rver() {
   echo "$want" >"$stamp"
 }
 
+# The front end's packages, installed from its committed lock file; reinstalled only when the lock
+# file changed since the last install. Vite and Vitest need Node 20.19 or newer.
+TV_UI_DIR=ui
+
+tv_setup_ui() {
+  # The canvas tests run in a real browser engine: Debian's Chromium, driven by Playwright.
+  tv_install_apt chromium
+  local stamp="$TV_UI_DIR/node_modules/.lock-sha256" want
+  want="$(sha256sum "$TV_UI_DIR/package-lock.json" | cut -d' ' -f1)"
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && return 0
+  command -v npm >/dev/null || tv_install_apt nodejs npm
+  if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)'; then
+    echo "the front end needs Node 20.19 or newer; found $(node --version)" >&2
+    return 1
+  fi
+  echo "installing the front end's packages into $TV_UI_DIR/node_modules"
+  (cd "$TV_UI_DIR" && npm ci --silent --no-audit --no-fund >/dev/null) || {
+    echo "could not install the front end's packages" >&2
+    return 1
+  }
+  echo "$want" >"$stamp"
+}
+
 tv_setup() {
   tv_install_apt "${TV_APT_PACKAGES[@]}"
   tv_setup_duckdb
   tv_setup_s3rver
+  tv_setup_ui
 }

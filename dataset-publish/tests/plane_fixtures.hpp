@@ -11,36 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "dataset_publish/fixture_runs.hpp"
 #include "dataset_publish/publish.hpp"
 #include "dataset_publish/store.hpp"
 #include "platform/fs.hpp"
+#include "temp_dir.hpp"
 
 namespace plane_test {
 
 namespace fs = std::filesystem;
 using namespace dataset_publish;
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TV_TEST_TMP");
-    fs::path parent = base ? fs::path(base) : fs::temp_directory_path();
-    std::random_device random;
-    path_ = parent / ("plane-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& rest) const { return path_ / rest; }
-
- private:
-  fs::path path_;
-};
+using test_support::TempDir;
 
 inline std::string read(const fs::path& path) {
   return platform::fs::read_file(path).value();
@@ -128,15 +110,6 @@ inline AnalyticsWorkflowRunRow run_row(std::string run_id, std::string started_t
       .form_box_id = std::move(form_box),
       .form_status = std::move(form_status),
   };
-}
-
-// The three workflow runs that a new data root is seeded with.
-inline std::vector<AnalyticsWorkflowRunRow> fixture_runs() {
-  auto first = run_row("fixture-run-1", "2026-07-21T10:00:00Z", "basics", "completed");
-  first.completed_ts = "2026-07-21T10:05:00Z";
-  first.status = "completed";
-  return {first, run_row("fixture-run-2", "2026-07-21T11:00:00Z", "basics", "active"),
-          run_row("fixture-run-3", "2026-07-21T11:30:00Z", "basics", "active")};
 }
 
 }  // namespace plane_test

@@ -91,6 +91,8 @@ TEST(OpenPlane, S3SettingsAndInitialPull) {
   auto plane = open_plane_from_env(dir.path(), from_map(vars), opener).value();
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "dataset-plane: initial catalog pull failed: store: s3: dispatch failure\n");
+  ASSERT_TRUE(plane.initial_pull_error);
+  EXPECT_EQ(plane.initial_pull_error->to_string(), "store: s3: dispatch failure");
   ASSERT_TRUE(seen);
   EXPECT_EQ(seen->endpoint, "https://s3.test");
   EXPECT_EQ(seen->bucket, "public-listings");

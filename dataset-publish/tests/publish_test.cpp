@@ -31,7 +31,7 @@ struct Publishing : ::testing::Test {
 };
 
 TEST_F(Publishing, FixtureRunsBecomeOneBatchAndOnePartition) {
-  auto put = publisher.publish_workflow_runs(fixture_runs()).value();
+  auto put = publisher.publish_workflow_runs(fixture_workflow_runs()).value();
   EXPECT_EQ(put.size, 643u);
   EXPECT_EQ(put.content_hash, "2895525adb57c6e161c300f3b4e21493238fecb506623bacc2ce65283d3c117e");
   std::smatch match;
@@ -56,8 +56,8 @@ TEST_F(Publishing, FixtureRunsBecomeOneBatchAndOnePartition) {
 }
 
 TEST_F(Publishing, SameRowsTwiceMakeTwoBatches) {
-  auto first = publisher.publish_workflow_runs(fixture_runs()).value();
-  auto second = publisher.publish_workflow_runs(fixture_runs()).value();
+  auto first = publisher.publish_workflow_runs(fixture_workflow_runs()).value();
+  auto second = publisher.publish_workflow_runs(fixture_workflow_runs()).value();
   EXPECT_NE(first.key, second.key);
   auto partitions = catalog.get("analytics.workflow_runs.v1").value().partitions;
   ASSERT_EQ(partitions.size(), 2u);
@@ -120,7 +120,7 @@ TEST_F(Publishing, ExistingDocumentKeepsItsSettingsAndPartitions) {
                                                         .content_hash = "h"}},
                            .schema = nlohmann::json{{"k", 1}}})
       .value();
-  publisher.publish_workflow_runs(fixture_runs()).value();
+  publisher.publish_workflow_runs(fixture_workflow_runs()).value();
   auto document = catalog.get("analytics.workflow_runs.v1").value();
   EXPECT_EQ(document.schema_version, "2");
   EXPECT_EQ(document.visibility, DatasetVisibility::PublicRead);
@@ -145,7 +145,7 @@ TEST_F(Publishing, FailuresAndWhatStays) {
   EXPECT_TRUE(files_below(dir.path()).empty());
 
   write(dir / "catalog" / "analytics.workflow_runs.v1.json", "{");
-  auto unreadable = publisher.publish_workflow_runs(fixture_runs());
+  auto unreadable = publisher.publish_workflow_runs(fixture_workflow_runs());
   ASSERT_FALSE(unreadable);
   EXPECT_TRUE(unreadable.error().to_string().starts_with("catalog: json: "))
       << unreadable.error().to_string();

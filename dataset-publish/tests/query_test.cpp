@@ -35,7 +35,7 @@ struct Query : ::testing::Test {
 };
 
 TEST_F(Query, FixtureRuns) {
-  publish(fixture_runs());
+  publish(fixture_workflow_runs());
   EXPECT_EQ(stats().value(),
             (std::vector<FormBoxStats>{{"basics", Counts{{"active", 2}, {"completed", 1}}}}));
 }

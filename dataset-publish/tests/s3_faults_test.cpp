@@ -117,6 +117,26 @@ TEST(S3ErrorMapping, EndpointThatRefusesConnections) {
             "supported or disabled in libcurl\" }");
 }
 
+// A service that accepts a request and then sends nothing fails it once the stall bound has passed.
+TEST(S3ErrorMapping, StalledAnswerFailsTheRequest) {
+  TempDir dir;
+  loopback::Server server([](const loopback::Request&) {
+    auto reply = loopback::answer(200, "late");
+    reply.delay = std::chrono::milliseconds(3000);
+    return reply;
+  });
+  auto store = S3ObjectStore::create(S3Settings{.endpoint = server.url(),
+                                                .bucket = "b",
+                                                .region = "garage",
+                                                .access_key_id = "id",
+                                                .secret_access_key = "secret",
+                                                .cache_dir = dir / "cache",
+                                                .stall_seconds = 1})
+                   .value();
+  std::string text = store->get("k").error().to_string();
+  EXPECT_TRUE(text.starts_with("s3: get_object: TimeoutError { curl_code: 28, ")) << text;
+}
+
 // Requests of several callers reach the service one at a time, each only after the one before it
 // has been answered, over one kept connection, and every caller gets the answer to its own request.
 TEST(S3Bridge, RequestsOfSeveralCallersNeverOverlap) {

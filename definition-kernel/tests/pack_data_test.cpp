@@ -23,12 +23,13 @@ TEST(PackData, CarriedTextsAreTheFilesByteForByte) {
       {"sprint_delivery_pack.json", sprint_delivery_pack_json()},
       {"webshop_pack.json", webshop_pack_json()},
       {"bike_shop_pack.json", bike_shop_pack_json()},
+      {"builtin_definitions.json", builtin_definitions_json()},
   };
   for (const auto& [name, text] : texts) {
     const auto file = file_text(name);
     ASSERT_FALSE(file.empty()) << name;
     EXPECT_TRUE(file == text) << name;
-    EXPECT_TRUE(text.ends_with("}\n")) << name;
+    EXPECT_TRUE(text.ends_with("}\n") || text.ends_with("]\n")) << name;
   }
   // The pie shop text is carried exactly as given, newline included.
   EXPECT_EQ(local_pie_shop_pack_json().size(), 1849u);

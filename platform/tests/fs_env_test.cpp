@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 
 #include "platform/env.hpp"
@@ -92,6 +93,32 @@ TEST_F(Files, CreateDirectories) {
   EXPECT_EQ(kind_of(dir / "f").value(), Kind::regular);
   EXPECT_EQ(pfs::create_directories(dir / "f").error().text, "File exists (os error 17)");
   EXPECT_EQ(pfs::create_directories(dir / "f" / "g").error().text, "Not a directory (os error 20)");
+}
+
+TEST_F(Files, ListingRemovalAndLinks) {
+  pfs::create_directories(dir / "sub").value();
+  replace_file(dir / "f.json", "x").value();
+  fs::create_directory_symlink(dir / "sub", dir / "to-sub");
+  fs::create_symlink(dir / "gone", dir / "dangling");
+
+  auto listed = pfs::list_directory(dir).value();
+  std::map<std::string, bool> folders;
+  for (const auto& entry : listed) folders[entry.name] = entry.is_directory;
+  EXPECT_EQ(folders, (std::map<std::string, bool>{
+                         {"dangling", false}, {"f.json", false}, {"sub", true}, {"to-sub", true}}));
+  EXPECT_EQ(pfs::list_directory(dir / "f.json").error().text, "Not a directory (os error 20)");
+  EXPECT_EQ(pfs::list_directory(dir / "none").error().code, ENOENT);
+
+  // A dangling link is there itself although what it names is not.
+  EXPECT_TRUE(pfs::entry_exists(dir / "dangling"));
+  EXPECT_FALSE(kind_of(dir / "dangling"));
+  EXPECT_FALSE(pfs::entry_exists(dir / "none"));
+  pfs::remove_file(dir / "dangling").value();
+  pfs::remove_file(dir / "f.json").value();
+  EXPECT_FALSE(pfs::entry_exists(dir / "f.json"));
+  EXPECT_EQ(pfs::remove_file(dir / "f.json").error().text, "No such file or directory (os error 2)");
+  EXPECT_EQ(pfs::remove_file(dir / "sub").error().code, EISDIR);
+  EXPECT_EQ(names(), (std::vector<std::string>{"sub", "to-sub"}));
 }
 
 TEST(Environment, Lookups) {

@@ -30,6 +30,8 @@ TEST(Text, Utf8Helpers) {
     EXPECT_FALSE(text::valid_utf8(bad)) << bad;
   EXPECT_EQ(text::code_point_count("aé\U0001F600"), 3u);
   EXPECT_EQ(text::code_point_count("\xff\xfe"), 2u);
+  EXPECT_EQ(text::percent_encode("a b/%é~-._Z9", false), "a%20b%2F%25%C3%A9~-._Z9");
+  EXPECT_EQ(text::percent_encode("a/b?#", true), "a/b%3F%23");
 }
 
 TEST(Text, ExcerptCutsOnACharacterBoundary) {

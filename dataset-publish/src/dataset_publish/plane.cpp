@@ -47,6 +47,7 @@ std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& r
       .access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", ""),
       .secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", ""),
       .cache_dir = root / "cache",
+      .stall_seconds = s3_http::default_stall_seconds,
   };
   auto store = open_s3(settings);
   if (!store) return std::unexpected(PlaneError::Store{store.error()});
@@ -92,12 +93,12 @@ std::expected<Plane, PlaneError> open_plane_from_env(const std::filesystem::path
   if (auto made = fs::create_directories(catalog_dir); !made) {
     return std::unexpected(PlaneError::Catalog{CatalogError::Io{made.error()}});
   }
-  Plane plane{.store = opened->store, .catalog = DatasetCatalog(catalog_dir)};
+  Plane plane{.store = opened->store, .catalog = DatasetCatalog(catalog_dir), .initial_pull_error = std::nullopt};
   if (opened->shared) {
     plane.catalog = plane.catalog.with_remote(plane.store);
     if (auto pulled = plane.catalog.pull_known(); !pulled) {
-      platform::diagnostics::line("dataset-plane: initial catalog pull failed: " +
-                                  pulled.error().to_string());
+      platform::diagnostics::line("dataset-plane: initial catalog pull failed: " + pulled.error().to_string());
+      plane.initial_pull_error = pulled.error();
     }
   }
   return plane;

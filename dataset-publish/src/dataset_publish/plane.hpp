@@ -21,6 +21,9 @@ namespace dataset_publish {
 struct Plane {
   std::shared_ptr<ObjectStore> store;
   DatasetCatalog catalog;  // with the S3-compatible store, its remote is `store`
+  // Set when the shared catalog could not be pulled while opening: the local documents may then be
+  // stale or missing although the shared catalog holds the data.
+  std::optional<CatalogError> initial_pull_error;
 };
 
 namespace plane_error {

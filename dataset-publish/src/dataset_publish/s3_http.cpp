@@ -121,6 +121,8 @@ CURLcode configure(CURL* easy, const Signing& signing, const Request& request, c
   option(CURLOPT_PATH_AS_IS, 1L);
   option(CURLOPT_PROXY, "");  // proxy variables of the environment are not followed
   option(CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
+  option(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  option(CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
   option(CURLOPT_CAINFO, static_cast<char*>(nullptr));
   option(CURLOPT_CAPATH, static_cast<char*>(nullptr));
   option(CURLOPT_CAINFO_BLOB, &blob);
@@ -271,26 +273,9 @@ Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& re
   return Response{status, std::move(body)};
 }
 
-std::string percent_encode(std::string_view text, bool keep_slash) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                 c == '.' || c == '_' || c == '~' || (keep_slash && c == '/');
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0xF];
-    }
-  }
-  return out;
-}
-
 std::string object_url(std::string_view endpoint, std::string_view bucket, std::string_view key) {
   if (endpoint.ends_with('/')) endpoint.remove_suffix(1);
+  using platform::text::percent_encode;
   return std::string(endpoint) + "/" + percent_encode(bucket, false) + "/" + percent_encode(key, true);
 }
 

@@ -38,12 +38,16 @@ struct Signing {
 
 enum class Method { get, put, head };
 
+inline constexpr long default_stall_seconds = 30;
+
 struct Request {
   Method method = Method::get;
   std::string url;
   std::string body;  // sent with a put
   // Further header lines; the store's own requests need none.
   std::vector<std::string> headers;
+  // The transfer fails when it moves under one byte a second for this many seconds.
+  long stall_seconds = default_stall_seconds;
 };
 
 struct Response {
@@ -73,8 +77,6 @@ using Exchange = std::expected<Response, TransportError>;
 inline constexpr long connect_timeout_ms = 10'000;
 Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& request);
 
-// RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.
-std::string percent_encode(std::string_view text, bool keep_slash);
 // Path-style: the endpoint without its trailing "/", then "/{bucket}/{key}", both encoded.
 std::string object_url(std::string_view endpoint, std::string_view bucket, std::string_view key);
 

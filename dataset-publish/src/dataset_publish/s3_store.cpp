@@ -77,7 +77,8 @@ S3ObjectStore::S3ObjectStore(IoThread io, S3Settings settings)
       bucket_(std::move(settings.bucket)),
       cache_dir_(std::move(settings.cache_dir)),
       signing_{std::move(settings.region), std::move(settings.access_key_id),
-               std::move(settings.secret_access_key)} {}
+               std::move(settings.secret_access_key)},
+      stall_seconds_(settings.stall_seconds) {}
 
 StoreResult<std::shared_ptr<S3ObjectStore>> S3ObjectStore::create(S3Settings settings) {
   if (auto made = fs::create_directories(settings.cache_dir); !made)
@@ -104,7 +105,8 @@ StoreResult<T> S3ObjectStore::exchange(Method method, std::string_view key, std:
   s3_http::Request request{.method = method,
                            .url = s3_http::object_url(endpoint_, bucket_, key),
                            .body = std::move(body),
-                           .headers = {}};
+                           .headers = {},
+                           .stall_seconds = stall_seconds_};
   auto done = io_.block_on<Exchange>(
       [request = std::move(request), signing = signing_](s3_http::CurlRuntime& runtime) {
         return s3_http::perform(runtime, signing, request);

@@ -24,6 +24,9 @@ struct S3Settings {
   std::string access_key_id;
   std::string secret_access_key;
   std::filesystem::path cache_dir;
+  // A request whose transfer moves less than one byte a second for this long fails, so that a
+  // service that accepts and never answers cannot hold a caller for ever.
+  long stall_seconds = s3_http::default_stall_seconds;
 };
 
 // Linux keeps 15 bytes of a thread name.
@@ -63,6 +66,7 @@ class S3ObjectStore final : public ObjectStore {
   std::string bucket_;
   std::filesystem::path cache_dir_;
   s3_http::Signing signing_;
+  long stall_seconds_;
 };
 
 // The plane opener's way to build the store.

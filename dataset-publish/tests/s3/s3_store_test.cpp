@@ -10,6 +10,7 @@
 #include "dataset_publish/query.hpp"
 #include "loopback_http.hpp"
 #include "plane_fixtures.hpp"
+#include "platform/text.hpp"
 #include "s3/s3rver.hpp"
 
 namespace {
@@ -85,7 +86,7 @@ TEST_F(S3Fixture, ReservedAndNonAsciiKeysRoundTrip) {
     EXPECT_EQ(put->uri, "s3://bucket/" + key);  // the URI names the key as it is
     EXPECT_EQ(
         s3rver::requests_after(start),
-        (std::vector<std::string>{"PUT /bucket/" + dataset_publish::s3_http::percent_encode(key, true)}));
+        (std::vector<std::string>{"PUT /bucket/" + platform::text::percent_encode(key, true)}));
     EXPECT_EQ(store->get(key).value(), name);
     EXPECT_TRUE(store->exists(key).value()) << name;
   }
@@ -199,7 +200,7 @@ TEST(S3Plane, OpenedFromTheEnvironmentPullsAndPublishes) {
 
   // Publishing through the first plane puts the batch and the shared catalog documents.
   Publisher publisher{first.catalog, first.store};
-  auto runs = fixture_runs();
+  auto runs = fixture_workflow_runs();
   auto batch = publisher.publish_workflow_runs(runs).value();
   EXPECT_TRUE(batch.uri.starts_with("s3://plane/"));
   auto latest = first.store->get("catalog/analytics.workflow_runs.v1/latest.json").value();

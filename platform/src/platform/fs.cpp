@@ -1,11 +1,13 @@
 #include "platform/fs.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <random>
 
 namespace platform::fs {
@@ -99,6 +101,41 @@ Result<Kind> kind_of(const Path& path) {
   if (S_ISREG(st.st_mode)) return Kind::regular;
   if (S_ISDIR(st.st_mode)) return Kind::directory;
   return Kind::other;
+}
+
+bool entry_exists(const Path& path) {
+  struct stat st {};
+  return check_path(path) && ::lstat(path.c_str(), &st) == 0;
+}
+
+Result<std::vector<Entry>> list_directory(const Path& path) {
+  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return std::unexpected(Error::from_errno(errno));
+  std::unique_ptr<DIR, int (*)(DIR*)> closer(dir, ::closedir);
+  std::vector<Entry> out;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      if (errno != 0) return std::unexpected(Error::from_errno(errno));
+      return out;
+    }
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool is_directory = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      is_directory = ::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back(Entry{std::move(name), is_directory});
+  }
+}
+
+Status remove_file(const Path& path) {
+  if (auto ok = check_path(path); !ok) return ok;
+  if (::unlink(path.c_str()) != 0) return std::unexpected(Error::from_errno(errno));
+  return {};
 }
 
 Result<std::string> read_file(const Path& path) {

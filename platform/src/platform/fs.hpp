@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform::fs {
 
@@ -42,6 +43,20 @@ Status create_directories(const Path& path);
 // to a temporary file in the same folder, are flushed, and the temporary file is renamed into place.
 // `mode` applies to a newly written file, before the file-creation mask.
 Status replace_file(const Path& path, std::string_view bytes, mode_t mode = 0666);
+
+// Whether anything is at the path itself (lstat: a symbolic link counts, even a dangling one);
+// false also when that cannot be queried.
+bool entry_exists(const Path& path);
+
+struct Entry {
+  std::string name;
+  bool is_directory = false;  // following symbolic links; a dangling link is no folder
+};
+// The folder's entries in the order the system gives them, without "." and "..".
+Result<std::vector<Entry>> list_directory(const Path& path);
+
+// Removes a file (or a symbolic link itself).
+Status remove_file(const Path& path);
 
 // Creates the file with the bytes only when nothing exists under the path (EEXIST otherwise), also
 // against a concurrent creator; readers never see a partly written file.

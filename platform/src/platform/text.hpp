@@ -1,5 +1,5 @@
 #pragma once
-// Text helpers: Unicode White_Space trimming, ASCII lower-casing, UTF-8 checks.
+// Text helpers: Unicode White_Space trimming, ASCII lower-casing, UTF-8 checks, URL escaping.
 
 #include <cstddef>
 #include <string>
@@ -25,5 +25,7 @@ std::string utf8_lossy(std::string_view s);
 // would not fit whole and followed by "…" when cut, so that a huge input gives a short message.
 inline constexpr std::size_t excerpt_bytes = 64;
 std::string excerpt(std::string_view s, std::size_t max_bytes = excerpt_bytes);
+// RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.
+std::string percent_encode(std::string_view text, bool keep_slash);
 
 }  // namespace platform::text

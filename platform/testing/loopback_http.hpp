@@ -1,7 +1,7 @@
 #pragma once
-// A small scripted HTTP/1.1 server on 127.0.0.1 for the object store tests: it records every
-// request, answers with whatever bytes the test's handler gives (including broken answers), and
-// counts how many requests it was handling at once.
+// A small scripted HTTP/1.1 server on 127.0.0.1 for tests of the program's HTTP clients: it records
+// every request, answers with whatever bytes the test's handler gives (including broken answers),
+// and counts how many requests it was handling at once.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

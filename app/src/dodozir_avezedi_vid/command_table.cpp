@@ -1,0 +1,76 @@
+#include "dodozir_avezedi_vid/command_table.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "dodozir_avezedi_vid/document_commands.hpp"
+#include "dodozir_avezedi_vid/intent_commands.hpp"
+#include "dodozir_avezedi_vid/session_commands.hpp"
+
+namespace dodozir_avezedi_vid {
+
+namespace {
+
+// Commands whose operations are still to come: their arguments are read as they will be.
+CommandResult not_built(AppState&, const auto&...) { return std::unexpected("not built"); }
+
+constexpr bool sync = false;
+constexpr bool async = true;
+
+std::vector<CommandEntry> build_table() {
+  return {
+      {"load_draft", sync, with_state(not_built<std::string>, Keys<Text>{{"draftId"}})},
+      {"save_draft", sync,
+       with_state(not_built<std::optional<std::string>, std::string, json>,
+                  Keys<TextOrNull, Text, Json>{{"draftId", "packageId", "document"}})},
+      {"list_drafts", sync, with_state(not_built<>)},
+      {"delete_draft", sync, with_state(not_built<std::string>, Keys<Text>{{"draftId"}})},
+      {"load_builtin", sync, with_state(not_built<std::string>, Keys<Text>{{"id"}})},
+      {"list_builtins", sync, with_state(not_built<>)},
+      {"load_local_package", sync, with_state(not_built<std::string>, Keys<Text>{{"id"}})},
+      {"list_local_packages", sync, with_state(not_built<>)},
+      {"list_field_profiles", sync, with_state(not_built<>)},
+      {"list_definition_packs", sync, with_state(not_built<>)},
+      {"list_inventoriable_thing_types", sync, with_state(not_built<>)},
+      {"publish_local", sync, with_state(not_built<json>, Keys<Json>{{"document"}})},
+      {"canonical_hash", sync, stateless(canonical_hash, Keys<Json>{{"document"}})},
+      {"validate_document", sync, with_state(not_built<json>, Keys<Json>{{"document"}})},
+      {"veldric_data_root", sync, with_state(not_built<>)},
+      {"export_definitions_dir", sync, with_state(not_built<std::string>, Keys<Text>{{"targetDir"}})},
+      {"get_veldric_settings", sync, with_state(not_built<>)},
+      {"set_veldric_settings", sync,
+       with_state(not_built<std::optional<std::string>, std::optional<std::string>>,
+                  Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
+      {"session_start", sync, with_state(session_start, Keys<Json, JsonOrNull>{{"document", "fieldsJson"}})},
+      {"session_form", sync, with_state(session_form, Keys<Text>{{"sessionId"}})},
+      {"session_stage", sync, with_state(session_stage, Keys<Text, PatchList>{{"sessionId", "patches"}})},
+      {"session_apply", sync,
+       with_state(session_apply, Keys<Text, Text, PatchList, TextListOrNull>{
+                                     {"sessionId", "decisionId", "patches", "selectedAdvanceTo"}})},
+      {"session_resolve_wait", sync, with_state(session_resolve_wait, Keys<Text, Text>{{"sessionId", "formBoxId"}})},
+      {"open_definition_intent", sync,
+       stateless(open_definition_intent, Keys<Text, TextOrNull>{{"id", "problemId"}})},
+      {"open_simulate_intent", sync,
+       with_state(not_built<std::string, std::optional<std::string>, std::optional<std::string>>,
+                  Keys<Text, TextOrNull, TextOrNull>{{"definitionDraftId", "datasetId", "mode"}})},
+      {"analytics_open_monitor", sync, with_state(not_built<std::string>, Keys<Text>{{"packageId"}})},
+      {"analytics_form_box_stats", sync, with_state(not_built<std::string>, Keys<Text>{{"definitionId"}})},
+      {"publish_to_registry", async, with_state(not_built<json>, Keys<Json>{{"document"}})},
+      {"unpublish_from_registry", async, with_state(not_built<std::string>, Keys<Text>{{"packageId"}})},
+  };
+}
+
+}  // namespace
+
+std::span<const CommandEntry> command_table() {
+  static const std::vector<CommandEntry> table = build_table();
+  return table;
+}
+
+const CommandEntry* find_command(std::string_view name) {
+  auto table = command_table();
+  auto it = std::ranges::find(table, name, &CommandEntry::name);
+  return it == table.end() ? nullptr : &*it;
+}
+
+}  // namespace dodozir_avezedi_vid

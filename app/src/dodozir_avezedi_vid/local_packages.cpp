@@ -1,0 +1,113 @@
+#include "dodozir_avezedi_vid/local_packages.hpp"
+
+#include <algorithm>
+
+#include "dodozir_avezedi_vid/builtin_library.hpp"
+#include "dodozir_avezedi_vid/package_paths.hpp"
+#include "dodozir_avezedi_vid/store.hpp"
+
+namespace dodozir_avezedi_vid {
+
+namespace {
+
+// Either member, in the order given; the first present one wins whatever its JSON kind.
+Result<json> load_envelope_member(const fs::path& root, std::string_view id,
+                                  std::initializer_list<std::string_view> members) {
+  auto path = package_path(root, id);
+  if (!path) return std::unexpected(std::move(path.error()));
+  if (!platform::fs::kind_of(*path)) return std::unexpected("local package '" + quoted_for_error(id) + "' not found");
+  auto envelope = read_json_file(*path);
+  if (!envelope) return std::unexpected(std::move(envelope.error()));
+  if (envelope->value.is_object()) {
+    for (auto member : members) {
+      auto found = envelope->value.find(member);
+      if (found != envelope->value.end()) return std::move(*found);
+    }
+  }
+  return std::unexpected("package envelope missing document");
+}
+
+}  // namespace
+
+ordered_json PackageSummary::to_json() const {
+  auto optional = [](const std::optional<std::string>& v) { return v ? ordered_json(*v) : ordered_json(nullptr); };
+  ordered_json out = ordered_json::object();
+  out["id"] = id;
+  out["source"] = source;
+  out["contentHash"] = optional(contentHash);
+  out["label"] = optional(label);
+  return out;
+}
+
+Result<std::optional<PackageSummary>> package_summary_from_path(const fs::path& path) {
+  if (!has_json_extension(path.filename().native())) return std::nullopt;
+  auto envelope = read_json_file(path);
+  if (!envelope) return std::unexpected(std::move(envelope.error()));
+  const json& value = envelope->value;
+  auto id = text_member(value, "id");
+  if (!id || id->empty()) return std::nullopt;
+  std::optional<std::string> label;
+  if (auto document = value.find("document"); document != value.end()) label = text_member(*document, "label");
+  return PackageSummary{std::move(*id), "local", text_member(value, "contentHash"), std::move(label)};
+}
+
+Result<std::vector<PackageSummary>> LocalStore::list_local_packages() const {
+  std::vector<PackageSummary> rows;
+  auto add = [&](const fs::path& path) -> Status {
+    auto summary = package_summary_from_path(path);
+    if (!summary) return std::unexpected(std::move(summary.error()));
+    if (*summary) rows.push_back(std::move(**summary));
+    return {};
+  };
+  const fs::path packages = root / "packages";
+  auto entries = platform::fs::list_directory(packages);
+  if (!entries) return std::unexpected(io_err(entries.error()));
+  for (const auto& entry : *entries) {
+    const fs::path path = packages / entry.name;
+    if (!entry.is_directory) {
+      if (auto added = add(path); !added) return std::unexpected(std::move(added.error()));
+      continue;
+    }
+    auto inner = platform::fs::list_directory(path);
+    if (!inner) return std::unexpected(io_err(inner.error()));
+    for (const auto& file : *inner) {
+      if (auto added = add(path / file.name); !added) return std::unexpected(std::move(added.error()));
+    }
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const PackageSummary& a, const PackageSummary& b) { return a.id < b.id; });
+  return rows;
+}
+
+Result<json> LocalStore::load_local_package(std::string_view id) const {
+  return load_envelope_member(root, id, {"graphDocument", "document"});
+}
+
+Result<json> LocalStore::load_local_package_for_export(std::string_view id) const {
+  return load_envelope_member(root, id, {"document"});
+}
+
+Result<std::vector<json>> LocalStore::known_documents() const {
+  auto documents = all_std_lib_docs();
+  if (!documents) return documents;
+  auto listed = list_local_packages();
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  for (const auto& row : *listed) {
+    if (auto stored = load_local_package_for_export(row.id)) documents->push_back(std::move(*stored));
+  }
+  return documents;
+}
+
+Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store, const json& document) {
+  auto documents = all_std_lib_docs();
+  if (!documents) return std::unexpected(std::move(documents.error()));
+  auto listed = store.list_local_packages();
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  for (const auto& row : *listed) {
+    if (auto submitted = store.load_local_package(row.id)) documents->push_back(std::move(*submitted));
+  }
+  documents->push_back(document);
+  return definition_kernel::package_set_from_json(*documents);
+}
+
+}  // namespace dodozir_avezedi_vid

@@ -1,0 +1,106 @@
+#include "dodozir_avezedi_vid/settings.hpp"
+
+#include "dodozir_avezedi_vid/store.hpp"
+#include "platform/json_record.hpp"
+#include "platform/text.hpp"
+
+namespace dodozir_avezedi_vid {
+
+namespace record = platform::record;
+namespace text = platform::text;
+
+namespace {
+
+fs::path settings_path(const fs::path& root) { return root / "settings.json"; }
+
+// The parser quotes the bytes it read last, which may be part of the token.
+std::string without_quoted_input(std::string error) {
+  constexpr std::string_view quoted = "; last read: '";
+  auto start = error.find(quoted);
+  auto end = error.rfind("' at line ");
+  if (start == std::string::npos || end == std::string::npos || end < start) return error;
+  return error.erase(start, end + 1 - start);
+}
+
+Result<VeldricSettings> read_settings(const fs::path& path) {
+  auto parsed = read_json_file(path);
+  if (!parsed) return std::unexpected(without_quoted_input(std::move(parsed.error())));
+  VeldricSettings s;
+  const record::Member members[] = {
+      {{"registryPublishToken"},
+       false,
+       [&](const json& v) { return record::assign(s.registryPublishToken, record::read_string(v)); }},
+      {{"registryUrl"}, false, [&](const json& v) { return record::assign(s.registryUrl, record::read_string(v)); }},
+  };
+  const record::RecordShape shape{
+      .type_text = "struct VeldricSettings",
+      .length_text = "struct VeldricSettings with 2 elements",
+      .duplicates = &parsed->duplicates,
+      .unknown_key = nullptr,  // other keys are ignored
+  };
+  if (auto read = record::read_record(parsed->value, shape, members); !read) return std::unexpected(read.error());
+  return s;
+}
+
+}  // namespace
+
+ordered_json VeldricSettings::to_json() const {
+  ordered_json out = ordered_json::object();
+  out["registryPublishToken"] = registryPublishToken;
+  out["registryUrl"] = registryUrl;
+  return out;
+}
+
+RegistryDefaults RegistryDefaults::built_in() { return {TV_REGISTRY_ENDPOINT, TV_REGISTRY_HOME_DOMAIN}; }
+
+std::string normalize_registry_url(std::string_view input, const RegistryDefaults& defaults) {
+  std::string_view trimmed = text::trim(input);
+  while (trimmed.ends_with('/')) trimmed.remove_suffix(1);
+  if (trimmed.empty()) return defaults.endpoint;
+  std::string url(trimmed);
+  if (url.find("://") == std::string::npos) url = "https://" + url;
+  constexpr std::string_view http = "http://";
+  if (url.starts_with(http)) {
+    std::string_view rest = std::string_view(url).substr(http.size());
+    const std::string host = text::ascii_lower(rest.substr(0, rest.find('/')));
+    if (host.ends_with("." + defaults.home_domain)) return "https://" + std::string(rest);
+  }
+  return url;
+}
+
+Result<VeldricSettings> LocalStore::load_settings() const {
+  const fs::path path = settings_path(root);
+  if (!platform::fs::kind_of(path)) return VeldricSettings{};
+  return read_settings(path);
+}
+
+Status LocalStore::save_settings(const VeldricSettings& settings, const RegistryDefaults& defaults) const {
+  const VeldricSettings stored{std::string(text::trim(settings.registryPublishToken)),
+                               normalize_registry_url(settings.registryUrl, defaults)};
+  if (auto made = platform::fs::create_directories(root); !made) return std::unexpected(io_err(made.error()));
+  // Created 0600 before any byte is written, and renamed over an older file of any mode.
+  auto written = platform::fs::replace_file(settings_path(root), platform::json_text::write_pretty(stored.to_json()), 0600);
+  if (!written) return std::unexpected(io_err(written.error()));
+  return {};
+}
+
+std::string LocalStore::resolve_registry_url(const platform::env::Lookup& env, const RegistryDefaults& defaults) const {
+  if (auto stored = load_settings(); stored && !text::is_blank(stored->registryUrl)) {
+    return normalize_registry_url(stored->registryUrl, defaults);
+  }
+  if (auto value = env("TARNIVO_REGISTRY_URL"); value && text::valid_utf8(*value) && !text::is_blank(*value)) {
+    return normalize_registry_url(*value, defaults);
+  }
+  return normalize_registry_url(defaults.endpoint, defaults);
+}
+
+std::string LocalStore::resolve_registry_publish_token(const platform::env::Lookup& env) const {
+  if (auto stored = load_settings()) {
+    std::string_view token = text::trim(stored->registryPublishToken);
+    if (!token.empty()) return std::string(token);
+  }
+  if (auto value = env("TARNIVO_REGISTRY_PUBLISH_TOKEN"); value && text::valid_utf8(*value)) return *value;
+  return "";
+}
+
+}  // namespace dodozir_avezedi_vid

@@ -1,0 +1,88 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "test_support.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using nlohmann::json;
+using test_support::run_cli;
+
+struct Cli : ::testing::Test {
+  test_support::TempDir root;
+  std::vector<std::string> with_root(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--data-root", root.path().string()});
+    return args;
+  }
+};
+
+TEST_F(Cli, PrintsTheBridgeAnswerAndExitsByItsKind) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"canonical_hash", R"({"document":null})"}, 0,
+       "\"74234e98afe7498fb5daf1f36ac2d78acc339464f950703b8c019892f982b90b\"\n"},
+      {{"open_definition_intent", R"({"id":"x"})"}, 0, R"({"id":"x","intent":"definition/open","problemId":null})"
+                                                       "\n"},
+      {{"session_form", R"({"sessionId":"s"})"}, 1, "\"unknown session 's'\"\n"},
+      {{"nope", "{}"}, 2, "\"command nope not found\"\n"},
+      {{"list_drafts "}, 2, "\"command list_drafts  not found\"\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    auto done = run_cli(with_root(c.args));
+    EXPECT_EQ(done.status, c.status);
+    EXPECT_EQ(done.out, c.out);
+    EXPECT_EQ(done.err, "");
+  }
+  auto decoding = run_cli(with_root({"load_draft", "{}"}));
+  EXPECT_EQ(decoding.status, 1);
+  EXPECT_THAT(decoding.out, HasSubstr("draftId"));
+}
+
+TEST_F(Cli, ReadsArgumentsFromStandardInputAndRefusesBadUsage) {
+  auto piped = run_cli(with_root({"canonical_hash", "-"}), R"({"document":{"b":1,"a":2}})");
+  auto given = run_cli(with_root({"canonical_hash", R"({"document":{"a":2,"b":1}})"}));
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, given.out);
+
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--data-root"}, {"a", "{}", "extra"}, {"--batch", "canonical_hash"}}) {
+    auto done = run_cli(args);
+    EXPECT_EQ(done.status, 64);
+    EXPECT_THAT(done.err, StartsWith("usage:"));
+  }
+}
+
+TEST_F(Cli, BatchKeepsSessionsAcrossLines) {
+  test_support::BatchCli batch(root.path());
+  batch.send(R"({"id":1,"cmd":"session_start","args":{"document":{"id":"@t/b@1.0.0","fields":[],)"
+             R"("flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"a"}],"edges":[]}]}}})");
+  json started = json::parse(batch.read_line());
+  ASSERT_EQ(started["ok"], true) << started.dump();
+  EXPECT_EQ(started["id"], 1);
+  const std::string session = started["value"][0];
+
+  batch.send(R"({"id":"two","cmd":"session_apply","args":{"sessionId":")" + session +
+             R"(","decisionId":"continue:a","patches":[]}})");
+  json applied = json::parse(batch.read_line());
+  EXPECT_EQ(applied["id"], "two");
+  EXPECT_EQ(applied["value"]["runCompleted"], true);
+
+  batch.send(R"({"id":3,"cmd":"session_form","args":"{\"sessionId\":\")" + session + R"(\"}"})");
+  EXPECT_THAT(batch.read_line(), HasSubstr(R"("formProgress":{"a":"completed"})"));
+  batch.send(R"({"id":4,"cmd":"Session_form","args":{}})");
+  EXPECT_EQ(batch.read_line(), R"({"id":4,"ok":false,"error":"command Session_form not found"})");
+  batch.send("not json");
+  EXPECT_THAT(batch.read_line(), StartsWith(R"({"id":null,"ok":false,"error":)"));
+  EXPECT_EQ(batch.finish(), 0);
+}
+
+}  // namespace

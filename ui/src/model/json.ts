@@ -1,0 +1,73 @@
+// Plain JSON values as documents hold them, and the few readers every model module uses. Documents
+// come from files and the back end, so every read checks the kind before trusting a value.
+
+export type Json = null | boolean | number | string | Json[] | JsonObject;
+export interface JsonObject {
+  [key: string]: Json;
+}
+
+export function isObject(value: unknown): value is JsonObject {
+  return typeof value === "object" && value !== null && !Array.isArray(value);
+}
+
+export function textOf(value: unknown): string | undefined {
+  return typeof value === "string" ? value : undefined;
+}
+
+export function listOf(value: unknown): Json[] {
+  return Array.isArray(value) ? value : [];
+}
+
+export function objectsOf(value: unknown): JsonObject[] {
+  return listOf(value).filter(isObject);
+}
+
+export function textsOf(value: unknown): string[] {
+  return listOf(value).filter((entry): entry is string => typeof entry === "string");
+}
+
+export function hasOwn(object: object, key: string): boolean {
+  return Object.prototype.hasOwnProperty.call(object, key);
+}
+
+// Reads a key only when the object holds it itself, so "__proto__" or "constructor" in a document
+// never reach the prototype.
+export function member(object: JsonObject, key: string): Json | undefined {
+  return hasOwn(object, key) ? object[key] : undefined;
+}
+
+// A copy with the given keys set; an undefined value removes its key. Existing keys keep their
+// place, new ones follow.
+export function withKeys(object: JsonObject, patch: Record<string, Json | undefined>): JsonObject {
+  const out: JsonObject = {};
+  for (const key of Object.keys(object)) {
+    const value = hasOwn(patch, key) ? patch[key] : object[key];
+    if (value !== undefined) define(out, key, value);
+  }
+  for (const key of Object.keys(patch)) {
+    const value = patch[key];
+    if (value !== undefined && !hasOwn(object, key)) define(out, key, value);
+  }
+  return out;
+}
+
+// Plain assignment of "__proto__" would change the object's prototype instead of adding a key.
+export function define(object: JsonObject, key: string, value: Json): void {
+  if (key === "__proto__") {
+    Object.defineProperty(object, key, { value, enumerable: true, writable: true, configurable: true });
+  } else {
+    object[key] = value;
+  }
+}
+
+// A list that is left out when empty.
+export function nonEmpty<T extends Json>(list: T[]): T[] | undefined {
+  return list.length > 0 ? list : undefined;
+}
+
+// A list with each entry changed, or the very value when no entry changed (or it is not a list).
+export function mapEntries<T extends Json | undefined>(value: T, change: (entry: Json) => Json): T | Json[] {
+  if (!Array.isArray(value)) return value;
+  const next = value.map(change);
+  return next.every((entry, i) => entry === value[i]) ? value : next;
+}
