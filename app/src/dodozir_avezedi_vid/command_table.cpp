@@ -6,15 +6,13 @@
 #include "dodozir_avezedi_vid/analytics_commands.hpp"
 #include "dodozir_avezedi_vid/document_commands.hpp"
 #include "dodozir_avezedi_vid/intent_commands.hpp"
+#include "dodozir_avezedi_vid/registry_commands.hpp"
 #include "dodozir_avezedi_vid/session_commands.hpp"
 #include "dodozir_avezedi_vid/settings_commands.hpp"
 
 namespace dodozir_avezedi_vid {
 
 namespace {
-
-// Commands whose operations are still to come: their arguments are read as they will be.
-CommandResult not_built(AppState&, const auto&...) { return std::unexpected("not built"); }
 
 constexpr bool sync = false;
 constexpr bool async = true;
@@ -56,8 +54,8 @@ std::vector<CommandEntry> build_table() {
       {"analytics_open_monitor", sync, with_state(analytics_open_monitor, Keys<Text>{{"packageId"}})},
       {"analytics_form_box_stats", sync,
        with_state(analytics_form_box_stats, Keys<Text>{{"definitionId"}})},
-      {"publish_to_registry", async, with_state(not_built<json>, Keys<Json>{{"document"}})},
-      {"unpublish_from_registry", async, with_state(not_built<std::string>, Keys<Text>{{"packageId"}})},
+      {"publish_to_registry", async, with_state(publish_to_registry, Keys<Json>{{"document"}})},
+      {"unpublish_from_registry", async, with_state(unpublish_from_registry, Keys<Text>{{"packageId"}})},
   };
 }
 
