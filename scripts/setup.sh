@@ -105,6 +105,8 @@ tv_setup_s3rver() {
 TV_UI_DIR=ui
 
 tv_setup_ui() {
+  # The canvas tests run in a real browser engine: Debian's Chromium, driven by Playwright.
+  tv_install_apt chromium
   local stamp="$TV_UI_DIR/node_modules/.lock-sha256" want
   want="$(sha256sum "$TV_UI_DIR/package-lock.json" | cut -d' ' -f1)"
   [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && return 0

@@ -4,17 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "dodozir_avezedi_vid/store.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 #include "platform/json_text.hpp"
+#include "temp_dir.hpp"
 
 namespace store_test {
 
@@ -22,37 +21,25 @@ namespace fs = std::filesystem;
 using dodozir_avezedi_vid::LocalStore;
 using json = nlohmann::json;
 
-class TempDir {
- public:
-  TempDir() {
-    const char* base = std::getenv("TV_TEST_TMP");
-    std::random_device random;
-    path_ = (base ? fs::path(base) : fs::temp_directory_path()) /
-            ("store-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const fs::path& rest) const { return path_ / rest; }
+using test_support::TempDir;
 
- private:
-  fs::path path_;
-};
+inline platform::env::Lookup no_variables() {
+  return platform::env::from_map({});
+}
 
-inline platform::env::Lookup no_variables() { return platform::env::from_map({}); }
-
-inline std::string read(const fs::path& path) { return platform::fs::read_file(path).value(); }
+inline std::string read(const fs::path& path) {
+  return platform::fs::read_file(path).value();
+}
 inline void write(const fs::path& path, std::string_view bytes) {
   fs::create_directories(path.parent_path());
   platform::fs::replace_file(path, bytes).value();
 }
-inline void write_json(const fs::path& path, const json& value) { write(path, value.dump()); }
-inline json read_json(const fs::path& path) { return platform::json_text::parse(read(path)).value(); }
+inline void write_json(const fs::path& path, const json& value) {
+  write(path, value.dump());
+}
+inline json read_json(const fs::path& path) {
+  return platform::json_text::parse(read(path)).value();
+}
 
 // Every entry below `root` with its content (folders as "<dir>"), so that a test can show that an
 // operation wrote, removed or changed nothing anywhere.
@@ -88,18 +75,22 @@ inline json profile(std::string id, std::optional<std::string> label = std::null
 
 // A Thing type with one field that uses `uses`, and a FormBox collecting it.
 inline json thing(std::string id, std::string uses = "@varirev/multiline-text@1.0.0") {
-  return json{{"id", std::move(id)},
-              {"label", "Thing"},
-              {"fields", json::array({{{"fieldId", "f"}, {"uses", std::move(uses)}}})},
-              {"flowGuides", json::array({{{"id", "g"},
-                                           {"steps", json::array({{{"op", "collect-fields"},
-                                                                   {"id", "box"},
-                                                                   {"fields", json::array({"f"})}}})}}})}};
+  return json{
+      {"id", std::move(id)},
+      {"label", "Thing"},
+      {"fields", json::array({{{"fieldId", "f"}, {"uses", std::move(uses)}}})},
+      {"flowGuides",
+       json::array(
+           {{{"id", "g"},
+             {"steps",
+              json::array({{{"op", "collect-fields"}, {"id", "box"}, {"fields", json::array({"f"})}}})}}})}};
 }
 
 // An envelope as publishing writes it, for tests that prepare packages by hand.
 inline json envelope(const json& document, std::optional<std::string> hash = "h") {
-  json out = {{"id", document.value("id", "")}, {"document", document}, {"graphDocument", document},
+  json out = {{"id", document.value("id", "")},
+              {"document", document},
+              {"graphDocument", document},
               {"technicallyVerified", true}};
   if (hash) out["contentHash"] = *hash;
   return out;

@@ -1,5 +1,5 @@
 // The real program in a real window: the page's bridge answers like the command-line runner, the
-// page shows the answer, and the folder picker answers from the test variable.
+// page shows its frame, and the folder picker answers from the test variable.
 
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -36,9 +36,10 @@ test("canonical_hash through the page equals the command-line runner's", async (
   assert.equal(await app.invoke("canonical_hash", { document: null }), nullHash);
 });
 
-test("the page renders the answer it asked for", async () => {
-  const text = await app.waitForText("#root", (shown) => shown.includes(nullHash));
-  assert.ok(text.includes("Tarnivo Veldric"));
+test("the window shows the application frame", async () => {
+  const header = await app.waitForText(".shell-header", (shown) => shown.includes("Analytics"));
+  assert.ok(header.includes("Definition"), header);
+  assert.equal(await app.text(await app.find(".brand-name")), "Tarnivo");
   assert.equal(await app.client.title(), "Tarnivo Veldric");
   await app.screenshot("smoke");
 });

@@ -2,24 +2,26 @@
 
 #include <algorithm>
 
+#include "dodozir_avezedi_vid/store_files.hpp"
+
 namespace dodozir_avezedi_vid {
 
 namespace {
 
-bool usable_segment(std::string_view segment) {
-  if (segment.empty() || segment == "." || segment == "..") return false;
-  return std::ranges::none_of(segment,
-                              [](unsigned char c) { return c < 0x20 || c == 0x7f || c == '/' || c == '\\'; });
+bool names_one_segment(std::string_view part) {
+  if (part.empty() || part == "." || part == "..") return false;
+  return std::ranges::none_of(part,
+                              [](unsigned char c) { return c == '/' || c == '\\' || c < 0x20 || c == 0x7f; });
 }
 
 }  // namespace
 
 std::expected<void, std::string> check_package_id_segments(const definition_kernel::PackageId& id,
                                                            std::string_view text) {
-  if (usable_segment(id.namespace_) && usable_segment(id.name)) return {};
-  return std::unexpected("package id '" + std::string(text) +
-                         "' cannot name a file or a URL: its namespace and name must not be \".\" or "
-                         "\"..\" nor hold \"/\", \"\\\" or a control character");
+  if (names_one_segment(id.namespace_) && names_one_segment(id.name)) return {};
+  return std::unexpected("package id '" + quoted_for_error(text) +
+                         "' cannot name a file or a URL: its namespace and name must not be empty, \".\" or "
+                         "\"..\", nor hold \"/\", \"\\\" or a control character");
 }
 
 }  // namespace dodozir_avezedi_vid

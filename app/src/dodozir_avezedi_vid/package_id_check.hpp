@@ -11,7 +11,7 @@
 namespace dodozir_avezedi_vid {
 
 // Refuses a namespace or name that is empty, "." or "..", or holds "/", "\" or a control
-// character; the error quotes `text`, the id as it was given.
+// character; the error quotes `text`, the id as it was given (made valid UTF-8).
 std::expected<void, std::string> check_package_id_segments(const definition_kernel::PackageId& id,
                                                            std::string_view text);
 

@@ -9,6 +9,7 @@
 #include "definition_kernel/model/ids.hpp"
 #include "dodozir_avezedi_vid/http_status.hpp"
 #include "dodozir_avezedi_vid/package_id_check.hpp"
+#include "dodozir_avezedi_vid/store_files.hpp"
 #include "platform/json_text.hpp"
 #include "platform/text.hpp"
 
@@ -21,13 +22,6 @@ using registry::Result;
 
 // How much of a body that is not JSON a message shows, in characters.
 constexpr std::size_t excerpt_characters = 180;
-
-std::optional<std::string> text_member(const json& value, const char* key) {
-  if (!value.is_object()) return std::nullopt;
-  const auto found = value.find(key);
-  if (found == value.end() || !found->is_string()) return std::nullopt;
-  return found->get_ref<const std::string&>();
-}
 
 std::optional<bool> bool_member(const json& value, const char* key) {
   if (!value.is_object()) return std::nullopt;

@@ -1,0 +1,103 @@
+// Canvas timings in the browser engine, printed as figures (run by ./test --bench).
+import { act } from "react";
+import { expect, test } from "vitest";
+import { findForm } from "../src/canvas/cells.ts";
+import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
+import { centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvasHarness.tsx";
+import { loadFlowGraph } from "../src/canvas/loadGraph.ts";
+import { documentToFlowGraph, type JsonObject } from "../src/canvas/model.ts";
+import { syncRoleChips } from "../src/canvas/roleChips.ts";
+import { restoreSelection } from "../src/canvas/selection.ts";
+import { makeTestGraph } from "../src/canvas/testGraph.ts";
+
+function guideDocument(forms: number, fieldsPerForm: number): JsonObject {
+  const fields: JsonObject[] = [];
+  const steps: JsonObject[] = [];
+  const edges: JsonObject[] = [];
+  const positions: JsonObject = {};
+  for (let i = 0; i < forms; i++) {
+    const ids = Array.from({ length: fieldsPerForm }, (_, k) => `f${i}_${k}`);
+    for (const id of ids) fields.push({ fieldId: id, label: `Field ${id}`, shape: { kind: "string" } });
+    steps.push({ op: "collect-fields", id: `s${i}`, label: `Form ${i}`, fields: ids, role: i % 3 === 0 ? "Starter" : "Clerk" });
+    positions[`s${i}`] = { x: 80 + (i % 10) * 360, y: 80 + Math.floor(i / 10) * 280 };
+    if (i > 0) edges.push({ from: `s${i - 1}`, to: `s${i}`, kind: i % 4 === 0 ? "choice" : "always" });
+    if (i > 1 && i % 7 === 0) edges.push({ from: `s${i}`, to: `s${i - 5}`, kind: "always" });
+  }
+  return {
+    id: "bench",
+    fields,
+    flowGuides: [{ id: "main", roles: ["Starter", "Clerk"], steps, edges, layout: { steps: positions } }],
+  };
+}
+
+const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
+const frame = () => new Promise((r) => requestAnimationFrame(r));
+
+function fullLoad(graph: ReturnType<typeof makeTestGraph>["graph"], document: JsonObject): void {
+  loadFlowGraph(graph, documentToFlowGraph(document));
+  syncPathBadges(graph, document, undefined, {});
+  syncIncomingBadges(graph, document, undefined, {});
+  syncRoleChips(graph, document, undefined, undefined);
+  restoreSelection(graph, null, null, null, null, null);
+}
+
+test("load timings", async () => {
+  const env = makeTestGraph();
+  const small = guideDocument(60, 2);
+  const times: number[] = [];
+  for (let i = 0; i < 9; i++) {
+    const t0 = performance.now();
+    fullLoad(env.graph, small);
+    times.push(performance.now() - t0);
+    await frame();
+  }
+  console.log(`canvas: full load, 60 forms / 120 fields: median ${median(times).toFixed(1)} ms (of ${times.length})`);
+
+  const large = guideDocument(1000, 2);
+  const t0 = performance.now();
+  fullLoad(env.graph, large);
+  const loaded = performance.now() - t0;
+  await frame();
+  const drawn = performance.now() - t0;
+  const t1 = performance.now();
+  restoreSelection(env.graph, "s500", "f500_1", null, null, null);
+  const selected = performance.now() - t1;
+  console.log(`canvas: 1000 forms: load ${loaded.toFixed(0)} ms, first frame after ${drawn.toFixed(0)} ms, applying a selection ${selected.toFixed(1)} ms`);
+  expect(findForm(env.graph, "s999")).toBeDefined();
+  env.dispose();
+});
+
+test("form drag commit on a 1000-form guide", async () => {
+  const h = await mountCanvas(guideDocument(1000, 2));
+  const times: number[] = [];
+  for (let i = 0; i < 5; i++) {
+    const el = h.cell("s0")!;
+    const from = centreOf(el);
+    const to = { x: from.x + 30, y: from.y + (i % 2 === 0 ? 30 : -30) };
+    mouse("mousedown", el, from);
+    mouse("mousemove", el, { x: from.x + 10, y: from.y + 10 });
+    mouse("mousemove", el, to);
+    const before = h.changes.length;
+    const prefix = prefixOf(h.root);
+    const t0 = performance.now();
+    // The commit hands a document to the host, which passes it back; the redraw then reloads the cells.
+    await act(async () => {
+      mouse("mouseup", el, to);
+    });
+    times.push(performance.now() - t0);
+    expect(h.changes.length).toBeGreaterThan(before);
+    expect(prefixOf(h.root)).not.toBe(prefix);
+    await settle();
+  }
+  console.log(`canvas: form drag commit, 1000 forms: median ${median(times).toFixed(1)} ms (of ${times.length})`);
+  const moved = findFormPosition(h.latest());
+  expect(moved).toBeDefined();
+  h.unmount();
+});
+
+const prefixOf = (root: HTMLElement) => root.querySelector("g[data-cell-id]")?.getAttribute("data-cell-id")?.split(":")[0];
+
+function findFormPosition(document: JsonObject) {
+  const guide = (document.flowGuides as JsonObject[])[0]!;
+  return ((guide.layout as JsonObject).steps as JsonObject).s0;
+}

@@ -1,0 +1,43 @@
+// The Analytics workspace and intent URLs in the real window.
+
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { start } from "./harness.mjs";
+import { button, clickButton, KEY_ENTER, until } from "./page.mjs";
+
+let app;
+
+before(async () => {
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+  await button(app, "Save draft");
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+const monitorLine = () => app.execute(`return document.querySelector(".analytics-monitor p")?.textContent ?? null;`);
+
+test("the monitor of the seeded package refreshes itself", async () => {
+  await clickButton(app, "Analytics");
+  await until("the seeded package", async () =>
+    (await app.execute(`return document.querySelector(".analytics-workspace select")?.value;`)) === "@varirev/economic-intent@1.0.0",
+  );
+  await clickButton(app, "Open monitor");
+  const first = await until("the monitor", monitorLine);
+  assert.match(first, /^@varirev\/economic-intent@1\.0\.0 · \d+ FormBox aggregate\(s\) · \d+ partition\(s\) · refreshed /);
+  await new Promise((resolve) => setTimeout(resolve, 4500));
+  assert.notEqual(await monitorLine(), first);
+  await app.screenshot("analytics-monitor");
+});
+
+test("a simulate intent switches to Analytics and says it is reserved", async () => {
+  await clickButton(app, "Definition");
+  const field = await app.find('input[name="intent"]');
+  await app.type(field, `veldric://analytics/simulate?definitionDraftId=d1${KEY_ENTER}`);
+  await until("the banner", async () =>
+    (await app.execute(`return document.querySelector(".shell-banner")?.textContent;`)) === "Simulate draft d1 (hypothetical) — reserved",
+  );
+  assert.equal(await app.execute(`return document.querySelector(".shell-nav .active")?.textContent;`), "Analytics");
+});

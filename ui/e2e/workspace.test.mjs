@@ -1,0 +1,57 @@
+// The Definition workspace in the real window: saving a draft, running a guide in the Test Runner,
+// saving a local package and exporting it for Orvane through the folder picker.
+
+import assert from "node:assert/strict";
+import fs from "node:fs/promises";
+import os from "node:os";
+import path from "node:path";
+import { after, before, test } from "node:test";
+
+import { start } from "./harness.mjs";
+import { button, clickButton, elementWithText, until, waitForStatus } from "./page.mjs";
+
+let app;
+let exportDir;
+
+before(async () => {
+  exportDir = await fs.mkdtemp(path.join(os.tmpdir(), "veldric-export-"));
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", TARNIVO_TEST_PICK_FOLDER: exportDir } });
+  await button(app, "Save draft");
+});
+
+after(async () => {
+  await app?.stop();
+  await fs.rm(exportDir, { recursive: true, force: true });
+});
+
+test("Save draft reports the new draft id and the Library lists the draft", async () => {
+  await clickButton(app, "Save draft");
+  const status = await waitForStatus(app, (text) => text.startsWith("Saved draft "));
+  assert.match(status, /^Saved draft [0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
+  await until("the draft in the Library", () => elementWithText(app, ".library-item", "Untitled0.1.0"));
+  await app.screenshot("draft-saved");
+});
+
+test("a field filled in the Test Runner completes the run on Continue", async () => {
+  await clickButton(app, "New");
+  await waitForStatus(app, (text) => text === "New draft");
+  await clickButton(app, "Add");
+  await clickButton(app, "Test Runner");
+  const input = await until("the runner's field", async () => (await app.findAll(".runner-box input[type=text]"))[0]);
+  await app.type(input, "hello");
+  await clickButton(app, "Continue");
+  await until("the finished run", async () =>
+    (await app.execute(`return document.querySelector(".test-runner > p.muted")?.textContent;`)) === "run completed",
+  );
+  await app.screenshot("runner-completed");
+});
+
+test("Save local, then Export for Orvane writes the package into the picked folder", async () => {
+  await clickButton(app, "Canvas");
+  await clickButton(app, "Save local");
+  await waitForStatus(app, (text) => text.startsWith("Saved local package "));
+  await clickButton(app, "Export for Orvane");
+  const status = await waitForStatus(app, (text) => text.startsWith("Exported "));
+  assert.match(status, new RegExp(`^Exported [1-9][0-9]* package\\(s\\) to ${exportDir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
+  assert.ok((await fs.readdir(exportDir, { recursive: true })).some((name) => name.endsWith(".json")));
+});

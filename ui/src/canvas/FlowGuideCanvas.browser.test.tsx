@@ -1,0 +1,292 @@
+import { act } from "react";
+import { afterEach, describe, expect, test } from "vitest";
+import { centreOf, click, drag, mountCanvas, pageOf, settle, type Harness } from "./canvasHarness.tsx";
+import type { JsonObject } from "./model.ts";
+
+let h: Harness | undefined;
+afterEach(() => {
+  h?.unmount();
+  h = undefined;
+});
+
+const guideOf = (d: JsonObject) => (d.flowGuides as JsonObject[])[0]!;
+const stepsOf = (d: JsonObject) => guideOf(d).steps as JsonObject[];
+const stepOf = (d: JsonObject, id: string) => stepsOf(d).find((s) => s.id === id)!;
+
+function sample(withLayout = true): JsonObject {
+  const guide: JsonObject = {
+    id: "main",
+    label: "Main",
+    roles: ["Starter"],
+    steps: [
+      { op: "collect-fields", id: "A", label: "Order", fields: ["amount", "note"], role: "Starter", show: [{ process: "self", flow: "*", field: "seen", freshness: "live" }] },
+      { op: "collect-fields", id: "B", label: "Review", fields: [], role: "Starter" },
+      { op: "collect-fields", id: "P", label: "Publish", fields: [], publish: true, role: "Starter" },
+    ],
+    edges: [
+      { from: "A", to: "B", kind: "always" },
+      { from: "A", to: "P", kind: "always" },
+    ],
+  };
+  if (withLayout) {
+    guide.layout = {
+      steps: { A: { x: 80, y: 80 }, B: { x: 440, y: 80 }, P: { x: 80, y: 380 } },
+      fields: { amount: { stepId: "A", order: 0 }, note: { stepId: "A", order: 1 } },
+    };
+  }
+  return {
+    id: "t",
+    label: "T",
+    fields: [
+      { fieldId: "amount", label: "Amount", shape: { kind: "string" }, required: true },
+      { fieldId: "note", label: "Note", shape: { kind: "string" } },
+      { fieldId: "seen", label: "Seen", shape: { kind: "string" } },
+    ],
+    flowGuides: [guide],
+  };
+}
+
+describe("redraw", () => {
+  test("a guide without positions gets the default grid first, then draws", async () => {
+    h = await mountCanvas(sample(false));
+    const positioned = h.changes.find((d) => guideOf(d).layout !== undefined)!;
+    expect((guideOf(positioned).layout as JsonObject).steps).toEqual({ A: { x: 80, y: 80 }, B: { x: 440, y: 80 }, P: { x: 800, y: 80 } });
+    expect(h.cell("A")).not.toBeNull();
+  });
+
+  test("in monitor mode the grid is drawn and nothing is written", async () => {
+    h = await mountCanvas(sample(false), { mode: "monitor" });
+    expect(h.changes).toEqual([]);
+    expect(h.cell("P")).not.toBeNull();
+  });
+});
+
+describe("selection", () => {
+  test("pressing a field card reports its form before the field, and both badges as null", async () => {
+    h = await mountCanvas(sample());
+    h.calls.length = 0;
+    await click(h.cell("field:note")!);
+    expect(h.calls.slice(0, 5)).toEqual(["role(null)", "form(A)", "field(note)", "outgoing(null)", "incoming(null)"]);
+  });
+
+  test("pressing a path badge reports the badge, the other badge, the form and the field", async () => {
+    h = await mountCanvas(sample());
+    h.calls.length = 0;
+    await click(h.cell("path-badge:A")!);
+    expect(h.calls.slice(0, 5)).toEqual(["role(null)", "outgoing(A)", "incoming(null)", "form(A)", "field(null)"]);
+  });
+
+  test("a press with a modifier key does nothing", async () => {
+    h = await mountCanvas(sample());
+    h.calls.length = 0;
+    await click(h.cell("path-badge:A")!, undefined, { shiftKey: true });
+    expect(h.calls).toEqual([]);
+  });
+});
+
+describe("dragging", () => {
+  test("a form dragged 200 to the right stores its new position", async () => {
+    h = await mountCanvas(sample());
+    const form = h.cell("B")!;
+    const from = centreOf(form);
+    await drag(form, { x: from.x + 200 * 1.4, y: from.y });
+    const layout = guideOf(h.latest()).layout as JsonObject;
+    const b = (layout.steps as JsonObject).B as { x: number; y: number };
+    // The pointer snaps to the 10-unit grid, so the form lands within one grid step of 640.
+    expect(Math.abs(b.x - 640)).toBeLessThanOrEqual(10);
+    expect(b.y).toBe(80);
+  });
+});
+
+function adjacentPublish(): JsonObject {
+  const d = sample();
+  const guide = guideOf(d);
+  (guide.layout as JsonObject).steps = { A: { x: 80, y: 80 }, P: { x: 300, y: 80 }, B: { x: 700, y: 80 } };
+  return d;
+}
+
+describe("field placement", () => {
+  test("a card dropped on a Publish form adds exactly that field, keeps the card home and selects the Publish form", async () => {
+    h = await mountCanvas(adjacentPublish());
+    // Every card of A stands within 16 units of the Publish form; only the dropped one is published.
+    const card = h.cell("field:note")!;
+    await drag(card, centreOf(h.cell("P")!));
+    const doc = h.latest();
+    expect(stepOf(doc, "P").fields).toEqual(["note"]);
+    // The card goes back home, re-stacked by where it was dropped.
+    expect([...(stepOf(doc, "A").fields as string[])].sort()).toEqual(["amount", "note"]);
+    expect(h.calls.slice(-2)).toEqual(["form(P)", "field(null)"]);
+    await drag(h.cell("field:note")!, centreOf(h.cell("P")!));
+    expect(stepOf(h.latest(), "P").fields).toEqual(["note"]);
+  });
+
+  test("a known row dragged out of its form goes back and keeps its show entry", async () => {
+    h = await mountCanvas(sample());
+    const row = h.root.querySelector('g[data-cell-id*=":known-show:A:"]')!;
+    const at = centreOf(row);
+    await drag(row, { x: at.x + 600, y: at.y + 300 });
+    const a = stepOf(h.latest(), "A");
+    expect(a.show).toEqual([{ process: "self", flow: "*", field: "seen", freshness: "live" }]);
+    expect([...(a.fields as string[])].sort()).toEqual(["amount", "note"]);
+  });
+
+  test("a card dropped on empty canvas gets a form of its own", async () => {
+    h = await mountCanvas(sample());
+    const card = h.cell("field:note")!;
+    const target = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 700, y: 560 });
+    await drag(card, target);
+    const doc = h.latest();
+    const wrapper = stepsOf(doc).find((s) => s.label === "Unnamed-Form-1")!;
+    expect(wrapper).toMatchObject({ fields: ["note"], role: "Starter" });
+    expect(stepOf(doc, "A").fields).toEqual(["amount"]);
+  });
+});
+
+describe("guards", () => {
+  test("monitor mode commits nothing: forms do not move and blank clicks remove nothing", async () => {
+    const d = sample();
+    stepsOf(d).push({ op: "collect-fields", id: "E", label: "Unnamed-Form-3", fields: [] });
+    ((guideOf(d).layout as JsonObject).steps as JsonObject).E = { x: 800, y: 400 };
+    h = await mountCanvas(d, { mode: "monitor" });
+    const form = h.cell("B")!;
+    const before = centreOf(form);
+    await drag(form, { x: before.x + 200, y: before.y });
+    await click(h.root.querySelector(".canvas-host svg")!, pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 60, y: 600 }));
+    expect(h.changes).toEqual([]);
+    expect(centreOf(h.cell("B")!)).toEqual(before);
+    expect(h.cell("E")).not.toBeNull();
+  });
+});
+
+describe("connecting", () => {
+  test("an edge dropped on empty canvas makes a new form centred on the drop point", async () => {
+    h = await mountCanvas(sample());
+    const port = h.cell("B")!.querySelector('[port="right"]')!;
+    const drop = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 900, y: 500 });
+    await drag(port, drop);
+    const doc = h.latest();
+    const made = stepsOf(doc).find((s) => s.label === "Unnamed-Form-1")!;
+    expect(made).toMatchObject({ op: "collect-fields", role: "Starter", fields: [] });
+    const at = ((guideOf(doc).layout as JsonObject).steps as JsonObject)[String(made.id)] as { x: number; y: number };
+    expect(Math.abs(at.x - 790)).toBeLessThanOrEqual(2);
+    expect(Math.abs(at.y - 450)).toBeLessThanOrEqual(2);
+    expect(guideOf(doc).edges).toContainEqual({ from: "B", to: made.id, kind: "always" });
+  });
+
+  test("clicking an edge switches its kind once per 120 ms", async () => {
+    h = await mountCanvas(sample());
+    const edge = h.root.querySelector('g[data-cell-id*=":e-A-B-"] path')!;
+    const mid = centreOf(edge);
+    await click(edge, mid);
+    await click(edge, mid);
+    const kinds = () => (guideOf(h!.latest()).edges as JsonObject[]).find((e) => e.to === "B")!.kind;
+    expect(kinds()).toBe("choice");
+    await settle();
+    await sleepPast();
+    await click(h.root.querySelector('g[data-cell-id*=":e-A-B-"] path')!, mid);
+    expect(kinds()).toBe("always");
+  });
+});
+
+const sleepPast = () => new Promise((r) => setTimeout(r, 130));
+
+describe("overlays", () => {
+  const dblclick = async (el: Element) => {
+    await act(async () => {
+      el.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, cancelable: true, ...centreOf(el), clientX: centreOf(el).x, clientY: centreOf(el).y }));
+    });
+  };
+  const type = async (input: HTMLInputElement, text: string, key = "Enter") => {
+    await act(async () => {
+      const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+      setter.call(input, text);
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await act(async () => {
+      input.dispatchEvent(new KeyboardEvent("keydown", { key, bubbles: true }));
+    });
+  };
+
+  test("double-clicking a form edits its title; Enter stores it trimmed, Escape changes nothing", async () => {
+    h = await mountCanvas(sample());
+    await dblclick(h.cell("B")!);
+    const input = h.root.querySelector<HTMLInputElement>(".form-title-editor__input")!;
+    expect(input.value).toBe("Review");
+    expect(document.activeElement).toBe(input);
+    await type(input, "  Check  ");
+    expect(stepOf(h.latest(), "B").label).toBe("Check");
+    await settle();
+    const count = h.changes.length;
+    await dblclick(h.cell("B")!);
+    await type(h.root.querySelector<HTMLInputElement>(".form-title-editor__input")!, "Other", "Escape");
+    expect(h.changes.length).toBe(count);
+    expect(h.root.querySelector(".form-title-editor")).toBeNull();
+  });
+
+  test("double-clicking a field card edits its label with the text selected", async () => {
+    h = await mountCanvas(sample());
+    await dblclick(h.cell("field:note")!);
+    const input = h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!;
+    expect([input.value, input.selectionStart, input.selectionEnd]).toEqual(["Note", 0, 4]);
+    await type(input, "Remark");
+    const note = (h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!;
+    expect(note.label).toBe("Remark");
+  });
+
+  test("an empty form offers New Field; a Publish form does not", async () => {
+    const created: string[] = [];
+    h = await mountCanvas(sample(), { onCreateFieldInForm: (id) => created.push(id) });
+    const buttons = [...h.root.querySelectorAll<HTMLButtonElement>(".form-empty-new-field")];
+    expect(buttons.map((b) => b.getAttribute("aria-label"))).toEqual(["New Field"]);
+    await act(async () => buttons[0]!.click());
+    expect(created).toEqual(["B"]);
+  });
+
+  test("the zoom toolbar starts at 140 %, keeps to 25-300 % and resets", async () => {
+    h = await mountCanvas(sample());
+    const label = () => h!.root.querySelector(".canvas-zoom-controls__label")!;
+    const out = h.root.querySelector<HTMLButtonElement>('[aria-label="Zoom out"]')!;
+    const zoomIn = h.root.querySelector<HTMLButtonElement>('[aria-label="Zoom in"]')!;
+    expect(label().textContent).toBe("140%");
+    for (let i = 0; i < 12; i++) await act(async () => zoomIn.click());
+    expect([label().textContent, zoomIn.disabled]).toEqual(["300%", true]);
+    for (let i = 0; i < 25; i++) await act(async () => out.click());
+    expect([label().textContent, out.disabled]).toEqual(["25%", true]);
+    await act(async () => (label() as HTMLButtonElement).click());
+    expect(label().getAttribute("aria-label")).toBe("Zoom 140 percent. Click to reset");
+  });
+
+  test("a blank click clears the selection and removes an empty unnamed form without edges", async () => {
+    const d = sample();
+    stepsOf(d).push({ op: "collect-fields", id: "E", label: "Unnamed-Form-3", fields: [] });
+    ((guideOf(d).layout as JsonObject).steps as JsonObject).E = { x: 800, y: 400 };
+    h = await mountCanvas(d);
+    await click(h.cell("B")!);
+    h.calls.length = 0;
+    const blank = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 60, y: 620 });
+    await click(h.root.querySelector(".canvas-host svg")!, blank);
+    expect(h.calls).toContain("form(null)");
+    expect(stepsOf(h.latest()).map((s) => s.id)).toEqual(["A", "B", "P"]);
+  });
+
+  test("a hovered role chip opens the role editor; Enter stores the role, System is refused on an ordinary form", async () => {
+    h = await mountCanvas(sample());
+    const chip = h.cell("role-chip:B")!;
+    await act(async () => {
+      chip.dispatchEvent(new MouseEvent("mouseover", { bubbles: true, clientX: centreOf(chip).x, clientY: centreOf(chip).y }));
+      chip.dispatchEvent(new MouseEvent("mouseenter", { bubbles: false, clientX: centreOf(chip).x, clientY: centreOf(chip).y }));
+    });
+    await click(h.cell("role-chip:B")!);
+    const input = h.root.querySelector<HTMLInputElement>(".role-chip-editor__input")!;
+    expect(input.value).toBe("Starter");
+    await type(input, "Buyer");
+    expect(stepOf(h.latest(), "B").role).toBe("Buyer");
+    expect(guideOf(h.latest()).roles).toContain("Buyer");
+    await settle();
+    const count = h.changes.length;
+    await click(h.cell("role-chip:B")!);
+    await type(h.root.querySelector<HTMLInputElement>(".role-chip-editor__input")!, "System");
+    expect(h.changes.length).toBe(count);
+    expect(h.root.querySelector(".role-chip-editor")).toBeNull();
+  });
+});

@@ -1,0 +1,156 @@
+// Path badges (right of a form with two or more ways out) and incoming badges (left of a form with
+// two or more ways in), drawn from what the document stores, clamped as the editing model clamps.
+import type { Graph, Node } from "@antv/x6";
+import { boxOf, dataOf, formNodes, incomingBadges, pathBadges, patchData } from "./cells.ts";
+import { cellId, graphIdPrefix } from "./cellIds.ts";
+import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
+import {
+  clampChoiceBounds,
+  clampJoinAmounts,
+  countIncoming,
+  countOutgoing,
+  edgesBetweenForms,
+  findGuide,
+  incomingBadgeText,
+  joinAmountWarning,
+  pathBadgeText,
+  type JsonObject,
+} from "./model.ts";
+import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
+import { applySelectionStyles } from "./selection.ts";
+import { restyle } from "./styleCache.ts";
+import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
+
+export interface SelectionSlots {
+  formId?: string | null;
+  fieldId?: string | null;
+  outgoingBadgeFormId?: string | null;
+  incomingBadgeFormId?: string | null;
+  role?: string | null;
+}
+
+interface GuideView {
+  edges: JsonObject[];
+  step: (formId: string) => JsonObject | undefined;
+}
+
+function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
+  const guide = findGuide(document, guideId ?? undefined);
+  const formIds = formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
+  const steps = Array.isArray(guide?.steps) ? guide.steps : [];
+  return {
+    edges: edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds),
+    step: (formId) =>
+      steps.find((s): s is JsonObject => typeof s === "object" && s !== null && (s as JsonObject).id === formId),
+  };
+}
+
+const badgeBody = (graph: Graph, kind: string, formId: string, at: { x: number; y: number }) => ({
+  id: cellId(graphIdPrefix(graph), `${kind}:${formId}`),
+  shape: "rect",
+  x: at.x,
+  y: at.y,
+  width: BADGE_WIDTH,
+  height: BADGE_HEIGHT,
+  zIndex: 8,
+});
+
+function placeBadge(graph: Graph, form: Node, badge: Node | undefined, kind: string, at: (f: ReturnType<typeof boxOf>) => { x: number; y: number }) {
+  const formId = dataOf(form).logicalId;
+  const target = badge ?? graph.getNodes().find((n) => dataOf(n).kind === kind && dataOf(n).formId === formId);
+  if (!target) return;
+  const p = at(boxOf(form));
+  const now = target.getPosition();
+  if (now.x !== p.x || now.y !== p.y) target.setPosition(p.x, p.y);
+}
+
+export const placePathBadge = (graph: Graph, form: Node, badge?: Node) =>
+  placeBadge(graph, form, badge, "path-badge", pathBadgePosition);
+export const placeIncomingBadge = (graph: Graph, form: Node, badge?: Node) =>
+  placeBadge(graph, form, badge, "incoming-badge", incomingBadgePosition);
+
+function removeUnused(graph: Graph, badges: Node[], kept: Set<string>) {
+  const gone = badges.filter((b) => !kept.has(dataOf(b).formId ?? ""));
+  if (gone.length > 0) graph.removeCells(gone);
+}
+
+function restyleForSelection(graph: Graph, s: SelectionSlots) {
+  applySelectionStyles(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, undefined, s.incomingBadgeFormId);
+}
+
+export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
+  const view = guideView(graph, document, guideId);
+  const edges = view.edges.filter((e) => e.from !== e.to);
+  const existing = pathBadges(graph);
+  const kept = new Set<string>();
+  for (const form of formNodes(graph)) {
+    const formId = dataOf(form).logicalId;
+    if (!formId) continue;
+    const out = countOutgoing(edges, formId);
+    if (out.outCount < 2) continue;
+    const step = view.step(formId) ?? {};
+    const text = pathBadgeText(clampChoiceBounds(out.alwaysOutCount, out.outCount, { chooseMin: step.chooseMin, chooseMax: step.chooseMax }));
+    let badge = existing.find((b) => dataOf(b).formId === formId);
+    if (badge) {
+      if (badge.attr("label/text") !== text) badge.attr("label/text", text);
+    } else {
+      badge = graph.addNode({
+        ...badgeBody(graph, "path-badge", formId, pathBadgePosition(boxOf(form))),
+        attrs: pathBadgeStyle(false, text),
+        data: { kind: "path-badge", formId },
+      });
+    }
+    placePathBadge(graph, form, badge);
+    kept.add(formId);
+  }
+  removeUnused(graph, existing, kept);
+  restyleForSelection(graph, s);
+}
+
+export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
+  const view = guideView(graph, document, guideId);
+  const existing = incomingBadges(graph);
+  const kept = new Set<string>();
+  for (const form of formNodes(graph)) {
+    const formId = dataOf(form).logicalId;
+    if (!formId) continue;
+    const inc = countIncoming(view.edges, formId);
+    if (inc.inCount < 2) continue;
+    const step = view.step(formId) ?? {};
+    const amounts = clampJoinAmounts(inc.alwaysInCount, inc.inCount, {
+      continueAmount: step.continueAmount,
+      cancelAmount: step.cancelAmount,
+    });
+    const text = incomingBadgeText(amounts);
+    const warn = joinAmountWarning(amounts) !== undefined;
+    let badge = existing.find((b) => dataOf(b).formId === formId);
+    if (badge) {
+      if (badge.attr("label/text") !== text) badge.attr("label/text", text);
+      if (dataOf(badge).warn !== warn) patchData(badge, { warn });
+    } else {
+      badge = graph.addNode({
+        ...badgeBody(graph, "incoming-badge", formId, incomingBadgePosition(boxOf(form))),
+        attrs: incomingBadgeStyle(false, warn, text),
+        data: { kind: "incoming-badge", formId, warn },
+      });
+    }
+    placeIncomingBadge(graph, form, badge);
+    kept.add(formId);
+  }
+  removeUnused(graph, existing, kept);
+  restyleForSelection(graph, s);
+}
+
+/** Restyles every badge for the selected badge forms. */
+export function styleBadges(graph: Graph, outgoingBadgeFormId?: string | null, incomingBadgeFormId?: string | null): void {
+  for (const b of pathBadges(graph)) {
+    const selected = outgoingBadgeFormId != null && dataOf(b).formId === outgoingBadgeFormId;
+    restyle(b, "look", `${selected}`, () => pathBadgeStyle(selected));
+  }
+  for (const b of incomingBadges(graph)) {
+    const d = dataOf(b);
+    const selected = incomingBadgeFormId != null && d.formId === incomingBadgeFormId;
+    const warn = d.warn === true;
+    restyle(b, "look", `${selected}|${warn}`, () => incomingBadgeStyle(selected, warn));
+  }
+}

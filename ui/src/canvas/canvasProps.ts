@@ -1,0 +1,33 @@
+import type { FieldProfile } from "./loadGraph.ts";
+import type { EdgeKind } from "./connecting.ts";
+import type { JsonObject } from "./model.ts";
+
+export type CanvasMode = "edit" | "monitor";
+
+export interface FlowGuideCanvasProps {
+  document: JsonObject;
+  guideId?: string;
+  edgeKind: EdgeKind;
+  selectedFormId?: string | null;
+  onSelectedFormChange: (id: string | null) => void;
+  selectedFieldId?: string | null;
+  onSelectedFieldChange?: (id: string | null) => void;
+  selectedOutgoingBadgeFormId?: string | null;
+  onSelectedOutgoingBadgeChange?: (id: string | null) => void;
+  selectedIncomingBadgeFormId?: string | null;
+  onSelectedIncomingBadgeChange?: (id: string | null) => void;
+  selectedRole?: string | null;
+  onSelectedRoleChange?: (role: string | null) => void;
+  formFocusKey?: number;
+  onChange: (document: JsonObject) => void;
+  profiles?: readonly { id: string; label?: string | null }[];
+  mode?: CanvasMode;
+  formBoxStats?: readonly unknown[];
+  onCreateFieldInForm?: (formBoxId: string) => void;
+  pendingFieldLabelEditId?: string | null;
+  onPendingFieldLabelEditHandled?: () => void;
+}
+
+export function profileList(props: FlowGuideCanvasProps): FieldProfile[] {
+  return (props.profiles ?? []).map((p) => (p.label != null ? { id: p.id, label: p.label } : { id: p.id }));
+}

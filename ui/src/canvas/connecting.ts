@@ -1,0 +1,73 @@
+// The rules by which the user joins forms: which ends a new edge may take, what a drop does, and
+// where a form is made when an edge is dropped on empty canvas.
+import type { Cell, Edge, Graph, Node } from "@antv/x6";
+import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
+import { cellId, graphIdPrefix, prefixOfId } from "./cellIds.ts";
+import { connectableForm, edgeTargetForm, hasEdgeBetween } from "./edgeEnds.ts";
+import { routeEdges, edgeLabelText } from "./edgeRouting.ts";
+import { addFormNode } from "./formCells.ts";
+import { newUuid, nextUnnamedFormLabel } from "./model.ts";
+import { FORM_MIN_HEIGHT, FORM_WIDTH } from "./palette.ts";
+
+export type EdgeKind = "always" | "choice";
+
+/** The label a choice loop back to its own form gets when it has none. */
+export const SELF_LOOP_LABEL = "Save draft";
+
+export function validateConnection(graph: Graph, editable: boolean, edgeKind: EdgeKind, sourceCell: Cell | null, targetCell: Cell | null): boolean {
+  if (!editable) return false;
+  if (!targetCell) return true;
+  const source = connectableForm(sourceCell);
+  const target = connectableForm(targetCell);
+  if (!source || !target) return false;
+  if (source === target) return edgeKind === "choice" && !hasEdgeBetween(graph, source, source);
+  return !hasEdgeBetween(graph, source, target);
+}
+
+export function createFormAtPoint(graph: Graph, x: number, y: number, source: Node | undefined): Node {
+  const formId = newUuid();
+  const prefix = (source && prefixOfId(String(source.id))) ?? graphIdPrefix(graph);
+  return addFormNode(graph, {
+    id: cellId(prefix, formId),
+    x: x - FORM_WIDTH / 2,
+    y: y - FORM_MIN_HEIGHT / 2,
+    title: nextUnnamedFormLabel(formNodes(graph).map(titleOf)),
+    data: { logicalId: formId, role: "Starter" },
+  });
+}
+
+/** Attaches an accepted edge between its forms, naming them on the edge so routing keeps them. */
+export function attachBetween(graph: Graph, edge: Edge, source: Node, target: Node): void {
+  patchData(edge, { fromLogicalId: dataOf(source).logicalId, toLogicalId: dataOf(target).logicalId });
+  if (source === target && !edgeLabelText(edge)?.trim()) {
+    edge.setLabels([{ attrs: { label: { text: SELF_LOOP_LABEL } } }]);
+  }
+  edge.setSource({ cell: source.id, port: "right" });
+  edge.setTarget({ cell: target.id, port: "left" });
+  edge.setZIndex(0);
+  routeEdges(graph);
+}
+
+function droppedPoint(edge: Edge): { x: number; y: number } | undefined {
+  const t = edge.getTarget() as { x?: unknown; y?: unknown; cell?: unknown };
+  if (t.cell !== undefined) return undefined;
+  return typeof t.x === "number" && typeof t.y === "number" ? { x: t.x, y: t.y } : undefined;
+}
+
+/** Decides a dropped new edge; a form is made where it lands on empty canvas. */
+export function validateNewEdge(graph: Graph, edge: Edge): boolean {
+  const source = connectableForm(edge.getSourceCell());
+  if (!source) return false;
+  let target = connectableForm(edge.getTargetCell()) ?? edgeTargetForm(graph, edge);
+  const kind = dataOf(edge).kind ?? "always";
+  if (target) {
+    if (source === target && kind !== "choice") return false;
+    if (hasEdgeBetween(graph, source, target, edge)) return false;
+  } else {
+    const point = droppedPoint(edge);
+    if (!point) return false;
+    target = createFormAtPoint(graph, point.x, point.y, source);
+  }
+  attachBetween(graph, edge, source, target);
+  return true;
+}

@@ -1,0 +1,152 @@
+// Draws every edge either straight from form to form or, when it would run backwards or loop back
+// to its own form, into a step reference chip just right of its source form.
+import type { Edge, Graph, Node } from "@antv/x6";
+import { stepRefOffset } from "./canvasState.ts";
+import { boxOf, dataOf, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
+import { cellId, graphIdPrefix, stripPrefix } from "./cellIds.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
+import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, stepRefWidth } from "./geometry.ts";
+import { STEP_REF_HEIGHT } from "./palette.ts";
+import { stepRefPorts, stepRefStyle } from "./styles.ts";
+
+let routingDepth = 0;
+
+/** Routing removes and re-attaches edges; edge events it causes are the router's own. */
+export const isRouting = (): boolean => routingDepth > 0;
+
+export const isBackwardEdge = (source: Node, target: Node): boolean => isBackwardBox(boxOf(source), boxOf(target));
+
+export function rememberStepRefOffset(graph: Graph, chip: Node): void {
+  const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
+  if (!source || !target) return;
+  const form = graph.getNodes().find((n) => dataOf(n).kind === "step" && dataOf(n).logicalId === source);
+  if (!form) return;
+  stepRefOffset.set(source, target, stepRefOffsetOf(boxOf(form), chip.getPosition()));
+}
+
+export function rememberStepRefOffsets(graph: Graph): void {
+  for (const chip of stepRefChips(graph)) rememberStepRefOffset(graph, chip);
+}
+
+/** Attaches an edge's ends, touching only what differs: every change redraws the edge. */
+function attach(edge: Edge, source: Node, sourcePort: string, target: Node, targetPort: string): void {
+  if (edge.getSourceCellId() !== source.id || edge.getSourcePortId() !== sourcePort) edge.setSource({ cell: source.id, port: sourcePort });
+  if (edge.getTargetCellId() !== target.id || edge.getTargetPortId() !== targetPort) edge.setTarget({ cell: target.id, port: targetPort });
+  if (edge.getVertices().length > 0) edge.setVertices([]);
+}
+
+const attachDirect = (edge: Edge, source: Node, target: Node): void => attach(edge, source, "right", target, "left");
+
+export function removeStepRef(graph: Graph, chip: Node): void {
+  for (const edge of graph.getConnectedEdges(chip)) {
+    const source = edgeSourceForm(graph, edge);
+    const target = edgeTargetForm(graph, edge);
+    if (source && target) attachDirect(edge, source, target);
+  }
+  if (graph.hasCell(chip)) graph.removeCell(chip, { disconnectEdges: true });
+}
+
+interface ChipRoute {
+  edge: Edge;
+  target: Node;
+  self: boolean;
+}
+
+function chipText(route: ChipRoute, source: Node): string {
+  if (route.self) {
+    const label = edgeLabelText(route.edge)?.trim();
+    if (label) return label;
+    return firstLine(titleOf(source)) || "?";
+  }
+  return firstLine(titleOf(route.target));
+}
+
+export function edgeLabelText(edge: Edge): string | undefined {
+  const label = edge.getLabels()[0];
+  if (!label) return undefined;
+  const text: unknown = (label.attrs as Record<string, Record<string, unknown>> | undefined)?.label?.text;
+  return typeof text === "string" ? text : "";
+}
+
+function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used: Set<Node>): void {
+  routes.sort((a, b) => {
+    if (a.self !== b.self) return a.self ? -1 : 1;
+    return firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
+  });
+  const sourceId = dataOf(source).logicalId ?? "";
+  const chips = stepRefChips(graph);
+  routes.forEach((route, i) => {
+    const text = chipText(route, source);
+    const width = stepRefWidth(text);
+    const targetId = dataOf(route.target).logicalId ?? "";
+    const data = { kind: "step-ref", edgeId: String(route.edge.id), sourceLogicalId: sourceId, targetLogicalId: targetId, selfRoute: route.self };
+    let chip = chips.find((c) => dataOf(c).edgeId === route.edge.id);
+    if (chip) {
+      if (chip.attr("label/text") !== text) chip.attr("label/text", text);
+      const size = chip.getSize();
+      if (size.width !== width || size.height !== STEP_REF_HEIGHT) chip.resize(width, STEP_REF_HEIGHT);
+      chip.attr("body/strokeDasharray", "none");
+      patchData(chip, data);
+    } else {
+      chip = graph.addNode({
+        id: cellId(graphIdPrefix(graph), `step-ref:${stripPrefix(String(route.edge.id))}`),
+        shape: "rect",
+        width,
+        height: STEP_REF_HEIGHT,
+        zIndex: 5,
+        attrs: stepRefStyle(text),
+        ports: stepRefPorts(),
+        data,
+      });
+    }
+    const offset = stepRefOffset.get(sourceId, targetId) ?? stepRefDefaultOffset(i, routes.length);
+    const at = stepRefPosition(boxOf(source), offset);
+    const now = chip.getPosition();
+    if (now.x !== at.x || now.y !== at.y) chip.setPosition(at.x, at.y);
+    attach(route.edge, source, "right", chip, "left");
+    used.add(chip);
+  });
+}
+
+export function routeEdges(graph: Graph): void {
+  if (routingDepth > 0) return;
+  routingDepth++;
+  try {
+    rememberStepRefOffsets(graph);
+    const bySource = new Map<Node, ChipRoute[]>();
+    for (const edge of graph.getEdges()) {
+      const source = edgeSourceForm(graph, edge);
+      const target = edgeTargetForm(graph, edge);
+      if (!source || !target) continue;
+      const from = dataOf(source).logicalId;
+      const to = dataOf(target).logicalId;
+      if (dataOf(edge).fromLogicalId !== from || dataOf(edge).toLogicalId !== to) {
+        patchData(edge, { fromLogicalId: from, toLogicalId: to });
+      }
+      const self = source === target;
+      if (self && (dataOf(edge).kind ?? "always") !== "choice") {
+        graph.removeCell(edge);
+        continue;
+      }
+      if (self || isBackwardEdge(source, target)) {
+        const list = bySource.get(source) ?? [];
+        list.push({ edge, target, self });
+        bySource.set(source, list);
+        continue;
+      }
+      attachDirect(edge, source, target);
+      if (from && to) stepRefOffset.forget(from, to);
+      const own = stepRefChips(graph).find((c) => dataOf(c).edgeId === edge.id);
+      if (own) removeStepRef(graph, own);
+    }
+    const used = new Set<Node>();
+    for (const [source, routes] of bySource) {
+      if (graph.hasCell(source)) drawThroughChips(graph, source, routes, used);
+    }
+    for (const chip of stepRefChips(graph)) {
+      if (!used.has(chip)) removeStepRef(graph, chip);
+    }
+  } finally {
+    routingDepth--;
+  }
+}

@@ -1,0 +1,80 @@
+// Building form and row cells, the same way for a load and for forms made by gestures.
+import type { Graph, Node, Registry } from "@antv/x6";
+import type { CellData } from "./cells.ts";
+import { formHeight, rowOffset, rowSize } from "./geometry.ts";
+import { FORM_WIDTH } from "./palette.ts";
+import { primeLook } from "./styleCache.ts";
+import { fieldCardStyle, formPorts, formStyle, formTitle, projectionStyle, rowTexts, type RowShape } from "./styles.ts";
+
+export interface FormSpec {
+  id: string;
+  x: number;
+  y: number;
+  rowCount?: number;
+  title: string;
+  publishLook?: boolean;
+  data: CellData;
+}
+
+export const addFormNode = (graph: Graph, spec: FormSpec): Node => graph.addNode(createFormNode(graph, spec));
+
+export function createFormNode(graph: Graph, spec: FormSpec): Node {
+  const publishLook = spec.publishLook === true;
+  const form = graph.createNode({
+    id: spec.id,
+    shape: "rect",
+    x: spec.x,
+    y: spec.y,
+    width: FORM_WIDTH,
+    height: formHeight(spec.rowCount ?? 0),
+    zIndex: 1,
+    ports: formPorts(),
+    attrs: { body: formStyle(false, publishLook), label: formTitle(spec.title) },
+    data: { ...spec.data, kind: "step" },
+  });
+  // The same keys as the selection highlight uses for an unselected form.
+  primeLook(form, "body", `false|${publishLook}`);
+  return form;
+}
+
+export interface RowSpec {
+  id: string;
+  shape: RowShape;
+  label: string;
+  typeLabel?: string;
+  data: CellData;
+}
+
+function rowBody(spec: RowSpec): Registry.Attr.ComplexAttrs | undefined {
+  if (spec.shape === "field-card") return fieldCardStyle(spec.data.required === true, false);
+  if (spec.shape === "field-projection") return projectionStyle();
+  return undefined;
+}
+
+export function createRowNode(graph: Graph, spec: RowSpec, at: { x: number; y: number }, parent?: string): Node {
+  const texts = rowTexts(spec.label, spec.typeLabel);
+  const body = rowBody(spec);
+  const attrs = body ? { ...texts, body } : texts;
+  const row = graph.createNode({ id: spec.id, shape: spec.shape, x: at.x, y: at.y, ...rowSize, zIndex: 2, attrs, data: spec.data, ...(parent ? { parent } : {}) });
+  // The same keys as the selection highlight uses for an unselected row.
+  if (spec.shape === "field-card") primeLook(row, "body", `${spec.data.required === true}|false`);
+  if (spec.shape === "field-projection") primeLook(row, "body", "projection");
+  return row;
+}
+
+/** A row cell; inside `parent` at the row place `index`, or free at (x, y). */
+export function addRowNode(graph: Graph, spec: RowSpec, at: { parent: Node; index: number } | { x: number; y: number }): Node {
+  let x: number;
+  let y: number;
+  if ("parent" in at) {
+    const p = at.parent.getPosition();
+    const off = rowOffset(at.index);
+    x = p.x + off.x;
+    y = p.y + off.y;
+  } else {
+    ({ x, y } = at);
+  }
+  const node = graph.addNode(createRowNode(graph, spec, { x, y }));
+  if ("parent" in at) at.parent.addChild(node);
+  return node;
+}

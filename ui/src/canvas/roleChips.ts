@@ -1,0 +1,97 @@
+// One role chip on the top edge of every form: the initials of its role, the full name when expanded.
+import type { Graph, Node } from "@antv/x6";
+import { isRoleChipExpanded, roleChipState } from "./canvasState.ts";
+import { boxOf, dataOf, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
+import { cellId, graphIdPrefix } from "./cellIds.ts";
+import { roleChipPosition, roleChipWidth } from "./geometry.ts";
+import { findGuide, roleName, type JsonObject } from "./model.ts";
+import { ROLE_CHIP_SIZE } from "./palette.ts";
+import { restyle } from "./styleCache.ts";
+import { roleChipStyle, type RoleHighlight } from "./styles.ts";
+
+export function roleHighlightMode(role: unknown, formId: string | undefined, selectedRole: string | null | undefined): RoleHighlight {
+  if (selectedRole == null || roleName(role) !== selectedRole) return "none";
+  return formId !== undefined && formId === roleChipState.primaryFormId ? "primary" : "peer";
+}
+
+const formOfChip = (graph: Graph, chip: Node): Node | undefined => findForm(graph, dataOf(chip).formId);
+
+function isClickable(displayedRole: string, form: Node | undefined): boolean {
+  return roleChipState.editable && (displayedRole !== "System" || isPublishOrUnpublishNode(form));
+}
+
+/** Restyles a chip for its expanded state and the selected role, keeping its top-left corner. */
+export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | null | undefined, form = formOfChip(graph, chip)): void {
+  const { formId, role } = dataOf(chip);
+  const displayed = roleName(role);
+  const editing = formId !== undefined && roleChipState.editingFormId === formId;
+  const expanded = isRoleChipExpanded(formId);
+  const width = roleChipWidth(expanded, displayed);
+  if (chip.getSize().width !== width) chip.resize(width, ROLE_CHIP_SIZE);
+  const mode = roleHighlightMode(displayed, formId, selectedRole);
+  const clickable = isClickable(displayed, form);
+  restyle(chip, "look", JSON.stringify([role, expanded, mode, editing, clickable]), () =>
+    roleChipStyle(role, expanded, mode, editing, clickable),
+  );
+}
+
+export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
+  const formId = dataOf(form).logicalId;
+  const target = chip ?? roleChips(graph).find((c) => dataOf(c).formId === formId);
+  if (!target) return;
+  const width = roleChipWidth(isRoleChipExpanded(formId), roleName(dataOf(target).role ?? dataOf(form).role));
+  if (target.getSize().width !== width) target.resize(width, ROLE_CHIP_SIZE);
+  const p = roleChipPosition(boxOf(form));
+  const now = target.getPosition();
+  if (now.x !== p.x || now.y !== p.y) target.setPosition(p.x, p.y);
+}
+
+function stepRole(guide: JsonObject | undefined, formId: string): { found: boolean; role: unknown } {
+  const steps = Array.isArray(guide?.steps) ? guide.steps : [];
+  const step = steps.find(
+    (s): s is JsonObject => typeof s === "object" && s !== null && (s as JsonObject).op === "collect-fields" && (s as JsonObject).id === formId,
+  );
+  return { found: step !== undefined, role: step?.role };
+}
+
+export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
+  const guide = findGuide(document, guideId ?? undefined);
+  const chips = roleChips(graph);
+  const chipByForm = new Map(chips.map((c) => [dataOf(c).formId ?? "", c]));
+  const prefix = graphIdPrefix(graph);
+  const created: Node[] = [];
+  const onCanvas = new Set<string>();
+  for (const form of formNodes(graph)) {
+    const formId = dataOf(form).logicalId;
+    if (!formId) continue;
+    onCanvas.add(formId);
+    const fromStep = stepRole(guide, formId);
+    const role = fromStep.found ? fromStep.role : dataOf(form).role;
+    const stored = typeof role === "string" ? role : undefined;
+    if (dataOf(form).role !== stored) patchData(form, { role: stored });
+    const displayed = roleName(role);
+    let chip = chipByForm.get(formId);
+    if (!chip) {
+      const at = roleChipPosition(boxOf(form));
+      chip = graph.createNode({
+        id: cellId(prefix, `role-chip:${formId}`),
+        shape: "role-chip",
+        x: at.x,
+        y: at.y,
+        width: roleChipWidth(false, displayed),
+        height: ROLE_CHIP_SIZE,
+        zIndex: 9,
+        data: { kind: "role-chip", formId, role: displayed },
+      });
+      created.push(chip);
+    } else if (dataOf(chip).role !== displayed) {
+      patchData(chip, { role: displayed });
+    }
+    styleRoleChip(graph, chip, selectedRole, form);
+    placeRoleChip(graph, form, chip);
+  }
+  // New chips join the graph in one step: adding nodes one by one redraws the graph each time.
+  if (created.length > 0) graph.addCell(created);
+  const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
+  if (gone.length > 0) graph.removeCells(gone);
+}

@@ -1,0 +1,54 @@
+// Moving the view: zoom steps, fitting the content and bringing a form into view.
+import type { Graph } from "@antv/x6";
+import { boxOf, findForm } from "./cells.ts";
+import { centringTranslation, easeOutCubic, fitOptions, intersects, zoomAfterStep } from "./geometry.ts";
+import { DEFAULT_ZOOM } from "./palette.ts";
+
+const SCROLL_MS = 220;
+
+export function zoomBy(graph: Graph, delta: number): void {
+  graph.zoomTo(zoomAfterStep(graph.zoom(), delta));
+}
+
+export function resetZoom(graph: Graph): void {
+  graph.zoomTo(DEFAULT_ZOOM);
+}
+
+export function fitToScreen(graph: Graph): void {
+  if (graph.getCellCount() === 0) {
+    graph.zoomTo(DEFAULT_ZOOM);
+    graph.centerContent();
+    return;
+  }
+  graph.zoomToFit(fitOptions);
+}
+
+const prefersReducedMotion = (): boolean =>
+  typeof matchMedia === "function" && matchMedia("(prefers-reduced-motion: reduce)").matches;
+
+/** Pans a form that is wholly out of view to the middle; returns a function that cancels the motion. */
+export function scrollFormIntoView(graph: Graph, container: HTMLElement, formId: string): () => void {
+  const form = findForm(graph, formId);
+  if (!form) return () => {};
+  const box = boxOf(form);
+  const visible = graph.getGraphArea();
+  if (intersects({ x: visible.x, y: visible.y, width: visible.width, height: visible.height }, box)) return () => {};
+  const scale = graph.scale();
+  const target = centringTranslation(box, { width: container.clientWidth, height: container.clientHeight }, { x: scale.sx, y: scale.sy });
+  const start = graph.translate();
+  if (Math.hypot(target.x - start.tx, target.y - start.ty) < 0.5) return () => {};
+  if (prefersReducedMotion()) {
+    graph.translate(target.x, target.y);
+    return () => {};
+  }
+  const began = performance.now();
+  let frame = 0;
+  const step = (t: number) => {
+    const progress = Math.min(1, (t - began) / SCROLL_MS);
+    const e = easeOutCubic(progress);
+    graph.translate(start.tx + (target.x - start.tx) * e, start.ty + (target.y - start.ty) * e);
+    if (progress < 1) frame = requestAnimationFrame(step);
+  };
+  frame = requestAnimationFrame(step);
+  return () => cancelAnimationFrame(frame);
+}

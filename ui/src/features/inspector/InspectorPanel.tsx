@@ -1,0 +1,131 @@
+import { useEffect, useRef, useState } from "react";
+import type { CommandClient } from "../../bridge/command-client.ts";
+import type { PackageSummary } from "../../bridge/records.ts";
+import { findGuide, updateFormBox, updateGuide } from "../../model/guide.ts";
+import type { JsonObject } from "../../model/json.ts";
+import { pruneRoles } from "../../model/roles.ts";
+import { DefinitionView } from "./DefinitionView.tsx";
+import { FormView } from "./FormView.tsx";
+import type { InspectorContext } from "./inspector-context.ts";
+import { chooseInspectorView } from "./inspector-rules.ts";
+import { IncomingPathsView, OutgoingPathsView } from "./PathViews.tsx";
+import { RoleView } from "./RoleView.tsx";
+
+export interface InspectorPanelProps {
+  client: CommandClient;
+  document: JsonObject;
+  guideId?: string;
+  onChange: (document: JsonObject) => void;
+  onAddField: () => void;
+  onAddPublishForm: () => void;
+  onAddUnpublishForm: () => void;
+  profiles: PackageSummary[];
+  selectedFormId: string | null;
+  selectedFieldId: string | null;
+  selectedOutgoingBadgeFormId: string | null;
+  selectedIncomingBadgeFormId: string | null;
+  selectedRole: string | null;
+  onSelectedFieldChange: (id: string | null) => void;
+  onSelectForm: (id: string) => void;
+}
+
+function useInventoriableThingTypes(client: CommandClient): PackageSummary[] {
+  const [types, setTypes] = useState<PackageSummary[]>([]);
+  const asked = useRef(false);
+  const mounted = useRef(false);
+  useEffect(() => {
+    mounted.current = true;
+    if (!asked.current) {
+      asked.current = true;
+      client.listInventoriableThingTypes().then(
+        (list) => mounted.current && setTypes(list),
+        (reason: unknown) => console.warn("[Inspector] listInventoriableThingTypes failed", reason),
+      );
+    }
+    return () => {
+      mounted.current = false;
+    };
+  }, [client]);
+  return types;
+}
+
+export function InspectorPanel(props: InspectorPanelProps) {
+  const { document, guideId, onChange, selectedFormId, selectedFieldId } = props;
+  const inventoriable = useInventoriableThingTypes(props.client);
+  const [showTechnicalIds, setShowTechnicalIds] = useState(false);
+  const [referenceEntry, setReferenceEntrySet] = useState<ReadonlySet<string>>(new Set());
+  const [typedRole, setTypedRole] = useState<string | null>(null);
+  const panel = useRef<HTMLElement>(null);
+  const guide = findGuide(document, guideId);
+  const guideKey = typeof guide?.id === "string" ? guide.id : null;
+
+  const writeGuide = (next: JsonObject) => {
+    const changed = updateGuide(document, guideId, () => next);
+    if (changed !== document) onChange(changed);
+  };
+
+  useEffect(() => setTypedRole(null), [selectedFormId]);
+
+  // Tidy the role list when a form is selected, so roles left over from edits do not pile up.
+  const tidy = useRef(writeGuide);
+  tidy.current = writeGuide;
+  useEffect(() => {
+    if (!guide || selectedFormId === null) return;
+    const pruned = pruneRoles(guide);
+    if (pruned !== guide && JSON.stringify(pruned) !== JSON.stringify(guide)) tidy.current(pruned);
+    // Only a new selection or another guide asks for this, not every edit of the guide.
+  }, [selectedFormId, guideKey]);
+
+  useEffect(() => {
+    const card = panel.current?.querySelector<HTMLElement>('[data-selected="true"]');
+    card?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [selectedFieldId, selectedFormId]);
+
+  const context: InspectorContext = {
+    document,
+    guide,
+    guideId,
+    onChange,
+    writeGuide,
+    writeStep: (formId, change) => {
+      if (guide) writeGuide(updateFormBox(guide, formId, change));
+    },
+    profiles: props.profiles,
+    inventoriable,
+    showTechnicalIds,
+    toggleTechnicalIds: () => setShowTechnicalIds((was) => !was),
+    referenceEntry,
+    setReferenceEntry: (fieldId, on) =>
+      setReferenceEntrySet((was) => {
+        const next = new Set(was);
+        if (on) next.add(fieldId);
+        else next.delete(fieldId);
+        return next;
+      }),
+    typedRole,
+    setTypedRole,
+    selectedFieldId,
+    onSelectedFieldChange: props.onSelectedFieldChange,
+    onSelectForm: props.onSelectForm,
+    onAddField: props.onAddField,
+    onAddPublishForm: props.onAddPublishForm,
+    onAddUnpublishForm: props.onAddUnpublishForm,
+  };
+
+  const view = chooseInspectorView(document, guideId, {
+    form: selectedFormId,
+    outBadge: props.selectedOutgoingBadgeFormId,
+    inBadge: props.selectedIncomingBadgeFormId,
+    role: props.selectedRole,
+  });
+
+  return (
+    <aside className="inspector" ref={panel}>
+      {view.kind === "role" && <RoleView context={context} role={view.role} />}
+      {view.kind === "outgoing" && <OutgoingPathsView context={context} formId={view.formId} />}
+      {view.kind === "incoming" && <IncomingPathsView context={context} formId={view.formId} />}
+      {view.kind === "form" && <FormView key={view.formId} context={context} formId={view.formId} />}
+      {view.kind === "definition" && <DefinitionView context={context} />}
+    </aside>
+  );
+}

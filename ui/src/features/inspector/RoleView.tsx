@@ -1,0 +1,71 @@
+import { formBoxesOf, stepId } from "../../model/guide.ts";
+import { member, objectsOf, textOf, textsOf } from "../../model/json.ts";
+import { strategyLabel } from "../../model/assignment-strategy.ts";
+import { isPublishBox, roleInitials, roleName } from "../../model/roles.ts";
+import { trim } from "../../model/text.ts";
+import { fieldCaption } from "./DefinitionView.tsx";
+import type { InspectorContext } from "./inspector-context.ts";
+
+const plural = (n: number, one: string, many: string) => (n === 1 ? ` · 1 ${one}` : ` · ${n} ${many}`);
+
+export function RoleView({ context, role }: { context: InspectorContext; role: string }) {
+  const guide = context.guide;
+  if (!guide) return null;
+  const name = roleName(role);
+  const boxes = formBoxesOf(guide);
+  const forms = boxes.filter((box) => roleName(member(box, "role")) === name);
+  const publishIds = new Set(boxes.filter((b) => stepId(b) !== undefined && isPublishBox(b)).map((b) => stepId(b) as string));
+  const unpublishIds = new Set(
+    objectsOf(member(guide, "edges"))
+      .filter((e) => e.kind === "choice" && publishIds.has(textOf(e.from) ?? "") && (textOf(e.to) ?? "") !== "")
+      .map((e) => textOf(e.to) as string),
+  );
+  const isPublish = (id: string | undefined) => id !== undefined && publishIds.has(id);
+  const isUnpublish = (id: string | undefined) => id !== undefined && unpublishIds.has(id);
+  const anyPublish = forms.some((f) => isPublish(stepId(f)));
+  const anyUnpublish = forms.some((f) => isUnpublish(stepId(f)));
+  const hint = [
+    `Chip ${roleInitials(name)}`,
+    name === "Starter" ? " · Starter is the Install that launched this run" : "",
+    anyPublish ? " · Publish steps snapshot fields when triggered" : anyUnpublish ? " · Unpublish steps are no-field steps" : "",
+  ].join("");
+  const fieldIds = [...new Set(forms.flatMap((f) => textsOf(member(f, "fields"))))];
+  return (
+    <>
+      <h2 className="inspector-form-title">Role · {name}</h2>
+      <p className="inspector-hint">{hint}</p>
+      <section className="inspector-section">
+        <h3>Forms ({forms.length})</h3>
+        {forms.length === 0 ? (
+          <p className="inspector-hint">No FormBoxes use this role.</p>
+        ) : (
+          <ul className="inspector-role-list">
+            {forms.map((form, index) => {
+              const id = stepId(form);
+              const count = textsOf(member(form, "fields")).length;
+              const detail = isPublish(id)
+                ? `Actor · ${name}${plural(count, "projection", "projections")}`
+                : isUnpublish(id)
+                  ? `Actor · ${name}`
+                  : `${strategyLabel(member(form, "assignmentStrategy"))}${plural(count, "field", "fields")}`;
+              return (
+                <li key={id ?? `form-${index}`}>
+                  <button type="button" className="inspector-role-form-link" disabled={id === undefined} onClick={() => id !== undefined && context.onSelectForm(id)}>
+                    {trim(textOf(member(form, "label")) ?? "") || id || "Form"}
+                  </button>
+                  <p className="inspector-hint">{detail}</p>
+                </li>
+              );
+            })}
+          </ul>
+        )}
+      </section>
+      {fieldIds.length > 0 && (
+        <section className="inspector-section">
+          <h3>{anyPublish ? "Fields to snapshot" : "Fields collected"}</h3>
+          <p className="inspector-hint inspector-hint--flush">{fieldIds.map((id) => fieldCaption(context, id)).join(" · ")}</p>
+        </section>
+      )}
+    </>
+  );
+}

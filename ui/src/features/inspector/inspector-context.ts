@@ -1,0 +1,29 @@
+// What every Inspector view is handed: the document with its edited guide, the two write operations,
+// and the panel's shared state.
+import type { PackageSummary } from "../../bridge/records.ts";
+import type { JsonObject } from "../../model/json.ts";
+
+export interface InspectorContext {
+  document: JsonObject;
+  guide: JsonObject | undefined;
+  guideId: string | undefined;
+  onChange: (document: JsonObject) => void;
+  /** Replaces the edited guide in the document and hands the document on. */
+  writeGuide: (guide: JsonObject) => void;
+  /** Changes the edited guide's FormBox of that id and writes the guide. */
+  writeStep: (formId: string, change: (step: JsonObject) => JsonObject) => void;
+  profiles: PackageSummary[];
+  inventoriable: PackageSummary[];
+  showTechnicalIds: boolean;
+  toggleTechnicalIds: () => void;
+  referenceEntry: ReadonlySet<string>;
+  setReferenceEntry: (fieldId: string, on: boolean) => void;
+  typedRole: string | null;
+  setTypedRole: (role: string | null) => void;
+  selectedFieldId: string | null;
+  onSelectedFieldChange: (id: string | null) => void;
+  onSelectForm: (id: string) => void;
+  onAddField: () => void;
+  onAddPublishForm: () => void;
+  onAddUnpublishForm: () => void;
+}

@@ -1,0 +1,335 @@
+import { useEffect, useRef, useState } from "react";
+import { errorText, type CommandClient } from "../../bridge/command-client.ts";
+import type { ApplyOut, DecisionOut, FormSpecOut, JsonObject, ResolvedFieldOut, ViolationOut } from "../../bridge/records.ts";
+import { nextPathsLegend } from "../../model/path-bounds.ts";
+import { displayErrorText } from "../../model/text-kinds.ts";
+import {
+  applyStatus,
+  boxKind,
+  boxPathMessage,
+  boxesOf,
+  canContinue,
+  decisionCaption,
+  decisionDisabled,
+  decisionTooltip,
+  inputText,
+  optionText,
+  patchesFrom,
+  startStatus,
+  systemStepIds,
+  togglePick,
+  violationLabel,
+  type BoxKind,
+  type Picks,
+  type RunnerBox,
+  type RunnerInput,
+  type RunnerInputs,
+} from "./runner-model.ts";
+
+// Guide edits restart the run only after this much quiet, so typing a name does not start a
+// session per keystroke.
+export const RESTART_QUIET_MS = 300;
+
+const PUBLISH_HINT =
+  "Publish — lists publicly as soon as this step activates. Snapshots the listed field values; values are filled on human forms, not here.";
+const UNPUBLISH_HINT = "Unpublish — withdraws as soon as this step activates (optional no-field step).";
+
+interface FieldControlProps {
+  field: ResolvedFieldOut;
+  input: RunnerInput | undefined;
+  onInput: (input: RunnerInput) => void;
+  onBlur: () => void;
+}
+
+function FieldControl({ field, input, onInput, onBlur }: FieldControlProps) {
+  const caption = `${field.label || field.fieldId}${field.required ? " *" : ""}`;
+  const options = field.options ?? [];
+  if (options.length > 0) {
+    const chosen = input && "option" in input ? options.findIndex((o) => JSON.stringify(o) === JSON.stringify(input.option)) : -1;
+    return (
+      <label className="runner-field">
+        {caption}
+        <select
+          value={chosen < 0 ? "" : String(chosen)}
+          onChange={(event) => {
+            const option = options[Number(event.target.value)];
+            onInput(event.target.value === "" || option === undefined ? { typed: "" } : { option });
+          }}
+          onBlur={onBlur}
+        >
+          <option value="">—</option>
+          {options.map((option, index) => (
+            <option key={index} value={String(index)}>
+              {optionText(option)}
+            </option>
+          ))}
+        </select>
+      </label>
+    );
+  }
+  return (
+    <label className="runner-field">
+      {caption}
+      <input type="text" value={inputText(input)} onChange={(event) => onInput({ typed: event.target.value })} onBlur={onBlur} />
+    </label>
+  );
+}
+
+interface BoxProps {
+  box: RunnerBox;
+  kind: BoxKind;
+  inputs: RunnerInputs;
+  ticked: string[];
+  onInput: (fieldId: string, input: RunnerInput) => void;
+  onStage: () => void;
+  onTogglePath: (target: string) => void;
+  onDecision: (decision: DecisionOut) => void;
+}
+
+function BoxSection({ box, kind, inputs, ticked, onInput, onStage, onTogglePath, onDecision }: BoxProps) {
+  const boxCanContinue = canContinue(box, ticked.length);
+  const pathMessage = boxPathMessage(box, ticked.length);
+  return (
+    <section className="runner-box">
+      <h3>
+        {box.label || box.id}
+        {box.role ? ` · ${box.role}` : ""}
+      </h3>
+      {kind === "publish" && <p className="muted">{PUBLISH_HINT}</p>}
+      {kind === "unpublish" && <p className="muted">{UNPUBLISH_HINT}</p>}
+      <div className="runner-fields">
+        {box.layout
+          .filter((item) => item.kind === "display-field")
+          .map((item) => {
+            const typed = inputText(inputs.get(item.id));
+            return (
+              <div key={`display:${item.id}`} className="runner-projection">
+                <span>{item.label || item.id}</span>
+                <span className="runner-projection__hint">{typed.trim() !== "" ? typed : "Display only"}</span>
+              </div>
+            );
+          })}
+        {kind === "publish" &&
+          box.fields.map((field) => (
+            <div key={field.fieldId} className="runner-projection">
+              <span>{`${field.label || field.fieldId}${field.required ? " *" : ""}`}</span>
+              <span className="runner-projection__hint">Snapshot source</span>
+            </div>
+          ))}
+        {kind === "ordinary" &&
+          box.fields.map((field) => (
+            <FieldControl
+              key={field.fieldId}
+              field={field}
+              input={inputs.get(field.fieldId)}
+              onInput={(input) => onInput(field.fieldId, input)}
+              onBlur={onStage}
+            />
+          ))}
+      </div>
+      {(box.alwaysOptions.length > 0 || box.choiceOptions.length > 0) && (
+        <fieldset className="runner-choices">
+          <legend>{nextPathsLegend(box.bounds)}</legend>
+          {box.alwaysOptions.map((option) => (
+            <label key={`always:${option.to}`} className="runner-choice runner-choice--always" title="Always — taken automatically">
+              <input type="checkbox" checked readOnly onClick={(event) => event.preventDefault()} />
+              {option.label}
+            </label>
+          ))}
+          {box.choiceOptions.map((option) => (
+            <label key={`choice:${option.to}`} className="runner-choice">
+              <input type="checkbox" checked={ticked.includes(option.to)} onChange={() => onTogglePath(option.to)} />
+              {option.label}
+            </label>
+          ))}
+        </fieldset>
+      )}
+      {pathMessage !== undefined && <p className="error">{pathMessage}</p>}
+      <div className="decisions">
+        {box.decisions.map((decision) => (
+          <button
+            key={decision.id}
+            type="button"
+            disabled={decisionDisabled(decision, boxCanContinue)}
+            title={decisionTooltip(decision, pathMessage)}
+            onClick={() => onDecision(decision)}
+          >
+            {decisionCaption(decision, boxCanContinue)}
+          </button>
+        ))}
+      </div>
+    </section>
+  );
+}
+
+export function TestRunnerPanel({ client, document }: { client: CommandClient; document: JsonObject }) {
+  const [sessionId, setSessionId] = useState<string | null>(null);
+  const [form, setForm] = useState<FormSpecOut | null>(null);
+  const [inputs, setInputs] = useState<RunnerInputs>(new Map());
+  const [violations, setViolations] = useState<ViolationOut[]>([]);
+  const [status, setStatus] = useState("");
+  const [error, setError] = useState<string | null>(null);
+  const [picks, setPicks] = useState<Picks>({});
+  // Requests are numbered; an answer older than the newest one applied, or for a session that has
+  // been replaced, would show a state the user has already left.
+  const lastRequest = useRef(0);
+  const lastApplied = useRef(0);
+  const session = useRef<string | null>(null);
+  const documentNow = useRef(document);
+  documentNow.current = document;
+
+  const call = <T,>(run: () => Promise<T>, onAnswer: (answer: T) => void) => {
+    const request = ++lastRequest.current;
+    const forSession = session.current;
+    const fresh = () => request > lastApplied.current && forSession === session.current;
+    run().then(
+      (answer) => {
+        if (!fresh()) return;
+        lastApplied.current = request;
+        onAnswer(answer);
+      },
+      (reason: unknown) => {
+        if (fresh()) setError(displayErrorText(errorText(reason)));
+      },
+    );
+  };
+
+  const start = () => {
+    setError(null);
+    const request = ++lastRequest.current;
+    client.sessionStart(documentNow.current).then(
+      ([id, first]) => {
+        if (request <= lastApplied.current) return;
+        lastApplied.current = request;
+        session.current = id;
+        setSessionId(id);
+        setForm(first);
+        setInputs(new Map());
+        setViolations([]);
+        setPicks({});
+        setStatus(startStatus(first));
+      },
+      (reason: unknown) => {
+        if (request > lastApplied.current) setError(displayErrorText(errorText(reason)));
+      },
+    );
+  };
+  const startNow = useRef(start);
+  startNow.current = start;
+
+  const guideKey = `${typeof document.id === "string" ? document.id : ""}\u0000${JSON.stringify(document.flowGuides ?? null)}`;
+  const shownWith = useRef<string | null>(null);
+  useEffect(() => {
+    if (shownWith.current === null) {
+      shownWith.current = guideKey;
+      startNow.current();
+      return;
+    }
+    if (shownWith.current === guideKey) return;
+    const timer = setTimeout(() => {
+      shownWith.current = guideKey;
+      startNow.current();
+    }, RESTART_QUIET_MS);
+    return () => clearTimeout(timer);
+  }, [guideKey]);
+
+  const stage = () => {
+    if (sessionId === null) return;
+    const patches = patchesFrom(inputs);
+    call(
+      () => client.sessionStage(sessionId, patches),
+      (result) => {
+        setViolations(result.violations);
+        setForm(result.form);
+      },
+    );
+  };
+
+  const applyDecision = (decision: DecisionOut) => {
+    if (sessionId === null) return;
+    setError(null);
+    const patches = patchesFrom(inputs);
+    const advanceTo = picks[decision.fromFormBox] ?? [];
+    call(
+      () => client.sessionApply(sessionId, decision.id, patches, advanceTo),
+      (result: ApplyOut) => {
+        setForm(result.form);
+        setViolations(result.blocking);
+        setStatus(applyStatus(result));
+        if (result.applied) {
+          setInputs(new Map());
+          setPicks({});
+        }
+      },
+    );
+  };
+
+  const clearWait = (formBoxId: string) => {
+    if (sessionId === null) return;
+    setError(null);
+    call(
+      () => client.sessionResolveWait(sessionId, formBoxId),
+      (result) => {
+        setForm(result.form);
+        setStatus(result.runCompleted ? "run completed" : `wait cleared on ${formBoxId}`);
+      },
+    );
+  };
+
+  const ids = systemStepIds(document);
+  const progress = form ? Object.entries(form.formProgress) : [];
+  const boxLabel = (id: string) => form?.formBoxLabels[id] ?? id;
+
+  return (
+    <section className="test-runner">
+      <div className="row">
+        <h2>Test Runner</h2>
+        <button type="button" className="btn-sm" onClick={start}>
+          Reset
+        </button>
+      </div>
+      <p className="muted">{status}</p>
+      {error !== null && <p className="error">{error}</p>}
+      {form === null ? (
+        <p className="muted">Starting session…</p>
+      ) : (
+        <>
+          <p className="runner-meta">
+            Guide: <strong>{form.flowGuideLabel ?? form.flowGuideId}</strong>
+            {form.runCompleted ? " · run completed" : ""}
+          </p>
+          {progress.length > 0 && (
+            <p className="muted">FormBoxes: {progress.map(([id, state]) => `${boxLabel(id)}=${state}`).join(", ")}</p>
+          )}
+          {progress
+            .filter(([, state]) => state === "waiting")
+            .map(([id]) => (
+              <button key={`wait:${id}`} type="button" className="btn-sm" onClick={() => clearWait(id)}>
+                {`Simulate wait clear: ${boxLabel(id)}`}
+              </button>
+            ))}
+          {boxesOf(form).map((box) => (
+            <BoxSection
+              key={box.id}
+              box={box}
+              kind={boxKind(box, ids)}
+              inputs={inputs}
+              ticked={picks[box.id] ?? []}
+              onInput={(fieldId, input) => setInputs((was) => new Map(was).set(fieldId, input))}
+              onStage={stage}
+              onTogglePath={(target) => setPicks((was) => togglePick(was, box, target))}
+              onDecision={applyDecision}
+            />
+          ))}
+          {violations.length > 0 && (
+            <ul className="violations">
+              {violations.map((violation, index) => (
+                <li key={index}>{`${violationLabel(violation, form, document)}: ${displayErrorText(violation.message)}`}</li>
+              ))}
+            </ul>
+          )}
+        </>
+      )}
+    </section>
+  );
+}

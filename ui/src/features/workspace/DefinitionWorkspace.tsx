@@ -1,0 +1,391 @@
+import { useEffect, useReducer, useRef } from "react";
+import { errorText, type CommandClient } from "../../bridge/command-client.ts";
+import type { JsonObject } from "../../bridge/records.ts";
+import { InspectorPanel } from "../inspector/index.ts";
+import { LibraryPanel } from "../library/index.ts";
+import { SourceView } from "../source/index.ts";
+import { TestRunnerPanel } from "../test-runner/index.ts";
+import { FlowGuideCanvas } from "./canvas-slot.tsx";
+import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph.ts";
+import { newUuid } from "../../model/ids.ts";
+import { normalizeFlowGuides } from "../../model/normalize.ts";
+import { displayErrorText, rewriteTextKinds } from "../../model/text-kinds.ts";
+import { autoLayout } from "../../model/auto-layout.ts";
+import { addPublishStep, ensureUnpublishPartner } from "../../model/document-ops.ts";
+import { applyPositions, writePositions, type LayoutStorage } from "../../model/layout-cache.ts";
+import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
+import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
+import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
+import { Palette } from "./Palette.tsx";
+import {
+  draftExistsStatus,
+  exportStatus,
+  fieldProfileStatus,
+  openedStatus,
+  publishStatus,
+  saveLocalStatus,
+  unpublishStatus,
+  validateStatus,
+  type OpenSource,
+} from "./status-texts.ts";
+import { Toolbar } from "./Toolbar.tsx";
+import { pushSnapshot } from "./undo-stack.ts";
+import {
+  deleteSelection,
+  documentId,
+  firstGuideForms,
+  firstGuideId,
+  formHolding,
+  initialState,
+  undoLast,
+  workspaceReducer,
+  type WorkspaceLists,
+  type WorkspaceState,
+} from "./workspace-state.ts";
+import { isObject } from "../../model/json.ts";
+
+
+function freshDraft(): { document: JsonObject; formId: string } {
+  const formId = newUuid();
+  return { document: newUntitledDraft(formId), formId };
+}
+
+// The page's local storage; a page that may not use it keeps no positions, as the cache ignores
+// storage errors anyway.
+function pageStorage(): LayoutStorage {
+  try {
+    return window.localStorage;
+  } catch {
+    return { getItem: () => null, setItem: () => undefined };
+  }
+}
+
+export function DefinitionWorkspace({ client, storage = pageStorage() }: { client: CommandClient; storage?: LayoutStorage }) {
+  const [state, dispatch] = useReducer(workspaceReducer, undefined, () => {
+    const { document, formId } = freshDraft();
+    return initialState(document, formId);
+  });
+  // Handlers of user events read the state of the last render, which discrete events always see.
+  const current = useRef<WorkspaceState>(state);
+  current.current = state;
+  const openRequest = useRef(0);
+  const libraryRequest = useRef(0);
+
+  const status = (text: string) => dispatch({ type: "patch", patch: { status: text } });
+  const showError = (reason: unknown) => status(displayErrorText(errorText(reason)));
+  const setBusy = (busy: boolean) => dispatch({ type: "patch", patch: { busy } });
+
+  const loadLibrary = () => {
+    const request = ++libraryRequest.current;
+    Promise.all([
+      client.listBuiltins(),
+      client.listDefinitionPacks(),
+      client.listLocalPackages(),
+      client.listDrafts(),
+      client.listFieldProfiles(),
+    ]).then(
+      ([builtins, packs, locals, drafts, profiles]) => {
+        if (request !== libraryRequest.current) return;
+        const lists: WorkspaceLists = { builtins, packs, locals, drafts, profiles };
+        dispatch({ type: "patch", patch: { lists } });
+      },
+      (reason: unknown) => {
+        if (request === libraryRequest.current) status(errorText(reason));
+      },
+    );
+  };
+
+  const loadLibraryOnce = useRef(loadLibrary);
+  useEffect(() => loadLibraryOnce.current(), []);
+
+  useEffect(() => {
+    writePositions(storage, state.document, state.draftId ?? undefined);
+  }, [storage, state.document, state.draftId]);
+
+  // The text-kind rewrite that precedes every command that sends the document stays even when the
+  // command fails.
+  const documentToSend = (): JsonObject => {
+    const { document } = current.current;
+    const rewritten = rewriteTextKinds(document);
+    if (rewritten !== document) dispatch({ type: "document", document: rewritten });
+    return rewritten;
+  };
+
+  const open = (source: OpenSource, id: string) => {
+    const request = ++openRequest.current;
+    const load: Promise<{ document: unknown; draftId: string | null }> =
+      source === "draft"
+        ? client.loadDraft(id).then((draft) => ({ document: draft.document, draftId: draft.draftId }))
+        : (source === "local" ? client.loadLocalPackage(id) : client.loadBuiltin(id)).then((document) => ({ document, draftId: null }));
+    load.then(
+      ({ document, draftId }) => {
+        if (request !== openRequest.current) return;
+        if (!isObject(document)) return showError(`${id} is not a definition document`);
+        const normalized = rewriteTextKinds(normalizeFlowGuides(document));
+        if ((source === "built-in" || source === "pack") && "shape" in normalized && !("fields" in normalized)) {
+          return status(fieldProfileStatus(id));
+        }
+        const positioned = applyPositions(storage, normalized, draftId ?? undefined);
+        const formId = firstGuideForms(positioned)[0]?.id;
+        dispatch({
+          type: "opened",
+          document: positioned,
+          draftId,
+          formId: typeof formId === "string" ? formId : null,
+          status: openedStatus(source, draftId ?? id),
+        });
+      },
+      (reason: unknown) => {
+        if (request === openRequest.current) showError(reason);
+      },
+    );
+  };
+
+  const newDraft = () => {
+    openRequest.current += 1; // a document still loading would replace the new draft
+    const { document, formId } = freshDraft();
+    dispatch({ type: "opened", document, draftId: null, formId, status: "New draft" });
+  };
+
+  const saveDraft = () => {
+    const { draftId, lists, generation } = current.current;
+    const packageId = documentId(current.current.document);
+    // Saving replaces every other draft of the package family, so a first save must not silently
+    // drop a listed draft of the same package.
+    if (draftId === null && lists.drafts.some((d) => d.packageId === packageId)) {
+      return status(draftExistsStatus(packageId));
+    }
+    setBusy(true);
+    const document = documentToSend();
+    client
+      .saveDraft(draftId, packageId, document)
+      .then(
+        (saved) => {
+          dispatch({ type: "draftSaved", generation, draftId: saved.draftId, status: `Saved draft ${saved.draftId}` });
+          loadLibrary();
+        },
+        showError,
+      )
+      .finally(() => setBusy(false));
+  };
+
+  const validate = () => {
+    client.validateDocument(documentToSend()).then((result) => status(validateStatus(result)), showError);
+  };
+
+  const publishWith = <T extends { id: string }>(send: (document: JsonObject) => Promise<T>, describe: (answer: T) => string) => {
+    const { generation } = current.current;
+    setBusy(true);
+    send(documentToSend())
+      .then(
+        (answer) => {
+          dispatch({ type: "published", generation, id: answer.id, status: describe(answer) });
+          loadLibrary();
+        },
+        showError,
+      )
+      .finally(() => setBusy(false));
+  };
+
+  const unpublish = () => {
+    setBusy(true);
+    client
+      .unpublishFromRegistry(documentId(current.current.document))
+      .then((outcome) => status(unpublishStatus(outcome)), showError)
+      .finally(() => setBusy(false));
+  };
+
+  const exportForOrvane = () => {
+    client
+      .pickFolder({ directory: true, multiple: false, title: "Export definitions for TARNIVO_DEFINITIONS_DIR" })
+      .then((folder) => {
+        if (typeof folder !== "string") return;
+        return client.exportDefinitionsDir(folder).then((count) => status(exportStatus(count, folder)));
+      })
+      .catch((reason: unknown) => status(errorText(reason)));
+  };
+
+  const autoLayoutForms = () => {
+    const { document, selection, undo, lists, generation } = current.current;
+    dispatch({
+      type: "patch",
+      patch: {
+        busy: true,
+        mainView: "canvas",
+        lastMainView: "canvas",
+        undo: pushSnapshot(undo, { document, form: selection.form, field: selection.field }),
+      },
+    });
+    const normalized = normalizeFlowGuides(document);
+    const guideId = firstGuideId(normalized);
+    const labels = new Map(lists.profiles.map((p) => [p.id, p.label ?? p.id]));
+    Promise.resolve()
+      .then(() => autoLayout(documentToFlowGraph(normalized, guideId, labels)))
+      .then(
+        (graph) =>
+          dispatch({
+            type: "laidOut",
+            generation,
+            document: flowGraphToDocument(normalized, graph, guideId),
+            status: "Auto-laid out FormBoxes",
+          }),
+        showError,
+      )
+      .finally(() => setBusy(false));
+  };
+
+  const selectFormFromPalette = (formId: string) => {
+    dispatch({ type: "select", patch: { form: formId, field: null, outBadge: null, inBadge: null, role: null } });
+    dispatch({ type: "patch", patch: { formFocusKey: current.current.formFocusKey + 1, mainView: "canvas", lastMainView: "canvas" } });
+  };
+
+  const selectFieldFromPalette = (fieldId: string) => {
+    const { document, selection } = current.current;
+    const holder = formHolding(document, fieldId);
+    if (holder !== null) {
+      dispatch({ type: "select", patch: { form: holder, field: fieldId, role: null } });
+    } else {
+      const placed = placeFieldInForm(document, fieldId, selection.form);
+      dispatch({ type: "document", document: placed.document });
+      dispatch({
+        type: "select",
+        patch: { form: placed.createdFormId ?? selection.form, field: fieldId, outBadge: null, inBadge: null, role: null },
+      });
+    }
+    dispatch({ type: "patch", patch: { mainView: "canvas", lastMainView: "canvas" } });
+  };
+
+  const addField = (formId: string | null) => {
+    const { document, selection, lists } = current.current;
+    const target = formId ?? selection.form;
+    const added = addFieldToDocument(document, target, defaultFieldProfile(lists.profiles));
+    dispatch({ type: "document", document: added.document });
+    dispatch({ type: "select", patch: { form: added.createdFormId ?? target, field: added.fieldId } });
+    dispatch({ type: "patch", patch: { pendingLabelField: added.fieldId, mainView: "canvas", lastMainView: "canvas" } });
+  };
+
+  const addSystemForm = (add: typeof addPublishStep) => {
+    const { document } = current.current;
+    const result = add(document, firstGuideId(document));
+    if (result.formId === "") return;
+    dispatch({ type: "document", document: result.document });
+    dispatch({ type: "select", patch: { form: result.formId, field: null, outBadge: null, inBadge: null, role: null } });
+    dispatch({ type: "patch", patch: { mainView: "canvas", lastMainView: "canvas" } });
+  };
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isEditableTarget(event.target)) return;
+      if (isUndoKey(event)) {
+        if (undoLast(current.current) === null) return;
+        event.preventDefault();
+        dispatch({ type: "undo" });
+      } else if (isDeleteKey(event)) {
+        if (deleteSelection(current.current) === null) return;
+        event.preventDefault();
+        dispatch({ type: "deleteKey" });
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, []);
+
+  const { document, selection, lists, mainView } = state;
+  const guideId = firstGuideId(document);
+  const setDocument = (next: JsonObject) => dispatch({ type: "document", document: next });
+  const select = (patch: Partial<WorkspaceState["selection"]>) => dispatch({ type: "select", patch });
+
+  const mainArea =
+    mainView === "source" ? (
+      <SourceView client={client} document={document} />
+    ) : mainView === "runner" ? (
+      <TestRunnerPanel client={client} document={document} />
+    ) : (
+      <FlowGuideCanvas
+        key={`${documentId(document)}\u0000${state.canvasEpoch}`}
+        document={document}
+        guideId={guideId}
+        edgeKind={state.edgeKind}
+        selectedFormId={selection.form}
+        onSelectedFormChange={(form) => select({ form })}
+        selectedFieldId={selection.field}
+        onSelectedFieldChange={(field) => select({ field })}
+        selectedOutgoingBadgeFormId={selection.outBadge}
+        onSelectedOutgoingBadgeChange={(outBadge) => select({ outBadge })}
+        selectedIncomingBadgeFormId={selection.inBadge}
+        onSelectedIncomingBadgeChange={(inBadge) => select({ inBadge })}
+        selectedRole={selection.role}
+        onSelectedRoleChange={(role) => select({ role })}
+        formFocusKey={state.formFocusKey}
+        onChange={setDocument}
+        profiles={lists.profiles}
+        onCreateFieldInForm={(formId) => addField(formId)}
+        pendingFieldLabelEditId={state.pendingLabelField}
+        onPendingFieldLabelEditHandled={() => dispatch({ type: "patch", patch: { pendingLabelField: null } })}
+      />
+    );
+
+  return (
+    <div className="definition-workspace">
+      <LibraryPanel
+        lists={lists}
+        activeId={state.draftId ?? documentId(document)}
+        onNewDraft={newDraft}
+        onOpenDraft={(id) => open("draft", id)}
+        onOpenPackProcess={(id) => open("pack", id)}
+        onOpenLocal={(id) => open("local", id)}
+        onOpenBuiltin={(id) => open("built-in", id)}
+      />
+      <div className="definition-center">
+        <Toolbar
+          busy={state.busy}
+          edgeKind={state.edgeKind}
+          mainView={mainView}
+          onSaveDraft={saveDraft}
+          onValidate={validate}
+          onPublish={() => publishWith(client.publishToRegistry, publishStatus)}
+          onUnpublish={unpublish}
+          onSaveLocal={() => publishWith(client.publishLocal, saveLocalStatus)}
+          onExport={exportForOrvane}
+          onEdgeKind={(edgeKind) => dispatch({ type: "patch", patch: { edgeKind } })}
+          onMainView={(view) =>
+            dispatch({
+              type: "patch",
+              patch:
+                view === "source"
+                  ? { mainView: mainView === "source" ? state.lastMainView : "source" }
+                  : { mainView: view, lastMainView: view },
+            })
+          }
+          onAutoLayout={autoLayoutForms}
+        />
+        {state.status !== null && <div className="status-line">{state.status}</div>}
+        <Palette
+          document={document}
+          selectedFormId={selection.form}
+          selectedFieldId={selection.field}
+          onSelectForm={selectFormFromPalette}
+          onSelectField={selectFieldFromPalette}
+        />
+        {mainArea}
+      </div>
+      <InspectorPanel
+        client={client}
+        document={document}
+        guideId={guideId}
+        onChange={setDocument}
+        onAddField={() => addField(null)}
+        onAddPublishForm={() => addSystemForm(addPublishStep)}
+        onAddUnpublishForm={() => addSystemForm(ensureUnpublishPartner)}
+        profiles={lists.profiles}
+        selectedFormId={selection.form}
+        selectedFieldId={selection.field}
+        selectedOutgoingBadgeFormId={selection.outBadge}
+        selectedIncomingBadgeFormId={selection.inBadge}
+        selectedRole={selection.role}
+        onSelectedFieldChange={(field) => select({ field })}
+        onSelectForm={selectFormFromPalette}
+      />
+    </div>
+  );
+}

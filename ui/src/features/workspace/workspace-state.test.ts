@@ -1,0 +1,25 @@
+import { describe, expect, it } from "vitest";
+import type { JsonObject } from "../../model/json.ts";
+import { firstGuideForms, initialState, workspaceReducer, type WorkspaceState } from "./workspace-state.ts";
+
+function manyForms(count: number): JsonObject {
+  const steps = Array.from({ length: count }, (_, i) => ({ op: "collect-fields", id: `f${i}`, label: `Form ${i}`, fields: [] }));
+  return { id: "@a/many@1.0.0", fields: [], flowGuides: [{ id: "main", roles: [], steps, edges: [] }] };
+}
+
+const formIds = (state: WorkspaceState) => firstGuideForms(state.document).map((f) => f.id);
+
+describe("workspace undo", () => {
+  it("keeps 50 snapshots: 51 deletions and 51 undos end after the first deletion", () => {
+    let state = initialState(manyForms(52), "f0");
+    for (let i = 0; i < 51; i += 1) {
+      state = workspaceReducer(state, { type: "select", patch: { form: `f${i}` } });
+      state = workspaceReducer(state, { type: "deleteKey" });
+    }
+    expect(formIds(state)).toEqual(["f51"]);
+    for (let i = 0; i < 51; i += 1) state = workspaceReducer(state, { type: "undo" });
+    expect(formIds(state)).toHaveLength(51);
+    expect(formIds(state)).not.toContain("f0");
+    expect(state.selection.form).toBe("f1");
+  });
+});

@@ -1,0 +1,18 @@
+import { defineConfig, mergeConfig } from "vitest/config";
+import base from "./vitest.config.ts";
+
+// Canvas timings run in the same browser engine as the canvas tests, apart from the test suite.
+const browser = base.test?.projects?.find((p) => typeof p === "object" && p.test?.name === "browser");
+
+export default mergeConfig(
+  { plugins: base.plugins },
+  defineConfig({
+    ...(typeof browser === "object" ? browser : {}),
+    test: {
+      ...(typeof browser === "object" ? browser.test : {}),
+      name: "canvas-bench",
+      include: ["bench/**/*.bench.browser.tsx"],
+      testTimeout: 120_000,
+    },
+  }),
+);
