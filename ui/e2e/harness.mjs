@@ -199,8 +199,11 @@ export class AppSession {
     return text;
   }
 
-  // Saves a PNG of the page under build/e2e-shots/ and returns its path.
+  // Saves a PNG of the page under build/e2e-shots/ and returns its path. The DOM runs ahead of
+  // the composited picture, so the shot waits until two frames have been drawn.
   async screenshot(name) {
+    await this.executeAsync(`const done = arguments[0];
+      requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));`);
     await fs.mkdir(shotsDir, { recursive: true });
     const file = path.join(shotsDir, `${name}.png`);
     await fs.writeFile(file, await this.client.screenshot());

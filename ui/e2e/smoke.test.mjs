@@ -1,5 +1,5 @@
 // The real program in a real window: the page's bridge answers like the command-line runner, the
-// page shows the application frame, and the folder picker answers from the test variable.
+// page shows its frame, and the folder picker answers from the test variable.
 
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -7,7 +7,6 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { cliPath, start } from "./harness.mjs";
-import { until } from "./page.mjs";
 
 const run = promisify(execFile);
 const nullHash = "74234e98afe7498fb5daf1f36ac2d78acc339464f950703b8c019892f982b90b";
@@ -37,13 +36,10 @@ test("canonical_hash through the page equals the command-line runner's", async (
   assert.equal(await app.invoke("canonical_hash", { document: null }), nullHash);
 });
 
-test("the page renders the application frame", async () => {
-  const shown = await until("the frame", () =>
-    app.execute(`const nav = document.querySelector(".shell-nav");
-                 return nav && nav.textContent.includes("Definition") && nav.textContent.includes("Analytics")
-                   ? document.querySelector(".brand-button").getAttribute("aria-label") : null;`),
-  );
-  assert.equal(shown, "Tarnivo Veldric menu");
+test("the window shows the application frame", async () => {
+  const header = await app.waitForText(".shell-header", (shown) => shown.includes("Analytics"));
+  assert.ok(header.includes("Definition"), header);
+  assert.equal(await app.text(await app.find(".brand-name")), "Tarnivo");
   assert.equal(await app.client.title(), "Tarnivo Veldric");
   await app.screenshot("smoke");
 });

@@ -80,7 +80,7 @@ class Program : public ::testing::Test {
   fs::path dir_;
 };
 
-TEST_F(Program, KeepsItsDataUnderTheUsersDataDirectory) {
+TEST_F(Program, OpensItsStoreUnderTheUsersDataDirectory) {
   const struct {
     const char* name;
     Env env;
@@ -96,14 +96,13 @@ TEST_F(Program, KeepsItsDataUnderTheUsersDataDirectory) {
   };
   for (const auto& c : cases) {
     auto child = start(c.env);
-    EXPECT_TRUE(wait_until_exists(c.root, 60s)) << c.name;
+    EXPECT_TRUE(wait_until_exists(c.root / "drafts", 60s)) << c.name;
+    EXPECT_TRUE(fs::is_directory(c.root / "packages")) << c.name;
     stop(child);
   }
 }
 
-// Waits for the start-up hook to open the local store: until it does, nothing at start-up touches
-// the data root, so no start can fail there. Remove the prefix when the hook opens the store.
-TEST_F(Program, DISABLED_DataRootThatCannotHoldTheStoreEndsTheStart) {
+TEST_F(Program, DataRootThatCannotHoldTheStoreEndsTheStart) {
   std::ofstream(dir_ / "not-a-folder") << "x";
   auto run = tv_test::wait_for(start({{"XDG_DATA_HOME", (dir_ / "not-a-folder").string()}}), 60s);
   EXPECT_EQ(run.status, 101);
