@@ -1,5 +1,7 @@
-// Canonical text + SHA-256 of a generated definition-like document (about 5 MB), timed against
-// Python's json.dumps(sort_keys=True, separators=(',', ':')) + hashlib.sha256 on the same input.
+// Canonical text + SHA-256 of a generated definition-like document (about 5 MB): the content hash,
+// timed in the same run and interleaved with SHA-256 alone on the canonical bytes (the share says how
+// near the hash's own speed it comes; the aim is at least 25%), with the canonical text alone, and
+// against Python's json.dumps(sort_keys=True, separators=(',', ':')) + hashlib.sha256 on the same input.
 #include <unistd.h>
 
 #include <algorithm>
@@ -113,33 +115,51 @@ int main() {
   }
   const std::filesystem::path dir(dir_template);
 
-  const json document = make_document(5 << 20);
-  std::ofstream(dir / "input.json") << platform::json_text::write_pretty(document);
+  // The program hashes documents it has read, so both sides hash the document read back from the
+  // file. (The generated tree itself, built by copying nested initializer lists, has its nodes
+  // scattered over the heap and takes several times longer just to walk.)
+  const std::string pretty = platform::json_text::write_pretty(make_document(5 << 20));
+  std::ofstream(dir / "input.json") << pretty;
+  const json document = platform::json_text::parse(pretty).value();
 
-  double best = 1e9;
-  std::string digest;
-  std::size_t bytes = 0;
+  const std::string canonical = definition_kernel::canonical_json(document);
+  double best_hash = 1e9, best_sha = 1e9, best_text = 1e9;
+  std::string digest, sha_digest;
   for (int i = 0; i < repetitions; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+    auto start = std::chrono::steady_clock::now();
+    digest = definition_kernel::content_hash(document);
+    best_hash = std::min(best_hash, seconds_since(start));
+
+    start = std::chrono::steady_clock::now();
+    sha_digest = platform::digest::sha256_hex(canonical);
+    best_sha = std::min(best_sha, seconds_since(start));
+
+    start = std::chrono::steady_clock::now();
     const std::string text = definition_kernel::canonical_json(document);
-    digest = platform::digest::sha256_hex(text);
-    best = std::min(best, seconds_since(start));
-    bytes = text.size();
+    best_text = std::min(best_text, seconds_since(start));
+    if (text != canonical) return 1;
   }
+  const std::size_t bytes = canonical.size();
 
   double python_best = 0;
   std::string python_digest;
   const bool python_ok = run_python(dir, python_best, python_digest);
   std::filesystem::remove_all(dir);
 
+  const double share = best_sha / best_hash;
   std::printf("canonical text + SHA-256 of %.2f MB, best of %d\n", bytes / 1e6, repetitions);
-  std::printf("  C++    %8.2f ms\n", best * 1e3);
+  std::printf("  content hash   %8.2f ms\n", best_hash * 1e3);
+  std::printf("  SHA-256 alone  %8.2f ms\n", best_sha * 1e3);
+  std::printf("  share          %8.0f %%%s\n", share * 100, share >= 0.25 ? "" : " (below 25%)");
+  std::printf("  text alone     %8.2f ms\n", best_text * 1e3);
+  const bool same = digest == sha_digest;
   if (!python_ok) {
     std::printf("  python3 could not be run\n");
     return 1;
   }
-  std::printf("  Python %8.2f ms\n", python_best * 1e3);
-  std::printf("  ratio  %8.2fx faster%s\n", python_best / best, python_best / best >= 3 ? "" : " (below 3x)");
-  std::printf("  same hash: %s\n", digest == python_digest ? "yes" : "NO");
-  return digest == python_digest ? 0 : 1;
+  std::printf("  Python         %8.2f ms\n", python_best * 1e3);
+  std::printf("  ratio          %8.2fx faster%s\n", python_best / best_hash,
+              python_best / best_hash >= 3 ? "" : " (below 3x)");
+  std::printf("  same hash: %s\n", same && digest == python_digest ? "yes" : "NO");
+  return same && digest == python_digest ? 0 : 1;
 }

@@ -5,6 +5,8 @@ TV_APT_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   nlohmann-json3-dev libre2-dev libssl-dev libcurl4-openssl-dev ca-certificates openssl
   libgtest-dev libgmock-dev libbenchmark-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
+  xvfb xauth dbus-daemon webkit2gtk-driver openbox
 )
 
 tv_missing_apt() {

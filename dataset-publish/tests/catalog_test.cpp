@@ -242,6 +242,25 @@ TEST_F(Catalog, PullKnownOrderAndFirstErrorStops) {
   EXPECT_EQ(remote->calls, std::vector<std::string>{"get:catalog/marketplace.listings.v1/latest.json"});
 }
 
+TEST_F(Catalog, IdsThatCannotNameAnEntryAreRefusedBeforeAnyWrite) {
+  auto remote = std::make_shared<MemoryStore>();
+  auto shared = catalog.with_remote(remote);
+  for (const char* id : {"", ".", ".."}) {
+    SCOPED_TRACE(id);
+    DatasetDocument document = sample_document();
+    document.dataset_id = id;
+    EXPECT_EQ(shared.put(document).error().to_string(),
+              "io: invalid dataset id \"" + std::string(id) + "\": it cannot name a catalog entry");
+    // A remote document naming such an id is not copied either.
+    remote->objects["catalog/x/latest.json"] = write_dataset_document(document);
+    EXPECT_TRUE(shared.pull_remote("x").error().to_string().starts_with("io: invalid dataset id"));
+    remote->objects.clear();
+  }
+  EXPECT_FALSE(fs::exists(dir / "catalog"));
+  // Only the three pulls reached the remote; no put did.
+  EXPECT_EQ(remote->calls, std::vector<std::string>(3, "get:catalog/x/latest.json"));
+}
+
 TEST_F(Catalog, LocalFolderThatCannotBeCreated) {
   write(dir / "catalog", "a file");
   auto put = catalog.put(sample_document());

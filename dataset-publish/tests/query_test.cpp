@@ -83,6 +83,10 @@ TEST_F(Query, LatestRowOfEachRunAtEachFormBox) {
         {run_row("r2", "2026-07-21T10:00:00Z", "0E5F1C52-1B8C-4A8E-9A4C-0B4A3C0F3D1A", "active")}},
        {{"0E5F1C52-1B8C-4A8E-9A4C-0B4A3C0F3D1A", Counts{{"active", 1}}},
         {"2026-07-21T10:00:00Z", Counts{{"active", 1}}}}},
+      {"a column that the first file lacks is read from the others",
+       {{run_row("r1", "2026-07-21T10:00:00Z", std::nullopt, std::nullopt)},
+        {run_row("r2", "2026-07-21T10:00:00Z", "a", "active")}},
+       {{"a", Counts{{"active", 1}}}}},
       {"a run counts once at each FormBox",
        {{run_row("r1", "2026-07-21T10:00:00Z", "a", "completed"),
          run_row("r1", "2026-07-21T10:30:00Z", "b", "active")}},
@@ -143,10 +147,37 @@ TEST_F(Query, DatabaseErrors) {
   }
 }
 
-TEST_F(Query, RowsWithoutTheQueriedKeysCountNothing) {
+// A column no file has fails in the database's binder; one that only some files have is NULL in
+// the others (the scenario with missing FormBox ids above).
+TEST_F(Query, AColumnThatNoFileHasIsADatabaseError) {
+  const struct {
+    const char* name;
+    Batch rows;
+    const char* column;
+  } cases[] = {
+      {"rows without FormBox and status", {run_row("r1", "2026-07-21T10:00:00Z", std::nullopt, std::nullopt)},
+       "form_"},
+      {"rows without a status", {run_row("r1", "2026-07-21T10:00:00Z", "a", std::nullopt)}, "form_status"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir fresh;
+    auto fresh_store = std::make_shared<FsObjectStore>(fresh / "s3", "b");
+    DatasetCatalog fresh_catalog(fresh / "catalog");
+    Publisher{fresh_catalog, fresh_store}.publish_workflow_runs(c.rows).value();
+    auto failed = AnalyticsQuery{fresh_catalog, *fresh_store}.form_box_stats(intent);
+    ASSERT_FALSE(failed);
+    const std::string text = failed.error().to_string();
+    EXPECT_TRUE(text.starts_with("duckdb: Binder Error: Referenced column \"" + std::string(c.column)))
+        << text;
+  }
+
   write(dir / "other-rows.ndjson", "{\"x\":1}\n");
   register_partition("file://" + (dir / "other-rows.ndjson").string());
-  EXPECT_EQ(stats().value(), std::vector<FormBoxStats>{});
+  auto failed = stats();
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().to_string().starts_with("duckdb: Binder Error: Referenced column"))
+      << failed.error().to_string();
 }
 
 // The reader infers types from a sample of each file; a value past it must not fail the query.
@@ -270,6 +301,11 @@ TEST(ViewSql, QuotesAndJoins) {
   EXPECT_EQ(view_sql(paths), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', " +
                                  columns + ") UNION ALL BY NAME SELECT * FROM read_json_auto('b.ndjson', " +
                                  columns + ")");
+  const std::string_view some[] = {"run_id", "form_status"};
+  EXPECT_EQ(view_sql(std::span(paths, 1), some),
+            "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', columns = {run_id: "
+            "'VARCHAR', form_status: 'VARCHAR'})");
+  EXPECT_EQ(view_sql(std::span(paths, 1), {}), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson')");
 }
 
 }  // namespace

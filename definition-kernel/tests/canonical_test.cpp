@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/digest.hpp"
 #include "test_json.hpp"
 
 namespace definition_kernel {
@@ -25,8 +26,10 @@ TEST(Canonical, Text) {
       {R"("q\"b\\s\/\u0001\n")", R"("q\"b\\s/\u0001\n")"},
       {R"([100.0, 1, -1, 0.5, 1e2, 18446744073709551615, -9223372036854775808])",
        "[100.0,1,-1,0.5,100.0,18446744073709551615,-9223372036854775808]"},
-      {R"([-0.0, -0, 1.5e-7, 1e16, 0.00001, 18446744073709551616])",
-       "[-0.0,-0.0,1.5e-7,1e16,0.00001,1.8446744073709552e19]"},
+      {R"([-0.0, 0e0, -0e0, 1.5e-7, 1e16, 0.00001, 18446744073709551616])",
+       "[-0.0,0.0,-0.0,1.5e-7,1e16,0.00001,1.8446744073709552e19]"},
+      // Without a fraction or an exponent "-0" is the integer 0.
+      {R"([-0, 0])", "[0,0]"},
       {R"([true, false, null])", "[true,false,null]"},
   };
   for (const auto& c : cases) {
@@ -48,6 +51,8 @@ TEST(Canonical, Equality) {
       {parse("[1]"), parse("[1.0]"), false},
       {parse(R"("1")"), parse("1"), false},
       {parse("0.0"), parse("-0.0"), true},
+      {parse("-0"), parse("0"), true},
+      {parse("-0"), parse("-0.0"), false},
       {parse("2.5"), parse("25e-1"), true},
       {parse("null"), parse("null"), true},
       {parse("false"), parse("null"), false},
@@ -71,6 +76,10 @@ TEST(Canonical, ContentHash) {
   EXPECT_EQ(content_hash(json::object()), "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
   EXPECT_EQ(content_hash(json()), "74234e98afe7498fb5daf1f36ac2d78acc339464f950703b8c019892f982b90b");
   EXPECT_EQ(content_hash(parse(R"({"b": 1, "a": 2})")), content_hash(parse(R"({"a":2,"b":1})")));
+  // The text reaches the digest in pieces; a value far larger than one piece hashes as its whole text.
+  json large = json::array();
+  for (int i = 0; i < 20'000; ++i) large.push_back({{"n", i * 0.5}, {"s", std::string(i % 37, 'x') + "\n\""}});
+  EXPECT_EQ(content_hash(large), platform::digest::sha256_hex(canonical_json(large)));
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ TEST(FlowStep, Counts) {
   } cases[] = {
       {"4294967295", R"({"chooseMax":4294967295,"fields":[],"op":"collect-fields"})"},
       {"0", R"({"chooseMax":0,"fields":[],"op":"collect-fields"})"},
+      {"-0", R"({"chooseMax":0,"fields":[],"op":"collect-fields"})"},
+      {"-0.0", "invalid type: floating point `-0.0`, expected u32"},
       {"null", R"({"fields":[],"op":"collect-fields"})"},
       {"4294967296", "invalid value: integer `4294967296`, expected u32"},
       {"18446744073709551615", "invalid value: integer `18446744073709551615`, expected u32"},

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "definition_kernel/engine/flow_graph.hpp"
+#include "definition_kernel/engine/path_bounds.hpp"
 
 // Fixtures name only the members that matter.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "definition_kernel/engine/validate.hpp"
+#include "test_json.hpp"
 
 namespace definition_kernel {
 namespace {
@@ -81,6 +82,7 @@ TEST(RuleChecks, KindByCase) {
        json(1.0),
        {"value is not one of the allowed options"}},
       {"one-of 1", {.rule = "one-of", .options = std::vector<json>{1, 2}}, json(1), {}},
+      {"one-of -0 from text is 0", {.rule = "one-of", .options = std::vector<json>{0}}, test_json::parse("-0"), {}},
       {"one-of empty",
        {.rule = "one-of", .options = std::vector<json>{}},
        json("a"),

@@ -5,6 +5,7 @@
 
 #include "definition_kernel/engine/timestamp_form.hpp"
 #include "definition_kernel/engine/validate.hpp"
+#include "test_json.hpp"
 
 namespace definition_kernel {
 namespace {
@@ -27,6 +28,8 @@ TEST(ShapeViolations, ScalarKinds) {
   const ShapeCase cases[] = {
       {Kind::Integer, "5", true},
       {Kind::Integer, "-3", true},
+      {Kind::Integer, "-0", true},
+      {Kind::Integer, "-0.0", false},
       {Kind::Integer, "5.0", false},
       {Kind::Integer, "1e3", false},
       {Kind::Integer, "\"5\"", false},
@@ -51,7 +54,7 @@ TEST(ShapeViolations, ScalarKinds) {
       {Kind::Timestamp, "20240131", false},
   };
   for (const auto& c : cases) {
-    auto value = json::parse(c.value);
+    auto value = test_json::parse(c.value);
     auto found = shape_violations("qty", value, Shape(c.kind));
     SCOPED_TRACE(std::string(shape_kind_text(c.kind)) + " " + c.value);
     if (c.matches) {

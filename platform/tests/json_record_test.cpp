@@ -12,7 +12,7 @@ json J(const char* text) {
 }
 
 TEST(RecordTexts, ValueFound) {
-  const std::pair<json, const char*> cases[] = {
+  const std::pair<json, std::string> cases[] = {
       {json(nullptr), "null"},
       {json(true), "boolean `true`"},
       {json(-3), "integer `-3`"},
@@ -21,10 +21,13 @@ TEST(RecordTexts, ValueFound) {
       {json(3.0), "floating point `3.0`"},
       {json(1e23), "floating point `100000000000000000000000.0`"},
       {json("a\"b"), "string \"a\\\"b\""},
+      {json(std::string(100, 'a')), "string \"" + std::string(64, 'a') + "\u2026\""},
       {J("[1]"), "sequence"},
       {J("{}"), "map"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(found(value), text);
+  EXPECT_EQ(unknown_variant(std::string(100, 'v'), {}),
+            "unknown variant `" + std::string(64, 'v') + "\u2026`, expected there are no variants");
 }
 
 TEST(RecordTexts, AcceptedNames) {

@@ -14,14 +14,19 @@ std::string nested(std::size_t depth) {
 }
 
 TEST(JsonParse, ReadsValuesWithTheirNumberKinds) {
-  auto v = jt::parse(R"({"u": 5, "i": -3, "f": 2.5, "e": 1e2, "z": -0, "big": 18446744073709551616})");
+  auto v = jt::parse(
+      R"({"u": 5, "i": -3, "f": 2.5, "e": 1e2, "z": -0, "zf": -0.0, "ze": -0e0, "big": 18446744073709551616})");
   ASSERT_TRUE(v) << v.error();
   EXPECT_TRUE((*v)["u"].is_number_unsigned());
   EXPECT_TRUE((*v)["i"].is_number_integer() && !(*v)["i"].is_number_unsigned());
   EXPECT_TRUE((*v)["f"].is_number_float());
   EXPECT_TRUE((*v)["e"].is_number_float());
-  EXPECT_TRUE((*v)["z"].is_number_float());  // "-0" is the float -0.0
-  EXPECT_TRUE(std::signbit((*v)["z"].get<double>()));
+  EXPECT_TRUE((*v)["z"].is_number_unsigned());  // "-0" has no fraction or exponent: the integer 0
+  EXPECT_EQ((*v)["z"], 0u);
+  for (const char* zero : {"zf", "ze"}) {
+    EXPECT_TRUE((*v)[zero].is_number_float()) << zero;
+    EXPECT_TRUE(std::signbit((*v)[zero].get<double>())) << zero;
+  }
   EXPECT_TRUE((*v)["big"].is_number_float());  // beyond u64
 }
 
@@ -47,6 +52,22 @@ TEST(JsonParse, ErrorsNameLineAndColumn) {
     // The parser's message quotes the bytes it read; invalid ones must not reach the error text.
     EXPECT_TRUE(platform::text::valid_utf8(v.error())) << v.error();
   }
+}
+
+TEST(JsonParse, ErrorsQuoteOnlyAShortPrefixOfAHugeToken) {
+  const std::string long_run(1'000'000, 'a');
+  const std::string long_number = "[1." + std::string(1'000'000, '5') + "e]";
+  const std::pair<std::string, std::size_t> cases[] = {
+      {"\"" + long_run, 200}, {"[1, \"\u00e9" + long_run, 200}, {long_number, 256}};
+  for (const auto& [text, bound] : cases) {
+    auto v = jt::parse(text);
+    ASSERT_FALSE(v);
+    EXPECT_LT(v.error().size(), bound) << v.error();
+    EXPECT_NE(v.error().find("\u2026'"), std::string::npos) << v.error();
+    EXPECT_TRUE(platform::text::valid_utf8(v.error())) << v.error();
+  }
+  // The position stays exact.
+  EXPECT_TRUE(jt::parse("\n\"" + long_run).error().ends_with("at line 2 column 1000002"));
 }
 
 TEST(JsonParse, NestingIsLimitedWithoutOverflowingTheStack) {
@@ -118,6 +139,22 @@ TEST(JsonWrite, CompactAndPretty) {
   record["z"] = 1;
   record["a"] = "x";
   EXPECT_EQ(jt::write_compact(record), R"({"z":1,"a":"x"})");
+}
+
+// Strings are scanned eight bytes at a time: every character that needs escaping is found wherever
+// it stands in such a block.
+TEST(JsonWrite, EscapesEveryCharacterAtEveryOffset) {
+  for (int c = 0; c < 0x80; ++c) {
+    for (std::size_t offset = 0; offset < 17; ++offset) {
+      std::string text(offset, 'a');
+      text += static_cast<char>(c);
+      text += std::string(20 - offset, 'b');
+      const std::string written = jt::write_compact(json(text));
+      auto back = jt::parse(written);
+      ASSERT_TRUE(back) << c << " at " << offset << ": " << back.error();
+      EXPECT_EQ(back->get<std::string>(), text) << c << " at " << offset;
+    }
+  }
 }
 
 TEST(JsonWrite, InvalidUtf8IsWrittenAsItIs) {

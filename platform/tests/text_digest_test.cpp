@@ -34,11 +34,21 @@ TEST(Text, Utf8Helpers) {
   EXPECT_EQ(text::percent_encode("a/b?#", true), "a/b%3F%23");
 }
 
+TEST(Text, ExcerptCutsOnACharacterBoundary) {
+  EXPECT_EQ(text::excerpt("abc", 3), "abc");
+  EXPECT_EQ(text::excerpt("abcd", 3), "abc\u2026");
+  EXPECT_EQ(text::excerpt("a\u20ACb", 2), "a\u2026");  // the euro sign's three bytes stay whole
+  EXPECT_EQ(text::excerpt("a\u20ACb", 4), "a\u20AC\u2026");
+}
+
 TEST(Digest, Sha256AndUuid) {
   EXPECT_EQ(platform::digest::sha256_hex(""),
             "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(platform::digest::sha256_hex("{}"),
             "44136fa355b3678a1146ad16f7e8649e94fb4fc21fe77e8310c060f61caaff8a");
+  platform::digest::Sha256 pieces;
+  for (const char* piece : {"", "{", "}"}) pieces.update(piece);
+  EXPECT_EQ(pieces.finish_hex(), platform::digest::sha256_hex("{}"));
   const std::regex v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
   const auto a = platform::digest::uuid_v4(), b = platform::digest::uuid_v4();
   EXPECT_TRUE(std::regex_match(a, v4)) << a;

@@ -78,15 +78,13 @@ test("form drag commit on a 1000-form guide", async () => {
     mouse("mousemove", el, { x: from.x + 10, y: from.y + 10 });
     mouse("mousemove", el, to);
     const before = h.changes.length;
-    const prefix = prefixOf(h.root);
     const t0 = performance.now();
-    // The commit hands a document to the host, which passes it back; the redraw then reloads the cells.
+    // The commit hands a document to the host, which passes it back and the canvas redraws from it.
     await act(async () => {
       mouse("mouseup", el, to);
     });
     times.push(performance.now() - t0);
     expect(h.changes.length).toBeGreaterThan(before);
-    expect(prefixOf(h.root)).not.toBe(prefix);
     await settle();
   }
   console.log(`canvas: form drag commit, 1000 forms: median ${median(times).toFixed(1)} ms (of ${times.length})`);
@@ -94,8 +92,6 @@ test("form drag commit on a 1000-form guide", async () => {
   expect(moved).toBeDefined();
   h.unmount();
 });
-
-const prefixOf = (root: HTMLElement) => root.querySelector("g[data-cell-id]")?.getAttribute("data-cell-id")?.split(":")[0];
 
 function findFormPosition(document: JsonObject) {
   const guide = (document.flowGuides as JsonObject[])[0]!;

@@ -5,14 +5,21 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "definition_kernel/engine/session.hpp"
-#include "dodozir_avezedi_vid/pending_store.hpp"
+#include "dodozir_avezedi_vid/store.hpp"
+#include "platform/env.hpp"
 
 namespace dodozir_avezedi_vid {
 
 struct AppState {
-  PendingStore store;
+  AppState(LocalStore opened, platform::env::Lookup environment)
+      : store(std::move(opened)), env(std::move(environment)) {}
+
+  LocalStore store;
+  // The environment the program started with (registry and export settings are read from it).
+  platform::env::Lookup env;
   std::mutex sessions_mutex;
   std::map<std::string, definition_kernel::FlowGuideSession> sessions;
 };

@@ -4,18 +4,16 @@
 // an object has no keys; texts are taken as sent.
 
 #include <expected>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dodozir_avezedi_vid/field_patches.hpp"
+#include "dodozir_avezedi_vid/store_files.hpp"
 #include "platform/json_text.hpp"
 
 namespace dodozir_avezedi_vid {
-
-using json = nlohmann::json;
 
 // One call's argument object, with the keys its text repeated (tracked only for commands whose
 // records refuse a repeated key). Each key is read once, so a JSON argument may move its value out.

@@ -3,13 +3,12 @@
 // values their sorted keys) or its error text.
 
 #include <expected>
-#include <nlohmann/json.hpp>
 #include <string>
+
+#include "dodozir_avezedi_vid/store_files.hpp"
 
 namespace dodozir_avezedi_vid {
 
-using json = nlohmann::json;
-using ordered_json = nlohmann::ordered_json;
 using CommandResult = std::expected<ordered_json, std::string>;
 
 }  // namespace dodozir_avezedi_vid

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "dodozir_avezedi_vid/analytics_commands.hpp"
 #include "dodozir_avezedi_vid/document_commands.hpp"
 #include "dodozir_avezedi_vid/intent_commands.hpp"
 #include "dodozir_avezedi_vid/session_commands.hpp"
+#include "dodozir_avezedi_vid/settings_commands.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -19,28 +21,26 @@ constexpr bool async = true;
 
 std::vector<CommandEntry> build_table() {
   return {
-      {"load_draft", sync, with_state(not_built<std::string>, Keys<Text>{{"draftId"}})},
+      {"load_draft", sync, with_state(load_draft, Keys<Text>{{"draftId"}})},
       {"save_draft", sync,
-       with_state(not_built<std::optional<std::string>, std::string, json>,
-                  Keys<TextOrNull, Text, Json>{{"draftId", "packageId", "document"}})},
-      {"list_drafts", sync, with_state(not_built<>)},
-      {"delete_draft", sync, with_state(not_built<std::string>, Keys<Text>{{"draftId"}})},
-      {"load_builtin", sync, with_state(not_built<std::string>, Keys<Text>{{"id"}})},
-      {"list_builtins", sync, with_state(not_built<>)},
-      {"load_local_package", sync, with_state(not_built<std::string>, Keys<Text>{{"id"}})},
-      {"list_local_packages", sync, with_state(not_built<>)},
-      {"list_field_profiles", sync, with_state(not_built<>)},
-      {"list_definition_packs", sync, with_state(not_built<>)},
-      {"list_inventoriable_thing_types", sync, with_state(not_built<>)},
-      {"publish_local", sync, with_state(not_built<json>, Keys<Json>{{"document"}})},
+       with_state(save_draft, Keys<TextOrNull, Text, Json>{{"draftId", "packageId", "document"}})},
+      {"list_drafts", sync, with_state(list_drafts)},
+      {"delete_draft", sync, with_state(delete_draft, Keys<Text>{{"draftId"}})},
+      {"load_builtin", sync, with_state(load_builtin, Keys<Text>{{"id"}})},
+      {"list_builtins", sync, with_state(list_builtins)},
+      {"load_local_package", sync, with_state(load_local_package, Keys<Text>{{"id"}})},
+      {"list_local_packages", sync, with_state(list_local_packages)},
+      {"list_field_profiles", sync, with_state(list_field_profiles)},
+      {"list_definition_packs", sync, with_state(list_definition_packs)},
+      {"list_inventoriable_thing_types", sync, with_state(list_inventoriable_thing_types)},
+      {"publish_local", sync, with_state(publish_local, Keys<Json>{{"document"}})},
       {"canonical_hash", sync, stateless(canonical_hash, Keys<Json>{{"document"}})},
-      {"validate_document", sync, with_state(not_built<json>, Keys<Json>{{"document"}})},
-      {"veldric_data_root", sync, with_state(not_built<>)},
-      {"export_definitions_dir", sync, with_state(not_built<std::string>, Keys<Text>{{"targetDir"}})},
-      {"get_veldric_settings", sync, with_state(not_built<>)},
+      {"validate_document", sync, with_state(validate_document, Keys<Json>{{"document"}})},
+      {"veldric_data_root", sync, with_state(veldric_data_root)},
+      {"export_definitions_dir", sync, with_state(export_definitions_dir, Keys<Text>{{"targetDir"}})},
+      {"get_veldric_settings", sync, with_state(get_veldric_settings)},
       {"set_veldric_settings", sync,
-       with_state(not_built<std::optional<std::string>, std::optional<std::string>>,
-                  Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
+       with_state(set_veldric_settings, Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
       {"session_start", sync, with_state(session_start, Keys<Json, JsonOrNull>{{"document", "fieldsJson"}})},
       {"session_form", sync, with_state(session_form, Keys<Text>{{"sessionId"}})},
       {"session_stage", sync, with_state(session_stage, Keys<Text, PatchList>{{"sessionId", "patches"}})},
@@ -51,10 +51,11 @@ std::vector<CommandEntry> build_table() {
       {"open_definition_intent", sync,
        stateless(open_definition_intent, Keys<Text, TextOrNull>{{"id", "problemId"}})},
       {"open_simulate_intent", sync,
-       with_state(not_built<std::string, std::optional<std::string>, std::optional<std::string>>,
+       with_state(open_simulate_intent,
                   Keys<Text, TextOrNull, TextOrNull>{{"definitionDraftId", "datasetId", "mode"}})},
-      {"analytics_open_monitor", sync, with_state(not_built<std::string>, Keys<Text>{{"packageId"}})},
-      {"analytics_form_box_stats", sync, with_state(not_built<std::string>, Keys<Text>{{"definitionId"}})},
+      {"analytics_open_monitor", sync, with_state(analytics_open_monitor, Keys<Text>{{"packageId"}})},
+      {"analytics_form_box_stats", sync,
+       with_state(analytics_form_box_stats, Keys<Text>{{"definitionId"}})},
       {"publish_to_registry", async, with_state(not_built<json>, Keys<Json>{{"document"}})},
       {"unpublish_from_registry", async, with_state(not_built<std::string>, Keys<Text>{{"packageId"}})},
   };

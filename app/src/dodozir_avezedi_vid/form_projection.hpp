@@ -8,10 +8,9 @@
 #include "dataset_publish/query.hpp"
 #include "definition_kernel/engine/form.hpp"
 #include "definition_kernel/engine/validate.hpp"
+#include "dodozir_avezedi_vid/store_files.hpp"
 
 namespace dodozir_avezedi_vid {
-
-using ordered_json = nlohmann::ordered_json;
 
 ordered_json form_out(const definition_kernel::FormSpec& form);
 ordered_json progress_out(const definition_kernel::FormBoxStatuses& statuses);

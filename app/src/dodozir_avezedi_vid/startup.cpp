@@ -16,9 +16,9 @@ fs::path resolve_data_root(const platform::env::Lookup& env) {
 
 std::expected<void, std::string> startup_hook(const fs::path& root, const platform::env::Lookup& env,
                                               webview_shell::StateRegistry& states) {
-  auto state = std::make_shared<AppState>();
-  state->store = PendingStore{root, env};
-  states.register_state(std::move(state));
+  auto store = LocalStore::open(root, env);
+  if (!store) return std::unexpected(std::move(store.error()));
+  states.register_state(std::make_shared<AppState>(std::move(*store), env));
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "platform/json_text.hpp"
 #include "platform/text.hpp"
 
 namespace dataset_publish {
@@ -28,6 +29,17 @@ CatalogResult<DatasetDocument> parse(std::string_view text) {
   return std::move(*document);
 }
 
+// The safe id names the remote folder "catalog/{safe id}/", where "", "." and ".." name no folder of
+// its own; the local file would be written before the remote refuses the key.
+CatalogResult<void> check_dataset_id(std::string_view dataset_id) {
+  const std::string safe_id = catalog_safe_id(dataset_id);
+  if (safe_id != "" && safe_id != "." && safe_id != "..") return {};
+  std::string text = "invalid dataset id ";
+  platform::json_text::append_quoted(text, dataset_id);
+  text += ": it cannot name a catalog entry";
+  return std::unexpected(io_error({EINVAL, std::move(text)}));
+}
+
 }  // namespace
 
 std::string CatalogError::to_string() const {
@@ -37,7 +49,7 @@ std::string CatalogError::to_string() const {
     std::string operator()(const NotFound& e) const { return "dataset not found: " + e.id; }
     std::string operator()(const Store& e) const { return "store: " + e.error.to_string(); }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::string catalog_safe_id(std::string_view dataset_id) {
@@ -89,6 +101,7 @@ CatalogResult<DatasetDocument> DatasetCatalog::get_or_create(std::string_view da
 }
 
 CatalogResult<std::string> DatasetCatalog::write_local(const DatasetDocument& document) const {
+  if (auto usable = check_dataset_id(document.dataset_id); !usable) return std::unexpected(usable.error());
   auto file = path_for(document.dataset_id);
   if (file.has_parent_path()) {
     if (auto made = fs::create_directories(file.parent_path()); !made)

@@ -3,16 +3,15 @@
 // shared copies "catalog/{safe id}/latest.json" and write-once history copies
 // "catalog/{safe id}/by-hash/{content hash}.json".
 
-#include <concepts>
 #include <expected>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dataset_publish/dataset_document.hpp"
+#include "dataset_publish/error_variant.hpp"
 #include "dataset_publish/store.hpp"
 #include "platform/fs.hpp"
 
@@ -21,34 +20,31 @@ namespace dataset_publish {
 inline constexpr std::string_view workflow_runs_dataset_id = "analytics.workflow_runs.v1";
 inline constexpr std::string_view marketplace_listings_dataset_id = "marketplace.listings.v1";
 
-class CatalogError {
- public:
-  struct Io {
-    platform::fs::Error error;
-  };
-  struct Json {
-    std::string message;
-  };
-  struct NotFound {
-    std::string id;
-  };
-  struct Store {
-    ObjectStoreError error;
-  };
-  using Value = std::variant<Io, Json, NotFound, Store>;
+namespace catalog_error {
+struct Io {
+  platform::fs::Error error;
+};
+struct Json {
+  std::string message;
+};
+struct NotFound {
+  std::string id;
+};
+struct Store {
+  ObjectStoreError error;
+};
+}  // namespace catalog_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> CatalogError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class CatalogError : public ErrorVariant<catalog_error::Io, catalog_error::Json, catalog_error::NotFound,
+                                         catalog_error::Store> {
+ public:
+  using Io = catalog_error::Io;
+  using Json = catalog_error::Json;
+  using NotFound = catalog_error::NotFound;
+  using Store = catalog_error::Store;
+  using ErrorVariant::ErrorVariant;
   // "io: {}", "json: {}", "dataset not found: {}", "store: {}".
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 template <class T>
@@ -73,7 +69,8 @@ class DatasetCatalog {
   // The stored document, or a new one (not stored) when there is none.
   CatalogResult<DatasetDocument> get_or_create(std::string_view dataset_id, std::string_view schema_version,
                                                DatasetVisibility visibility) const;
-  // The local file first, then the remote history copy and the remote current document.
+  // The local file first, then the remote history copy and the remote current document. An id
+  // whose safe id is empty, "." or ".." is refused (`Io`) before anything is written.
   CatalogResult<void> put(const DatasetDocument& document) const;
   // Copies the remote's current document into the local folder; none without a remote or document.
   CatalogResult<std::optional<DatasetDocument>> pull_remote(std::string_view dataset_id) const;

@@ -1,8 +1,6 @@
 #include "dataset_publish/plane.hpp"
 
 #include "platform/diagnostics.hpp"
-
-
 #include "platform/fs.hpp"
 #include "platform/text.hpp"
 
@@ -13,21 +11,18 @@
 namespace dataset_publish {
 
 namespace fs = platform::fs;
+using platform::env::text_of;
 using platform::text::ascii_lower;
 using platform::text::trim;
 
 namespace {
 
-// Values that are unset or not UTF-8 count as unset.
-std::optional<std::string> read_text(const platform::env::Lookup& env, std::string_view name) {
-  auto value = env(name);
-  if (!value || !platform::text::valid_utf8(*value)) return std::nullopt;
-  return value;
-}
-
 PlaneError store_io(fs::Error error) {
   return PlaneError::Store{ObjectStoreError::Io{std::move(error)}};
 }
+
+// Both stores keep their objects in one bucket, named by S3_BUCKET.
+constexpr std::string_view default_bucket = "public-listings";
 
 struct OpenedStore {
   std::shared_ptr<ObjectStore> store;
@@ -39,7 +34,7 @@ std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& r
                                                   const S3StoreOpener& open_s3) {
   auto endpoint = resolve_s3_endpoint(env);
   if (!endpoint) {
-    std::string bucket = env_or(env, "S3_BUCKET", "public-listings");
+    std::string bucket = env_or(env, "S3_BUCKET", default_bucket);
     if (auto made = fs::create_directories(root / "s3" / bucket); !made)
       return std::unexpected(store_io(made.error()));
     return OpenedStore{std::make_shared<FsObjectStore>(root / "s3", std::move(bucket))};
@@ -47,7 +42,7 @@ std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& r
   // Designated initialisers run in order, so the variables are read in this order.
   const S3Settings settings{
       .endpoint = std::move(*endpoint),
-      .bucket = env_or(env, "S3_BUCKET", "public-listings"),
+      .bucket = env_or(env, "S3_BUCKET", default_bucket),
       .region = env_or(env, "S3_REGION", "garage"),
       .access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", ""),
       .secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", ""),
@@ -66,7 +61,7 @@ std::string PlaneError::to_string() const {
     std::string operator()(const Store& e) const { return "store: " + e.error.to_string(); }
     std::string operator()(const Catalog& e) const { return "catalog: " + e.error.to_string(); }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::optional<std::string> default_s3_endpoint() {
@@ -76,22 +71,16 @@ std::optional<std::string> default_s3_endpoint() {
 }
 
 std::optional<std::string> resolve_s3_endpoint(const platform::env::Lookup& env) {
-  if (auto backend = read_text(env, "DATASET_PLANE_BACKEND")) {
+  if (auto backend = text_of(env, "DATASET_PLANE_BACKEND")) {
     std::string choice = ascii_lower(trim(*backend));
     if (choice == "fs" || choice == "local" || choice == "filesystem") return std::nullopt;
   }
-  auto endpoint = read_text(env, "S3_ENDPOINT");
+  auto endpoint = text_of(env, "S3_ENDPOINT");
   if (!endpoint) return default_s3_endpoint();
   std::string_view trimmed = trim(*endpoint);
   std::string choice = ascii_lower(trimmed);
   if (choice.empty() || choice == "off" || choice == "fs") return std::nullopt;
   return std::string(trimmed);
-}
-
-std::string env_or(const platform::env::Lookup& env, std::string_view name, std::string_view fallback) {
-  auto value = read_text(env, name);
-  if (!value || platform::text::is_blank(*value)) return std::string(fallback);
-  return std::move(*value);
 }
 
 std::expected<Plane, PlaneError> open_plane_from_env(const std::filesystem::path& root,

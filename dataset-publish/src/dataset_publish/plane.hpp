@@ -2,7 +2,6 @@
 // Opening the dataset plane for a data root: the object store chosen from the environment, the
 // plane's folders, and the dataset catalog.
 
-#include <concepts>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -10,9 +9,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dataset_publish/catalog.hpp"
+#include "dataset_publish/error_variant.hpp"
 #include "dataset_publish/s3_store.hpp"
 #include "dataset_publish/store.hpp"
 #include "platform/env.hpp"
@@ -27,28 +26,22 @@ struct Plane {
   std::optional<CatalogError> initial_pull_error;
 };
 
-class PlaneError {
- public:
-  struct Store {
-    ObjectStoreError error;
-  };
-  struct Catalog {
-    CatalogError error;
-  };
-  using Value = std::variant<Store, Catalog>;
+namespace plane_error {
+struct Store {
+  ObjectStoreError error;
+};
+struct Catalog {
+  CatalogError error;
+};
+}  // namespace plane_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> PlaneError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class PlaneError : public ErrorVariant<plane_error::Store, plane_error::Catalog> {
+ public:
+  using Store = plane_error::Store;
+  using Catalog = plane_error::Catalog;
+  using ErrorVariant::ErrorVariant;
   // "store: {}", "catalog: {}".
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 // The endpoint used when S3_ENDPOINT is unset, fixed at build; none when the build sets none.
@@ -56,8 +49,7 @@ std::optional<std::string> default_s3_endpoint();
 
 // None selects the filesystem store; a text is the S3-compatible service's endpoint.
 std::optional<std::string> resolve_s3_endpoint(const platform::env::Lookup& env);
-// The variable's value, untrimmed, when it is UTF-8 with a character other than white space.
-std::string env_or(const platform::env::Lookup& env, std::string_view name, std::string_view fallback);
+using platform::env::env_or;
 
 using S3StoreOpener =
     std::function<std::expected<std::shared_ptr<ObjectStore>, ObjectStoreError>(const S3Settings& settings)>;

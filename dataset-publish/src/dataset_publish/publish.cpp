@@ -31,7 +31,7 @@ std::string PublishError::to_string() const {
     std::string operator()(const Json& e) const { return "json: " + e.message; }
     std::string operator()(const Invalid& e) const { return e.message; }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::expected<void, std::string> append_row_line(std::string& out, const AnalyticsWorkflowRunRow& row) {

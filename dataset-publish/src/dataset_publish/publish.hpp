@@ -2,7 +2,6 @@
 // Publishing workflow-run rows: one NDJSON batch object per call, registered as a new partition of
 // "analytics.workflow_runs.v1".
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -10,9 +9,9 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "dataset_publish/catalog.hpp"
+#include "dataset_publish/error_variant.hpp"
 #include "dataset_publish/store.hpp"
 
 namespace dataset_publish {
@@ -29,34 +28,31 @@ struct AnalyticsWorkflowRunRow {
   friend bool operator==(const AnalyticsWorkflowRunRow&, const AnalyticsWorkflowRunRow&) = default;
 };
 
-class PublishError {
- public:
-  struct Store {
-    ObjectStoreError error;
-  };
-  struct Catalog {
-    CatalogError error;
-  };
-  struct Json {
-    std::string message;
-  };
-  struct Invalid {
-    std::string message;
-  };
-  using Value = std::variant<Store, Catalog, Json, Invalid>;
+namespace publish_error {
+struct Store {
+  ObjectStoreError error;
+};
+struct Catalog {
+  CatalogError error;
+};
+struct Json {
+  std::string message;
+};
+struct Invalid {
+  std::string message;
+};
+}  // namespace publish_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> PublishError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class PublishError : public ErrorVariant<publish_error::Store, publish_error::Catalog, publish_error::Json,
+                                         publish_error::Invalid> {
+ public:
+  using Store = publish_error::Store;
+  using Catalog = publish_error::Catalog;
+  using Json = publish_error::Json;
+  using Invalid = publish_error::Invalid;
+  using ErrorVariant::ErrorVariant;
   // "store: {}", "catalog: {}", "json: {}", or the message alone.
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 // Appends the row as one compact JSON object in declared key order (absent optionals left out) and a

@@ -36,6 +36,38 @@ bool inside(const std::filesystem::path& file, const std::filesystem::path& fold
   return !base.empty() && !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
+// The run columns, in their declared order, that the reader detects in the files (their union).
+// `options` go to the reader after the file list.
+std::expected<std::vector<std::string_view>, std::string> detected_run_columns(
+    DuckdbSession& session, std::span<const std::filesystem::path> paths, std::string_view options) {
+  std::string files;
+  for (const auto& path : paths) files += (files.empty() ? "'" : ", '") + sql_quoted_path(path) + "'";
+  auto described = session.select("SELECT column_name FROM (DESCRIBE SELECT * FROM read_json_auto([" + files +
+                                       "]" + std::string(options) + "))",
+                                   {});
+  if (!described) return std::unexpected(described.error());
+  std::vector<std::string_view> present;
+  for (auto column : run_columns) {
+    for (const auto& row : *described) {
+      const auto* name = row.empty() ? nullptr : std::get_if<std::string>(&row[0]);
+      if (name && *name == column) {
+        present.push_back(column);
+        break;
+      }
+    }
+  }
+  return present;
+}
+
+// Detecting the union samples every file, which costs about as much as the query itself; a first
+// row that holds every run column settles it at once, as it does for the rows the plane publishes.
+std::expected<std::vector<std::string_view>, std::string> occurring_run_columns(
+    DuckdbSession& session, std::span<const std::filesystem::path> paths) {
+  auto first_row = detected_run_columns(session, paths.first(1), ", sample_size = 1");
+  if (!first_row || first_row->size() == std::size(run_columns)) return first_row;
+  return detected_run_columns(session, paths, ", union_by_name = true");
+}
+
 }  // namespace
 
 std::string QueryError::to_string() const {
@@ -45,7 +77,7 @@ std::string QueryError::to_string() const {
     std::string operator()(const Duckdb& e) const { return "duckdb: " + e.message; }
     std::string operator()(const Invalid& e) const { return e.message; }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectStore& store,
@@ -61,19 +93,28 @@ StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectSt
   return std::optional(std::move(*local));
 }
 
-std::string view_sql(std::span<const std::filesystem::path> paths) {
+std::string view_sql(std::span<const std::filesystem::path> paths,
+                     std::span<const std::string_view> text_columns) {
+  std::string options;
+  if (!text_columns.empty()) {
+    options = ", columns = {";
+    for (std::size_t i = 0; i < text_columns.size(); ++i)
+      options += (i ? ", " : "") + std::string(text_columns[i]) + ": 'VARCHAR'";
+    options += "}";
+  }
   std::string sql = "CREATE VIEW runs AS ";
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i) sql += " UNION ALL BY NAME ";
-    sql +=
-        "SELECT * FROM read_json_auto('" + sql_quoted_path(paths[i]) + "', " + std::string(run_columns) + ")";
+    sql += "SELECT * FROM read_json_auto('" + sql_quoted_path(paths[i]) + "'" + options + ")";
   }
   return sql;
 }
 
 std::expected<void, std::string> open_view(DuckdbSession& session,
                                            std::span<const std::filesystem::path> paths) {
-  return session.execute(view_sql(paths));
+  auto present = occurring_run_columns(session, paths);
+  if (!present) return std::unexpected(present.error());
+  return session.execute(view_sql(paths, *present));
 }
 
 std::expected<std::vector<FormBoxStats>, QueryError> AnalyticsQuery::form_box_stats(

@@ -2,7 +2,6 @@
 // The FormBox status query: per FormBox, the number of runs of one definition in each status, counted
 // from the latest row of every run over the partitions of "analytics.workflow_runs.v1".
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -11,11 +10,11 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "dataset_publish/catalog.hpp"
 #include "dataset_publish/duckdb_session.hpp"
+#include "dataset_publish/error_variant.hpp"
 #include "dataset_publish/store.hpp"
 
 namespace dataset_publish {
@@ -26,34 +25,31 @@ struct FormBoxStats {
   friend bool operator==(const FormBoxStats&, const FormBoxStats&) = default;
 };
 
-class QueryError {
- public:
-  struct Catalog {
-    CatalogError error;
-  };
-  struct Store {
-    ObjectStoreError error;
-  };
-  struct Duckdb {
-    std::string message;
-  };
-  struct Invalid {
-    std::string message;
-  };
-  using Value = std::variant<Catalog, Store, Duckdb, Invalid>;
+namespace query_error {
+struct Catalog {
+  CatalogError error;
+};
+struct Store {
+  ObjectStoreError error;
+};
+struct Duckdb {
+  std::string message;
+};
+struct Invalid {
+  std::string message;
+};
+}  // namespace query_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> QueryError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class QueryError : public ErrorVariant<query_error::Catalog, query_error::Store, query_error::Duckdb,
+                                       query_error::Invalid> {
+ public:
+  using Catalog = query_error::Catalog;
+  using Store = query_error::Store;
+  using Duckdb = query_error::Duckdb;
+  using Invalid = query_error::Invalid;
+  using ErrorVariant::ErrorVariant;
   // "catalog: {}", "store: {}", "duckdb: {}", or the message alone.
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 // Counts over the view `runs`; its one parameter is the definition id.
@@ -76,12 +72,18 @@ StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectSt
 // reader would type a file's started_ts as TIMESTAMP when every value parses (and ids as UUID or
 // DATE), and the cast back gives another text ("2026-07-21 10:00:00"), so files typed differently
 // would no longer compare by the row's text and an older row could rank as the latest.
-inline constexpr std::string_view run_columns =
-    "columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', "
-    "form_box_id: 'VARCHAR', form_status: 'VARCHAR'}";
+inline constexpr std::string_view run_columns[] = {"run_id", "definition_id", "started_ts", "form_box_id",
+                                                   "form_status"};
 
-// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}', {run_columns}) UNION ALL BY NAME ...".
-std::string view_sql(std::span<const std::filesystem::path> paths);
+// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}', columns = {run_id: 'VARCHAR', ...})
+// UNION ALL BY NAME ...", typing the given run columns as text. The view holds only those columns,
+// so a query that names another one fails in the database's binder; with none given, the reader
+// picks the columns itself.
+std::string view_sql(std::span<const std::filesystem::path> paths,
+                     std::span<const std::string_view> text_columns = run_columns);
+// Creates the view over the run columns that occur in at least one of the files (the union of the
+// columns the reader detects in them), so that a column no file has fails the status query with
+// the database's own error, as it would without the text typing.
 std::expected<void, std::string> open_view(DuckdbSession& session,
                                            std::span<const std::filesystem::path> paths);
 

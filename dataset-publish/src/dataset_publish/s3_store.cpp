@@ -92,12 +92,15 @@ StoreResult<std::shared_ptr<S3ObjectStore>> S3ObjectStore::create(S3Settings set
   return std::shared_ptr<S3ObjectStore>(new S3ObjectStore(std::move(*io), std::move(settings)));
 }
 
-StoreResult<Exchange> S3ObjectStore::exchange(Method method, std::string_view key, std::string body) {
+template <class T>
+StoreResult<T> S3ObjectStore::exchange(Method method, std::string_view key, std::string body,
+                                       const std::function<StoreResult<T>(Exchange&)>& interpret) {
   // An empty key would name the bucket itself.
   if (key.empty()) {
-    return Exchange(std::unexpected(TransportError{.kind = TransportError::Kind::construction,
-                                                   .curl_code = std::nullopt,
-                                                   .message = "the object key must not be empty"}));
+    Exchange refused = std::unexpected(TransportError{.kind = TransportError::Kind::construction,
+                                                      .curl_code = std::nullopt,
+                                                      .message = "the object key must not be empty"});
+    return interpret(refused);
   }
   s3_http::Request request{.method = method,
                            .url = s3_http::object_url(endpoint_, bucket_, key),
@@ -109,16 +112,16 @@ StoreResult<Exchange> S3ObjectStore::exchange(Method method, std::string_view ke
         return s3_http::perform(runtime, signing, request);
       });
   if (!done) return std::unexpected(bridge_error(done.error()));
-  return std::move(*done);
+  return interpret(*done);
 }
 
 StoreResult<void> S3ObjectStore::put_bytes(std::string_view key, std::string_view bytes) {
-  auto done = exchange(Method::put, key, std::string(bytes));
-  if (!done) return std::unexpected(done.error());
-  // Only the kind of failure: a refused write reports no status, code or detail.
-  if (!*done) return std::unexpected(s3_error(done->error().kind_text()));
-  if (!succeeded(**done)) return std::unexpected(s3_error("service error"));
-  return {};
+  return exchange<void>(Method::put, key, std::string(bytes), [](Exchange& done) -> StoreResult<void> {
+    // Only the kind of failure: a refused write reports no status, code or detail.
+    if (!done) return std::unexpected(s3_error(done.error().kind_text()));
+    if (!succeeded(*done)) return std::unexpected(s3_error("service error"));
+    return {};
+  });
 }
 
 PutResult S3ObjectStore::put_result(std::string_view key, std::string_view bytes) const {
@@ -152,21 +155,21 @@ StoreResult<PutResult> S3ObjectStore::put_replace(std::string_view key, std::str
 }
 
 StoreResult<std::string> S3ObjectStore::get(std::string_view key) {
-  auto done = exchange(Method::get, key, {});
-  if (!done) return std::unexpected(done.error());
-  if (body_broke(*done))
-    return std::unexpected(s3_error("error reading the object body: " + done->error().message));
-  if (!*done || !succeeded(**done)) return std::unexpected(map_get_err(*done, key));
-  return std::move((*done)->body);
+  return exchange<std::string>(Method::get, key, {}, [&](Exchange& done) -> StoreResult<std::string> {
+    if (body_broke(done))
+      return std::unexpected(s3_error("error reading the object body: " + done.error().message));
+    if (!done || !succeeded(*done)) return std::unexpected(map_get_err(done, key));
+    return std::move(done->body);
+  });
 }
 
 StoreResult<bool> S3ObjectStore::exists(std::string_view key) {
-  auto done = exchange(Method::head, key, {});
-  if (!done) return std::unexpected(done.error());
-  if (*done && succeeded(**done)) return true;
-  ObjectStoreError error = map_head_err(*done, key);
-  if (error.is<ObjectStoreError::NotFound>()) return false;
-  return std::unexpected(std::move(error));
+  return exchange<bool>(Method::head, key, {}, [&](Exchange& done) -> StoreResult<bool> {
+    if (done && succeeded(*done)) return true;
+    ObjectStoreError error = map_head_err(done, key);
+    if (error.is<ObjectStoreError::NotFound>()) return false;
+    return std::unexpected(std::move(error));
+  });
 }
 
 std::optional<path> S3ObjectStore::local_path(std::string_view) {

@@ -5,6 +5,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,8 +55,11 @@ class S3ObjectStore final : public ObjectStore {
 
   StoreResult<void> put_bytes(std::string_view key, std::string_view bytes);
   PutResult put_result(std::string_view key, std::string_view bytes) const;
-  // One exchange on the IO thread; the error is the bridge's own.
-  StoreResult<s3_http::Exchange> exchange(s3_http::Method method, std::string_view key, std::string body);
+  // One exchange on the IO thread, whose outcome (an answer or a transport failure) `interpret` turns
+  // into the operation's result; a failure of the bridge itself never reaches it.
+  template <class T>
+  StoreResult<T> exchange(s3_http::Method method, std::string_view key, std::string body,
+                          const std::function<StoreResult<T>(s3_http::Exchange& outcome)>& interpret);
 
   IoThread io_;
   std::string endpoint_;

@@ -41,7 +41,7 @@ std::string ObjectStoreError::to_string() const {
     std::string operator()(const S3& e) const { return "s3: " + e.message; }
     std::string operator()(const Invalid& e) const { return e.message; }
   };
-  return std::visit(Text{}, value_);
+  return std::visit(Text{}, value());
 }
 
 std::string content_hash(std::string_view bytes) {
@@ -56,7 +56,7 @@ bool is_content_hash(std::string_view text) {
   return true;
 }
 
-std::expected<void, ObjectStoreError> check_object_key(std::string_view key) {
+StoreResult<void> check_object_key(std::string_view key) {
   bool inside = !key.empty() && key.front() != '/' && key.find('\0') == std::string_view::npos;
   for (std::size_t start = 0; inside && start <= key.size();) {
     std::size_t end = key.find('/', start);

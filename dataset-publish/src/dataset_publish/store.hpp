@@ -2,7 +2,6 @@
 // The object store interface of the dataset plane and its filesystem implementation: byte strings
 // stored under "/"-separated text keys in one bucket.
 
-#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -10,40 +9,37 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
+#include "dataset_publish/error_variant.hpp"
 #include "platform/fs.hpp"
 
 namespace dataset_publish {
 
-class ObjectStoreError {
- public:
-  struct Io {
-    platform::fs::Error error;
-  };
-  struct NotFound {
-    std::string key;
-  };
-  struct S3 {
-    std::string message;
-  };
-  struct Invalid {
-    std::string message;
-  };
-  using Value = std::variant<Io, NotFound, S3, Invalid>;
+namespace object_store_error {
+struct Io {
+  platform::fs::Error error;
+};
+struct NotFound {
+  std::string key;
+};
+struct S3 {
+  std::string message;
+};
+struct Invalid {
+  std::string message;
+};
+}  // namespace object_store_error
 
-  template <class T>
-  requires std::constructible_from<Value, T> ObjectStoreError(T&& value) : value_(std::forward<T>(value)) {}
-  const Value& value() const { return value_; }
-  template <class T>
-  bool is() const {
-    return std::holds_alternative<T>(value_);
-  }
+class ObjectStoreError : public ErrorVariant<object_store_error::Io, object_store_error::NotFound,
+                                             object_store_error::S3, object_store_error::Invalid> {
+ public:
+  using Io = object_store_error::Io;
+  using NotFound = object_store_error::NotFound;
+  using S3 = object_store_error::S3;
+  using Invalid = object_store_error::Invalid;
+  using ErrorVariant::ErrorVariant;
   // "io: {}", "object not found: {}", "s3: {}", or the message alone.
   std::string to_string() const;
-
- private:
-  Value value_;
 };
 
 template <class T>
@@ -79,7 +75,7 @@ bool is_content_hash(std::string_view text);
 
 // Keys must stay inside the bucket folder: non-empty, relative, no "." or ".." level, no NUL byte.
 // The error quotes the key.
-std::expected<void, ObjectStoreError> check_object_key(std::string_view key);
+StoreResult<void> check_object_key(std::string_view key);
 
 // The bucket as a folder: the object of key "a/b.json" is the file {root}/{bucket}/a/b.json.
 class FsObjectStore final : public ObjectStore {

@@ -20,24 +20,51 @@ std::string hex(const unsigned char* bytes, std::size_t n) {
   return out;
 }
 
+// Hashing and random bytes fail only when the crypto library itself is broken, and no caller could go
+// on without them. The message goes straight to stderr: a capture would lose it with the process.
+[[noreturn]] void unavailable(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+void require(bool done) {
+  if (!done) unavailable("SHA-256 is unavailable");
+}
+
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, 32> md{};
+struct Sha256::Context {
+  EVP_MD_CTX* value = EVP_MD_CTX_new();
+  ~Context() { EVP_MD_CTX_free(value); }
+};
+
+Sha256::Sha256() : context_(std::make_unique<Context>()) {
+  require(context_->value != nullptr && EVP_DigestInit_ex(context_->value, EVP_sha256(), nullptr) == 1);
+}
+
+Sha256::~Sha256() = default;
+
+void Sha256::update(std::string_view bytes) {
+  require(EVP_DigestUpdate(context_->value, bytes.data(), bytes.size()) == 1);
+}
+
+std::string Sha256::finish_hex() {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
   unsigned int len = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), md.data(), &len, EVP_sha256(), nullptr) != 1) {
-    std::fputs("SHA-256 is unavailable\n", stderr);
-    std::abort();
-  }
+  require(EVP_DigestFinal_ex(context_->value, md.data(), &len) == 1);
+  return hex(md.data(), len);
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int len = 0;
+  require(EVP_Digest(bytes.data(), bytes.size(), md.data(), &len, EVP_sha256(), nullptr) == 1);
   return hex(md.data(), len);
 }
 
 std::string uuid_v4() {
   std::array<unsigned char, 16> b{};
-  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) {
-    std::fputs("no random bytes for a UUID\n", stderr);
-    std::abort();
-  }
+  if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1) unavailable("no random bytes for a UUID");
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   const std::string h = hex(b.data(), b.size());

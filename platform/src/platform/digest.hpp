@@ -1,6 +1,7 @@
 #pragma once
 // SHA-256 and random identifiers.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,24 @@ namespace platform::digest {
 
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
+
+// SHA-256 of bytes that arrive in pieces, for texts that are never held whole.
+class Sha256 {
+ public:
+  Sha256();
+  ~Sha256();
+  Sha256(const Sha256&) = delete;
+  Sha256& operator=(const Sha256&) = delete;
+
+  void update(std::string_view bytes);
+  // The digest of everything given so far, as sha256_hex gives it; ends the hashing.
+  std::string finish_hex();
+
+ private:
+  struct Context;
+  std::unique_ptr<Context> context_;
+};
+
 // A random UUID version 4 text, e.g. "3f2b9c1e-8d4a-4b6f-9e2a-1c5d7f9b0a3e".
 std::string uuid_v4();
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/text.hpp"
+
 namespace platform::env {
 
 Lookup process_environment() {
@@ -19,6 +21,18 @@ Lookup from_map(std::map<std::string, std::string, std::less<>> variables) {
     if (found == variables.end()) return std::nullopt;
     return found->second;
   };
+}
+
+std::optional<std::string> text_of(const Lookup& env, std::string_view name) {
+  auto value = env(name);
+  if (!value || !text::valid_utf8(*value)) return std::nullopt;
+  return value;
+}
+
+std::string env_or(const Lookup& env, std::string_view name, std::string_view fallback) {
+  auto value = text_of(env, name);
+  if (!value || text::is_blank(*value)) return std::string(fallback);
+  return std::move(*value);
 }
 
 }  // namespace platform::env

@@ -18,4 +18,10 @@ Lookup process_environment();
 // Answers from a fixed set of variables.
 Lookup from_map(std::map<std::string, std::string, std::less<>> variables);
 
+// The variable as text: none when it is unset or not UTF-8.
+std::optional<std::string> text_of(const Lookup& env, std::string_view name);
+// The variable's value, untrimmed, when it is UTF-8 with a character other than white space;
+// `fallback` otherwise.
+std::string env_or(const Lookup& env, std::string_view name, std::string_view fallback);
+
 }  // namespace platform::env

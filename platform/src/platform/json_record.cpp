@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/text.hpp"
+
 namespace platform::record {
 namespace {
 
@@ -90,7 +92,7 @@ std::string found(const json& value) {
              json_text::format_plain_decimal(*value.get_ptr<const json::number_float_t*>(), true) + "`";
     case json::value_t::string: {
       std::string out = "string ";
-      json_text::append_quoted(out, *value.get_ptr<const json::string_t*>());
+      json_text::append_quoted(out, text::excerpt(*value.get_ptr<const json::string_t*>()));
       return out;
     }
     case json::value_t::array:
@@ -126,7 +128,7 @@ std::string duplicate_field(std::string_view key) {
   return "duplicate field `" + std::string(key) + "`";
 }
 std::string unknown_variant(std::string_view variant, Names names) {
-  return "unknown variant `" + std::string(variant) + "`, expected " + accepted(names);
+  return "unknown variant `" + text::excerpt(variant) + "`, expected " + accepted(names);
 }
 std::string invalid_type(const json& value, std::string_view expected) {
   return invalid_type_text(found(value), expected);

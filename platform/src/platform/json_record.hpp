@@ -56,7 +56,9 @@ std::string invalid_length(std::size_t count, std::string_view expected);
 // ---- scalar members ---------------------------------------------------------------------------
 Result<std::string> read_string(const json& v);  // expected "a string"
 Result<bool> read_bool(const json& v);           // expected "a boolean"
-Result<std::uint32_t> read_u32(const json& v);   // E4 out of range, E3 otherwise
+// Any integer outside the type's range is an invalid value ("invalid value: integer `-1`, expected
+// u32"); any other kind is an invalid type.
+Result<std::uint32_t> read_u32(const json& v);
 Result<std::uint64_t> read_u64(const json& v);
 Result<std::int64_t> read_i64(const json& v);
 Result<double> read_f64(const json& v);  // any number; expected "f64"

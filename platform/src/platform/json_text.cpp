@@ -1,5 +1,6 @@
 #include "platform/json_text.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -64,6 +65,19 @@ std::size_t too_deep_offset(std::string_view text) {
   return text.size();
 }
 
+// The parser quotes the whole token it read ("...; last read: '<token>'", perhaps followed by
+// "; expected ..."), which for an unterminated string is the rest of the text.
+std::string shorten_token(std::string message) {
+  constexpr std::string_view marker = "; last read: '";
+  const auto start = message.find(marker);
+  if (start == std::string::npos) return message;
+  const auto token = start + marker.size();
+  auto end = message.rfind("'; expected ");
+  if (end == std::string::npos || end < token) end = message.rfind('\'');
+  if (end == std::string::npos || end < token) return message;
+  return message.replace(token, end - token, text::excerpt(std::string_view(message).substr(token, end - token)));
+}
+
 // nlohmann's messages carry a "[json.exception...] " tag and their own position; keep the description.
 std::string describe(const std::string& what) {
   std::string_view s(what);
@@ -73,7 +87,7 @@ std::string describe(const std::string& what) {
   if (s.starts_with("parse error")) {
     if (auto colon = s.find(": "); colon != std::string_view::npos) s.remove_prefix(colon + 2);
   }
-  return std::string(s);
+  return shorten_token(std::string(s));
 }
 
 class TreeBuilder : public nlohmann::json_sax<json> {
@@ -83,8 +97,9 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   bool null() override { return add(json(nullptr)); }
   bool boolean(bool v) override { return add(json(v)); }
   bool number_integer(number_integer_t v) override {
-    // Only "-0" reaches here as zero (non-negative integers arrive unsigned): it is a float, -0.0.
-    if (v == 0) return add(json(-0.0));
+    // Only "-0" reaches here as zero (non-negative integers arrive unsigned). Without a fraction or
+    // an exponent it is the integer 0, of the same kind as "0", so both hash and compare alike.
+    if (v == 0) return add(json(number_unsigned_t{0}));
     return add(json(v));
   }
   bool number_unsigned(number_unsigned_t v) override { return add(json(v)); }
@@ -180,58 +195,143 @@ std::expected<json, std::string> parse_into(std::string_view text, DuplicateKeys
   return builder.take();
 }
 
+// ---- output -------------------------------------------------------------------------------------
+
+// Appends to a string through a raw cursor: the writers emit a few bytes per value, and the string's
+// own appends (checked, often not inlined) cost more than the rest of the writing. With a consumer,
+// the text is handed on in pieces of about `chunk` bytes and the buffer reused, so that a large value
+// never stands as one text.
+class Output {
+ public:
+  static constexpr std::size_t chunk = 64 * 1024;
+
+  explicit Output(std::string& text, const Consumer* consume = nullptr) : text_(text), consume_(consume) {
+    const std::size_t in_use = text.size();
+    text_.resize(in_use + (consume ? chunk + 256 : 256));
+    pos_ = text_.data() + in_use;
+    end_ = text_.data() + text_.size();
+  }
+  ~Output() { text_.resize(used()); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  [[gnu::always_inline]] void put(char c) {
+    if (pos_ == end_) reserve(1);
+    *pos_++ = c;
+  }
+  [[gnu::always_inline]] void put(std::string_view s) {
+    const std::size_t n = s.size();
+    if (static_cast<std::size_t>(end_ - pos_) < n) reserve(n);
+    // Most pieces are short keys and digits, for which a call to memcpy costs more than the copy.
+    if (n >= 8 && n <= 16) {
+      std::memcpy(pos_, s.data(), 8);
+      std::memcpy(pos_ + n - 8, s.data() + n - 8, 8);
+    } else if (n < 8) {
+      for (std::size_t i = 0; i < n; ++i) pos_[i] = s[i];
+    } else {
+      std::memcpy(pos_, s.data(), n);
+    }
+    pos_ += n;
+  }
+  void fill(std::size_t n, char c) {
+    if (static_cast<std::size_t>(end_ - pos_) < n) reserve(n);
+    std::memset(pos_, c, n);
+    pos_ += n;
+  }
+  // Room for `n` bytes written through `cursor`, which is then advanced with `advance`.
+  char* cursor(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - pos_) < n) reserve(n);
+    return pos_;
+  }
+  void advance(char* to) { pos_ = to; }
+
+  // Between values: hands a filled piece to the consumer.
+  void maybe_flush() {
+    if (consume_ != nullptr && used() >= chunk) flush();
+  }
+  void flush() {
+    if (consume_ == nullptr || used() == 0) return;
+    (*consume_)(std::string_view(text_.data(), used()));
+    pos_ = text_.data();
+  }
+
+ private:
+  std::size_t used() const { return static_cast<std::size_t>(pos_ - text_.data()); }
+  void reserve(std::size_t n) {
+    const std::size_t in_use = used();
+    text_.resize(std::max(in_use + n, 2 * text_.size()));
+    pos_ = text_.data() + in_use;
+    end_ = text_.data() + text_.size();
+  }
+
+  std::string& text_;
+  const Consumer* consume_;
+  char* pos_;
+  char* end_;
+};
+
 // ---- numbers ------------------------------------------------------------------------------------
 
+// The shortest round-trip digits of a finite non-zero value, without allocating.
 struct Digits {
   bool negative = false;
-  std::string digits;  // significant digits, no leading or trailing zeros (at least one digit)
-  int point = 0;       // digits before the decimal point (may be <= 0 or > digits.size())
+  char digits[24];  // significant digits, no leading or trailing zeros (at least one digit)
+  int count = 0;
+  int point = 0;  // digits before the decimal point (may be <= 0 or > count)
+
+  std::string_view view() const { return {digits, static_cast<std::size_t>(count)}; }
 };
 
 Digits shortest_digits(double value) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  std::string_view s(buf, res.ptr - buf);
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
   Digits d;
-  if (s.front() == '-') {
+  if (*p == '-') {
     d.negative = true;
-    s.remove_prefix(1);
+    ++p;
   }
-  const auto e = s.find('e');
-  for (char c : s.substr(0, e))
-    if (c != '.') d.digits += c;
+  for (; *p != 'e'; ++p)
+    if (*p != '.') d.digits[d.count++] = *p;
+  ++p;
   int exponent = 0;
-  std::from_chars(s.data() + e + 1 + (s[e + 1] == '+' ? 1 : 0), s.data() + s.size(), exponent);
-  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  std::from_chars(p + (*p == '+' ? 1 : 0), res.ptr, exponent);
+  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
   d.point = exponent + 1;
   return d;
 }
 
-void append_plain(std::string& out, const Digits& d, bool whole_suffix) {
-  const int n = static_cast<int>(d.digits.size());
-  if (d.negative) out += '-';
+void append_plain(Output& out, const Digits& d, bool whole_suffix) {
+  const std::string_view digits = d.view();
+  if (d.negative) out.put('-');
   if (d.point <= 0) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.point), '0');
-    out += d.digits;
-  } else if (d.point >= n) {
-    out += d.digits;
-    out.append(static_cast<std::size_t>(d.point - n), '0');
-    if (whole_suffix) out += ".0";
+    out.put("0.");
+    out.fill(static_cast<std::size_t>(-d.point), '0');
+    out.put(digits);
+  } else if (d.point >= d.count) {
+    out.put(digits);
+    out.fill(static_cast<std::size_t>(d.point - d.count), '0');
+    if (whole_suffix) out.put(".0");
   } else {
-    out.append(d.digits, 0, static_cast<std::size_t>(d.point));
-    out += '.';
-    out.append(d.digits, static_cast<std::size_t>(d.point));
+    out.put(digits.substr(0, static_cast<std::size_t>(d.point)));
+    out.put('.');
+    out.put(digits.substr(static_cast<std::size_t>(d.point)));
   }
 }
 
-void append_float(std::string& out, double value) {
+template <class T>
+void append_integer(Output& out, T value) {
+  char* at = out.cursor(24);
+  out.advance(std::to_chars(at, at + 24, value).ptr);
+}
+
+void append_float(Output& out, double value) {
   if (!std::isfinite(value)) {
-    out += "null";
+    out.put("null");
     return;
   }
   if (value == 0) {
-    out += std::signbit(value) ? "-0.0" : "0.0";
+    out.put(std::signbit(value) ? std::string_view("-0.0") : std::string_view("0.0"));
     return;
   }
   const Digits d = shortest_digits(value);
@@ -239,21 +339,86 @@ void append_float(std::string& out, double value) {
     append_plain(out, d, true);
     return;
   }
-  if (d.negative) out += '-';
-  out += d.digits[0];
-  if (d.digits.size() > 1) {
-    out += '.';
-    out.append(d.digits, 1);
+  if (d.negative) out.put('-');
+  out.put(d.digits[0]);
+  if (d.count > 1) {
+    out.put('.');
+    out.put(d.view().substr(1));
   }
-  out += 'e';
-  out += std::to_string(d.point - 1);
+  out.put('e');
+  append_integer(out, d.point - 1);
 }
 
-template <class T>
-void append_integer(std::string& out, T value) {
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  out.append(buf, res.ptr);
+// ---- strings ------------------------------------------------------------------------------------
+
+// Whether any of the eight bytes of `w` is a control character, '"' or '\\' (bytes < 0x20 by the
+// borrow of a subtraction, the two others as zero bytes after an exclusive or).
+bool needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  return (((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+}
+
+constexpr auto escaped = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = table['\\'] = true;
+  return table;
+}();
+
+// Length of the run of `text` from `from` on that is copied as it is, found eight bytes at a time.
+std::size_t plain_run(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (needs_escape(w)) break;
+  }
+  while (i < text.size() && !escaped[static_cast<unsigned char>(text[i])]) ++i;
+  return i - from;
+}
+
+void append_escape(Output& out, unsigned char c) {
+  static constexpr char hex[] = "0123456789abcdef";
+  switch (c) {
+    case '"':
+      out.put("\\\"");
+      break;
+    case '\\':
+      out.put("\\\\");
+      break;
+    case '\b':
+      out.put("\\b");
+      break;
+    case '\f':
+      out.put("\\f");
+      break;
+    case '\n':
+      out.put("\\n");
+      break;
+    case '\r':
+      out.put("\\r");
+      break;
+    case '\t':
+      out.put("\\t");
+      break;
+    default:
+      out.put("\\u00");
+      out.put(hex[c >> 4]);
+      out.put(hex[c & 0xF]);
+  }
+}
+
+void append_quoted(Output& out, std::string_view text) {
+  out.put('"');
+  for (std::size_t i = 0;;) {
+    const std::size_t run = plain_run(text, i);
+    out.put(text.substr(i, run));
+    i += run;
+    if (i == text.size()) break;
+    append_escape(out, static_cast<unsigned char>(text[i++]));
+  }
+  out.put('"');
 }
 
 // ---- writers ------------------------------------------------------------------------------------
@@ -261,17 +426,18 @@ void append_integer(std::string& out, T value) {
 template <class J>
 class Writer {
  public:
-  Writer(std::string& out, int indent) : out_(out), indent_(indent) {}
+  Writer(Output& out, int indent) : out_(out), indent_(indent) {}
 
   void value(const J& v, int depth) {
     switch (v.type()) {
       case nlohmann::detail::value_t::null:
       case nlohmann::detail::value_t::discarded:
       case nlohmann::detail::value_t::binary:
-        out_ += "null";
+        out_.put("null");
         break;
       case nlohmann::detail::value_t::boolean:
-        out_ += *v.template get_ptr<const typename J::boolean_t*>() ? "true" : "false";
+        out_.put(*v.template get_ptr<const typename J::boolean_t*>() ? std::string_view("true")
+                                                                     : std::string_view("false"));
         break;
       case nlohmann::detail::value_t::number_unsigned:
         append_integer(out_, *v.template get_ptr<const typename J::number_unsigned_t*>());
@@ -292,15 +458,16 @@ class Writer {
         object(*v.template get_ptr<const typename J::object_t*>(), depth);
         break;
     }
+    out_.maybe_flush();
   }
 
  private:
   void array(const typename J::array_t& a, int depth) {
     if (a.empty()) {
-      out_ += "[]";
+      out_.put("[]");
       return;
     }
-    out_ += '[';
+    out_.put('[');
     bool first = true;
     for (const auto& element : a) {
       separator(first, depth + 1);
@@ -310,44 +477,46 @@ class Writer {
   }
   void object(const typename J::object_t& o, int depth) {
     if (o.empty()) {
-      out_ += "{}";
+      out_.put("{}");
       return;
     }
-    out_ += '{';
+    out_.put('{');
     bool first = true;
     for (const auto& [key, element] : o) {
       separator(first, depth + 1);
       append_quoted(out_, key);
-      out_ += indent_ > 0 ? ": " : ":";
+      out_.put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
       value(element, depth + 1);
     }
     close('}', depth);
   }
   void separator(bool& first, int depth) {
-    if (!first) out_ += ',';
+    if (!first) out_.put(',');
     first = false;
     newline(depth);
   }
   void close(char c, int depth) {
     newline(depth);
-    out_ += c;
+    out_.put(c);
   }
   void newline(int depth) {
     if (indent_ == 0) return;
-    out_ += '\n';
-    out_.append(static_cast<std::size_t>(depth * indent_), ' ');
+    out_.put('\n');
+    out_.fill(static_cast<std::size_t>(depth * indent_), ' ');
   }
 
-  std::string& out_;
+  Output& out_;
   int indent_;
 };
 
 template <class J>
 std::string write(const J& value, int indent) {
-  std::string out;
-  out.reserve(128);
-  Writer<J>(out, indent).value(value, 0);
-  return out;
+  std::string text;
+  {
+    Output out(text);
+    Writer<J>(out, indent).value(value, 0);
+  }
+  return text;
 }
 
 }  // namespace
@@ -393,62 +562,39 @@ std::string write_pretty(const nlohmann::ordered_json& value) {
 }
 
 std::string format_float(double value) {
-  std::string out;
-  append_float(out, value);
-  return out;
+  std::string text;
+  {
+    Output out(text);
+    append_float(out, value);
+  }
+  return text;
 }
 
 std::string format_plain_decimal(double value, bool whole_suffix) {
   if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
-  std::string out;
+  std::string text;
   if (value == 0) {
-    out = std::signbit(value) ? "-0" : "0";
-    if (whole_suffix) out += ".0";
-    return out;
+    text = std::signbit(value) ? "-0" : "0";
+    if (whole_suffix) text += ".0";
+    return text;
   }
-  append_plain(out, shortest_digits(value), whole_suffix);
-  return out;
+  {
+    Output out(text);
+    append_plain(out, shortest_digits(value), whole_suffix);
+  }
+  return text;
 }
 
 void append_quoted(std::string& out, std::string_view text) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(text.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-    }
-  }
-  out.append(text.data() + run, text.size() - run);
-  out += '"';
+  Output output(out);
+  append_quoted(output, text);
+}
+
+void write_compact_chunks(const json& value, const Consumer& consume) {
+  std::string buffer;
+  Output out(buffer, &consume);
+  Writer<json>(out, 0).value(value, 0);
+  out.flush();
 }
 
 }  // namespace platform::json_text

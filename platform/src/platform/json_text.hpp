@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -49,6 +50,10 @@ std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view te
 // Compact text: no white space.
 std::string write_compact(const json& value);
 std::string write_compact(const nlohmann::ordered_json& value);
+// The compact text handed to `consume` in consecutive pieces (of some tens of kilobytes), for
+// hashing a large value without holding its whole text.
+using Consumer = std::function<void(std::string_view piece)>;
+void write_compact_chunks(const json& value, const Consumer& consume);
 // Two-space indentation, ": " between key and value, no trailing newline; empty containers as {} and [].
 std::string write_pretty(const json& value);
 std::string write_pretty(const nlohmann::ordered_json& value);

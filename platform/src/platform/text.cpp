@@ -138,6 +138,14 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
+std::string excerpt(std::string_view s, std::size_t max_bytes) {
+  if (s.size() <= max_bytes) return std::string(s);
+  std::size_t cut = max_bytes;
+  // A sequence is at most four bytes: step back over at most three continuation bytes.
+  for (int back = 0; back < 3 && cut > 0 && is_continuation(static_cast<unsigned char>(s[cut])); ++back) --cut;
+  return std::string(s.substr(0, cut)) + "\u2026";
+}
+
 std::string percent_encode(std::string_view text, bool keep_slash) {
   static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;

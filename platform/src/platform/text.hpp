@@ -21,6 +21,10 @@ char32_t decode_utf8(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 // The text with every invalid byte replaced by U+FFFD (for display of paths and other raw bytes).
 std::string utf8_lossy(std::string_view s);
+// Outside input quoted in an error text: at most `max_bytes` of it, cut before a character that
+// would not fit whole and followed by "…" when cut, so that a huge input gives a short message.
+inline constexpr std::size_t excerpt_bytes = 64;
+std::string excerpt(std::string_view s, std::size_t max_bytes = excerpt_bytes);
 // RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.
 std::string percent_encode(std::string_view text, bool keep_slash);
 

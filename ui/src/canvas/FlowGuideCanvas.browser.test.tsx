@@ -89,7 +89,10 @@ describe("dragging", () => {
     h = await mountCanvas(sample());
     const form = h.cell("B")!;
     const from = centreOf(form);
+    const cellId = form.getAttribute("data-cell-id");
     await drag(form, { x: from.x + 200 * 1.4, y: from.y });
+    // The document passed back shows what is drawn, so the cells are kept rather than rebuilt.
+    expect(h.cell("B")!.getAttribute("data-cell-id")).toBe(cellId);
     const layout = guideOf(h.latest()).layout as JsonObject;
     const b = (layout.steps as JsonObject).B as { x: number; y: number };
     // The pointer snaps to the 10-unit grid, so the form lands within one grid step of 640.

@@ -37,11 +37,13 @@ interface GuideView {
 function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
   const formIds = formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
-  const steps = Array.isArray(guide?.steps) ? guide.steps : [];
+  const steps = new Map<string, JsonObject>();
+  for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
+    if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && !steps.has(s.id)) steps.set(s.id, s);
+  }
   return {
     edges: edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds),
-    step: (formId) =>
-      steps.find((s): s is JsonObject => typeof s === "object" && s !== null && (s as JsonObject).id === formId),
+    step: (formId) => steps.get(formId),
   };
 }
 

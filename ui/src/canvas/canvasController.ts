@@ -13,6 +13,7 @@ import { isRouting, rememberStepRefOffset, rememberStepRefOffsets, routeEdges } 
 import { exportFlowGraph, safeNormalizeGraphState } from "./exportGraph.ts";
 import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms, findParent } from "./fieldPlacement.ts";
 import { containsPoint } from "./geometry.ts";
+import { graphShowsModel } from "./graphMatch.ts";
 import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./loadGraph.ts";
 import {
   addPublishField,
@@ -719,10 +720,14 @@ export class CanvasController {
 
   private load(document: JsonObject, model: ReturnType<typeof documentToFlowGraph>, profiles: ReturnType<typeof profileList>): void {
     const p = this.props;
-    this.rebuilding = true;
-    this.rebuildCount++;
     const firstLoad = this.graph.getCellCount() === 0;
-    loadFlowGraph(this.graph, model);
+    // After a commit from the canvas the cells usually show the document already.
+    const reload = firstLoad || !graphShowsModel(this.graph, model);
+    if (reload) {
+      this.rebuilding = true;
+      this.rebuildCount++;
+      loadFlowGraph(this.graph, model);
+    }
     this.refreshDecorations(document);
     const s = this.slots;
     restoreSelection(this.graph, s.formId, s.fieldId, s.outgoingBadgeFormId, s.role, s.incomingBadgeFormId);
@@ -743,6 +748,7 @@ export class CanvasController {
         if (card) this.hooks.openFieldLabelEditor(card);
       });
     }
+    if (!reload) return;
     this.later(REBUILD_GUARD_MS, () => {
       this.rebuildCount--;
       if (this.rebuildCount === 0) this.rebuilding = false;

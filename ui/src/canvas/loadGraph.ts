@@ -185,10 +185,11 @@ export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: 
 export function refreshFormTitles(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
   const guide = findGuide(document, guideId ?? undefined);
   if (!guide) return;
-  const steps = Array.isArray(guide.steps) ? guide.steps.filter(isObject) : [];
+  const steps = new Map<unknown, JsonObject>();
+  for (const s of Array.isArray(guide.steps) ? guide.steps.filter(isObject) : []) if (!steps.has(s.id)) steps.set(s.id, s);
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
-    const step = steps.find((s) => s.id === formId);
+    const step = steps.get(formId);
     if (!step || !Object.hasOwn(step, "label")) continue;
     const title = typeof step.label === "string" ? step.label : (formId ?? "");
     const role = step.op === "collect-fields" && typeof step.role === "string" ? step.role : undefined;

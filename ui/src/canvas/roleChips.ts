@@ -46,16 +46,18 @@ export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
   if (now.x !== p.x || now.y !== p.y) target.setPosition(p.x, p.y);
 }
 
-function stepRole(guide: JsonObject | undefined, formId: string): { found: boolean; role: unknown } {
-  const steps = Array.isArray(guide?.steps) ? guide.steps : [];
-  const step = steps.find(
-    (s): s is JsonObject => typeof s === "object" && s !== null && (s as JsonObject).op === "collect-fields" && (s as JsonObject).id === formId,
-  );
-  return { found: step !== undefined, role: step?.role };
+/** The FormBoxes of a guide by id, the first of each id. */
+function formBoxesById(guide: JsonObject | undefined): Map<string, JsonObject> {
+  const byId = new Map<string, JsonObject>();
+  for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
+    if (typeof s !== "object" || s === null || Array.isArray(s) || s.op !== "collect-fields" || typeof s.id !== "string") continue;
+    if (!byId.has(s.id)) byId.set(s.id, s);
+  }
+  return byId;
 }
 
 export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
-  const guide = findGuide(document, guideId ?? undefined);
+  const boxes = formBoxesById(findGuide(document, guideId ?? undefined));
   const chips = roleChips(graph);
   const chipByForm = new Map(chips.map((c) => [dataOf(c).formId ?? "", c]));
   const prefix = graphIdPrefix(graph);
@@ -65,8 +67,8 @@ export function syncRoleChips(graph: Graph, document: JsonObject, guideId: strin
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
     onCanvas.add(formId);
-    const fromStep = stepRole(guide, formId);
-    const role = fromStep.found ? fromStep.role : dataOf(form).role;
+    const box = boxes.get(formId);
+    const role = box ? box.role : dataOf(form).role;
     const stored = typeof role === "string" ? role : undefined;
     if (dataOf(form).role !== stored) patchData(form, { role: stored });
     const displayed = roleName(role);

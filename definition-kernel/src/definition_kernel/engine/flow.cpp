@@ -5,61 +5,11 @@
 #include <set>
 
 #include "definition_kernel/engine/flow_graph.hpp"
+#include "definition_kernel/engine/path_bounds.hpp"
 #include "definition_kernel/engine/resolve.hpp"
 
 namespace definition_kernel {
 namespace {
-
-constexpr std::uint32_t u32_max = std::numeric_limits<std::uint32_t>::max();
-
-std::uint32_t saturating_add(std::uint32_t a, std::size_t b) {
-  return b >= u32_max - a ? u32_max : a + static_cast<std::uint32_t>(b);
-}
-
-struct OutCounts {
-  std::uint32_t always = 0;
-  std::uint32_t all = 0;
-};
-
-// A "choice" self-loop is no path out of its FormBox, an "always" one is.
-bool is_path(const FlowEdge& e) {
-  return e.kind == FlowEdgeKind::Always || e.from != e.to;
-}
-
-void count_path(OutCounts& counts, const FlowEdge& e) {
-  counts.all = saturating_add(counts.all, 1);
-  if (e.kind == FlowEdgeKind::Always) counts.always = saturating_add(counts.always, 1);
-}
-
-OutCounts out_counts(const FlowGuide& guide, std::string_view box) {
-  OutCounts counts;
-  for (const FlowEdge& e : guide.edges) {
-    if (e.from == box && is_path(e)) count_path(counts, e);
-  }
-  return counts;
-}
-
-OutCounts out_counts(const FlowGraph& graph, FlowGraph::Node box) {
-  return {.always = graph.always_out_count(box), .all = graph.path_out_count(box)};
-}
-
-// The upper choice bound before the lower one is taken into account.
-std::uint32_t upper_bound(OutCounts counts, std::optional<std::uint32_t> choose_max) {
-  return std::min(counts.all, std::max(choose_max.value_or(counts.all), counts.always));
-}
-
-PathBounds bounds_of(OutCounts counts, std::optional<std::uint32_t> choose_min,
-                     std::optional<std::uint32_t> choose_max) {
-  PathBounds bounds{.always_out_count = counts.always, .out_count = counts.all};
-  if (counts.all == 0) return bounds;
-  const std::uint32_t base = std::max(counts.always, 1u);
-  const std::uint32_t lo = std::max(choose_min.value_or(std::min(counts.all, base)), base);
-  const std::uint32_t hi = upper_bound(counts, choose_max);
-  const std::uint32_t k = std::max(1u, std::min(hi, lo));
-  bounds.choose_max = std::min(counts.all, std::max(hi, k));
-  bounds.choose_min = std::min(bounds.choose_max, k);
-  return bounds;
-}
 
 // "FormBox '<box>' <rest>".
 std::string box_message(std::string_view box, std::string_view rest) {
@@ -143,11 +93,15 @@ std::vector<std::string> RunProgress::active_ids() const {
   return ids;
 }
 
+void append_fired_edge_key(std::string& out, std::string_view from, std::string_view to) {
+  out.append(from).push_back('\0');
+  out.append(to);
+}
+
 std::string fired_edge_key(std::string_view from, std::string_view to) {
   std::string key;
   key.reserve(from.size() + 1 + to.size());
-  key.append(from).push_back('\0');
-  key.append(to);
+  append_fired_edge_key(key, from, to);
   return key;
 }
 
@@ -171,26 +125,6 @@ RunProgress initial_run_progress(const FlowGuide& guide) {
   }
   if (!any_entry && first != nullptr) set_status(progress, *first, FormBoxStatus::Active);
   return progress;
-}
-
-PathBounds path_bounds(const FlowGuide& guide, std::string_view box) {
-  const CollectFields* step = first_form_box(guide.steps, box);
-  return bounds_of(out_counts(guide, box), step ? step->chooseMin : std::nullopt,
-                   step ? step->chooseMax : std::nullopt);
-}
-
-PathBounds path_bounds(const FlowGuide& guide, std::string_view box, const CollectFields& step) {
-  return bounds_of(out_counts(guide, box), step.chooseMin, step.chooseMax);
-}
-
-PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box) {
-  const CollectFields* step = graph.form_box(box);
-  return bounds_of(out_counts(graph, box), step ? step->chooseMin : std::nullopt,
-                   step ? step->chooseMax : std::nullopt);
-}
-
-PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box, const CollectFields& step) {
-  return bounds_of(out_counts(graph, box), step.chooseMin, step.chooseMax);
 }
 
 Result<AppliedDecision> apply_progress_decision(const FlowGuide& guide, const RunProgress& progress,
@@ -244,37 +178,6 @@ Result<RunProgress> bind_waiting_thing(const RunProgress& progress, std::string_
   RunProgress next = progress;
   next.waiting.find(box)->second.bound_thing_id = std::string(thing_id);
   return next;
-}
-
-std::uint32_t max_co_activatable_inbounds(const FlowGuide& guide, std::string_view box) {
-  const FlowGraph graph(guide);
-  const FlowGraph::Node node = graph.node(box);
-  return node == FlowGraph::npos ? 0 : max_co_activatable_inbounds(graph, node);
-}
-
-std::uint32_t max_co_activatable_inbounds(const FlowGraph& graph, FlowGraph::Node box) {
-  struct Inbound {
-    std::uint32_t always = 0;
-    std::uint32_t choice = 0;
-  };
-  std::map<FlowGraph::Node, Inbound> sources;
-  for (FlowGraph::EdgeIndex e : graph.in_edges(box)) {
-    Inbound& source = sources[graph.from(e)];
-    std::uint32_t& count = graph.edge(e).kind == FlowEdgeKind::Always ? source.always : source.choice;
-    count = saturating_add(count, 1);
-  }
-  // The sum saturates, so the order in which the sources are added does not matter.
-  std::uint32_t total = 0;
-  for (const auto& [node, inbound] : sources) {
-    const OutCounts out = out_counts(graph, node);
-    const CollectFields* step = graph.form_box(node);
-    const std::uint32_t m =
-        std::min(out.all, std::max(1u, upper_bound(out, step ? step->chooseMax : std::nullopt)));
-    const std::uint32_t picks = m > out.always ? m - out.always : 0;
-    total = saturating_add(total, inbound.always);
-    total = saturating_add(total, std::min(inbound.choice, picks));
-  }
-  return total;
 }
 
 const FlowGuide* select_flow_guide(const ResolvedDefinition& definition,

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "definition_kernel/engine/path_bounds.hpp"
 #include "definition_kernel/model/flow_guide.hpp"
 #include "definition_kernel/model/result.hpp"
 
@@ -58,15 +59,6 @@ struct FormBoxTriggerIntent {
   friend bool operator==(const FormBoxTriggerIntent&, const FormBoxTriggerIntent&) = default;
 };
 
-struct PathBounds {
-  std::uint32_t always_out_count = 0;
-  std::uint32_t out_count = 0;
-  std::uint32_t choose_min = 1;
-  std::uint32_t choose_max = 0;
-
-  friend bool operator==(const PathBounds&, const PathBounds&) = default;
-};
-
 struct AppliedDecision {
   RunProgress progress;
   std::vector<FormBoxTriggerIntent> intents;
@@ -74,11 +66,10 @@ struct AppliedDecision {
 
 // The key under which an edge from `from` to `to` is recorded as fired, whatever its kind.
 std::string fired_edge_key(std::string_view from, std::string_view to);
+// Appends the same key, for callers that build many keys in one buffer.
+void append_fired_edge_key(std::string& out, std::string_view from, std::string_view to);
 
 RunProgress initial_run_progress(const FlowGuide& guide);
-PathBounds path_bounds(const FlowGuide& guide, std::string_view box);
-// The same with the bounds of `step`, for a view of one particular step of a shared id.
-PathBounds path_bounds(const FlowGuide& guide, std::string_view box, const CollectFields& step);
 
 Result<AppliedDecision> apply_progress_decision(const FlowGuide& guide, const RunProgress& progress,
                                                 std::string_view from_form_box, bool advances,
@@ -100,9 +91,6 @@ Result<RunProgress> resolve_form_box_wait(const FlowGuide& guide, const RunProgr
                                           std::string_view box);
 Result<RunProgress> bind_waiting_thing(const RunProgress& progress, std::string_view box,
                                        std::string_view thing_id);
-
-// The most inbound paths that can arrive at `box` from one decision per source.
-std::uint32_t max_co_activatable_inbounds(const FlowGuide& guide, std::string_view box);
 
 // The guide with `guide_id`, else the first guide; null only when the definition has none.
 const FlowGuide* select_flow_guide(const ResolvedDefinition& definition,

@@ -2,19 +2,15 @@
 // disables branches which can no longer reach a join.
 
 #include <algorithm>
-#include <limits>
 
 #include "definition_kernel/engine/flow.hpp"
 #include "definition_kernel/engine/flow_graph.hpp"
+#include "definition_kernel/engine/path_bounds.hpp"
 
 namespace definition_kernel {
 namespace {
 
 using Node = FlowGraph::Node;
-
-std::uint32_t saturate(std::size_t n) {
-  return static_cast<std::uint32_t>(std::min<std::size_t>(n, std::numeric_limits<std::uint32_t>::max()));
-}
 
 // A node set that empties in constant time, so each walk pays only for the nodes it touches.
 class NodeMarks {
@@ -80,16 +76,9 @@ class Activation {
       return;
     const auto inbound = graph_.in_edges(target);
     if (inbound.empty()) return;
-    const std::uint32_t k = saturate(inbound.size());
-    const std::uint32_t a = saturate(
-        std::ranges::count_if(inbound, [&](auto e) { return graph_.edge(e).kind == FlowEdgeKind::Always; }));
-    const CollectFields* box = graph_.form_box(target);
-    const std::uint32_t cancel =
-        std::min(k, std::max(1u, box != nullptr && box->cancelAmount ? *box->cancelAmount : a));
-    const std::uint32_t cont =
-        std::min(cancel, std::max(1u, box != nullptr && box->continueAmount ? *box->continueAmount : a));
+    const JoinThresholds join = join_thresholds(graph_, target);
 
-    std::uint32_t arrived = 0;
+    std::uint64_t arrived = 0;
     std::vector<Node> pending;
     arrived_.clear();
     arrived_sources_.clear();
@@ -101,15 +90,15 @@ class Activation {
         pending.push_back(graph_.from(e));
       }
     }
-    if (k != 1 && arrived >= cancel) backwards_cancel(target, std::move(pending));
-    if (arrived >= cont) *status = FormBoxStatus::Active;
+    if (join.inbound != 1 && arrived >= join.cancel_at) backwards_cancel(target, std::move(pending));
+    if (arrived >= join.continue_at) *status = FormBoxStatus::Active;
   }
 
   bool has_arrived(FlowGraph::EdgeIndex e) {
     if (graph_.edge(e).kind == FlowEdgeKind::Choice) {
       const FlowEdge& edge = graph_.edge(e);
-      key_.assign(edge.from).push_back('\0');
-      key_.append(edge.to);
+      key_.clear();
+      append_fired_edge_key(key_, edge.from, edge.to);
       return fired_.contains(key_);
     }
     const FormBoxStatus* source = status_of(graph_.from(e));

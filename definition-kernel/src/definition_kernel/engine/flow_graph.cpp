@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "definition_kernel/engine/path_bounds.hpp"
+
 namespace definition_kernel {
 
 const CollectFields* first_form_box(const std::vector<FlowStep>& steps, std::string_view id) {
@@ -46,12 +48,8 @@ FlowGraph::FlowGraph(const FlowGuide& guide) : edges_(&guide.edges) {
       ++in_start_[ends.to + 1];
       ++out_plain_[ends.from];
     }
-    if (guide.edges[e].kind == FlowEdgeKind::Always) {
-      ++always_out_[ends.from];
-      ++path_out_[ends.from];
-    } else if (ends.from != ends.to) {
-      ++path_out_[ends.from];
-    }
+    if (is_path_out(guide.edges[e])) ++path_out_[ends.from];
+    if (guide.edges[e].kind == FlowEdgeKind::Always) ++always_out_[ends.from];
   }
   for (std::size_t i = 0; i < n; ++i) {
     out_start_[i + 1] += out_start_[i];

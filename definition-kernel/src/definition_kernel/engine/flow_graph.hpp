@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "definition_kernel/engine/flow.hpp"
 #include "definition_kernel/model/flow_guide.hpp"
 
 namespace definition_kernel {
@@ -69,12 +68,5 @@ class FlowGraph {
   std::vector<EdgeIndex> out_, in_;
   std::vector<const CollectFields*> form_boxes_;
 };
-
-// `path_bounds` and `max_co_activatable_inbounds` of one FormBox on a graph built once, for callers
-// that ask about every FormBox of a guide.
-PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box);
-// The same with the bounds of `step`, for one particular step of a shared id.
-PathBounds path_bounds(const FlowGraph& graph, FlowGraph::Node box, const CollectFields& step);
-std::uint32_t max_co_activatable_inbounds(const FlowGraph& graph, FlowGraph::Node box);
 
 }  // namespace definition_kernel

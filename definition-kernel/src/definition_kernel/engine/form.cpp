@@ -3,6 +3,7 @@
 #include <set>
 
 #include "definition_kernel/engine/flow_graph.hpp"
+#include "definition_kernel/engine/form_box_rules.hpp"
 #include "definition_kernel/engine/known.hpp"
 #include "platform/text.hpp"
 
@@ -12,16 +13,6 @@ namespace {
 using platform::text::ascii_lower;
 using platform::text::is_blank;
 using platform::text::trim;
-
-bool word_or_prefix(std::string_view text, std::string_view word) {
-  return text == word || (text.size() > word.size() && text.starts_with(word) && text[word.size()] == ' ');
-}
-
-const ResolvedField* find_field(const ResolvedDefinition& definition, std::string_view id) {
-  for (const auto& field : definition.fields)
-    if (field.field_id == id) return &field;
-  return nullptr;
-}
 
 std::vector<ResolvedField> field_items(const std::vector<FormLayoutItem>& layout) {
   std::vector<ResolvedField> out;
@@ -44,10 +35,7 @@ ChoiceOption option_of(const FlowEdge& edge, TargetLabel target_label) {
 }
 
 std::vector<Violation> blocking_violations(const FieldValues& values, const ResolvedDefinition& definition) {
-  std::vector<Violation> blocking;
-  for (auto& v : validate_thing(values, definition).violations)
-    if (violation_blocks_commit(v)) blocking.push_back(std::move(v));
-  return blocking;
+  return only_blocking(validate_thing(values, definition).violations);
 }
 
 // What one derivation looks up repeatedly, built once per call.
@@ -95,20 +83,16 @@ std::optional<std::string> box_label(const GuideIndex& index, const CollectField
 
 bool box_publishes(const CollectFields& step, bool unpublish) {
   if (unpublish) return false;
-  if (!step.label || is_blank(*step.label)) return step.publish;
-  const std::string label = ascii_lower(trim(*step.label));
-  if (word_or_prefix(label, "edit") || word_or_prefix(label, "details")) return false;
-  if (word_or_prefix(label, "publish")) return true;
+  if (label_names(step.label, "edit") || label_names(step.label, "details")) return false;
+  if (label_names(step.label, "publish")) return true;
   return step.publish;
 }
 
 std::vector<FormLayoutItem> resolve_form_box_layout(const ResolvedDefinition& definition,
                                                     const CollectFields& step) {
   std::vector<std::string_view> display_ids;
-  for (const auto& ref : step.show) {
-    const auto flow = trim(ref.flow);
-    if (trim(ref.process) == "self" && (flow.empty() || flow == "*")) display_ids.push_back(ref.field);
-  }
+  for (const auto& ref : step.show)
+    if (refers_to_own_guide(ref)) display_ids.push_back(ref.field);
   const std::set<std::string_view> editable(step.fields.begin(), step.fields.end());
   const std::set<std::string_view> shown(display_ids.begin(), display_ids.end());
 
@@ -123,7 +107,7 @@ std::vector<FormLayoutItem> resolve_form_box_layout(const ResolvedDefinition& de
     if (editable.contains(id)) {
       if (auto item = resolve_edit_layout_item(definition, id)) layout.push_back(std::move(*item));
     } else if (shown.contains(id)) {
-      if (const auto* field = find_field(definition, id))
+      if (const auto* field = find_field(definition.fields, id))
         layout.push_back({FormLayoutItem::DisplayField{*field}});
     }
   }
@@ -294,18 +278,15 @@ std::optional<FormLayoutItem> resolve_edit_layout_item(const ResolvedDefinition&
                                                        std::string_view id) {
   for (const auto& affordance : definition.create_affordances)
     if (affordance.id == id) return FormLayoutItem{CreateAffordanceItem{affordance.id, affordance.label}};
-  if (const auto* field = find_field(definition, id)) return FormLayoutItem{FormLayoutItem::Field{*field}};
+  if (const auto* field = find_field(definition.fields, id)) return FormLayoutItem{FormLayoutItem::Field{*field}};
   return std::nullopt;
 }
 
 bool is_unpublish_collect_step(bool publish, bool unpublish, const std::optional<std::string>& role,
                                const std::optional<std::string>& label) {
   if (publish || unpublish) return unpublish;
-  if (label) {
-    const std::string l = ascii_lower(trim(*label));
-    if (word_or_prefix(l, "unpublish")) return true;
-    if (word_or_prefix(l, "publish")) return false;
-  }
+  if (label_names(label, "unpublish")) return true;
+  if (label_names(label, "publish")) return false;
   return role && trim(*role) == "System (Unpublish)";
 }
 

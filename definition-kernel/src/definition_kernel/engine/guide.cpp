@@ -9,6 +9,7 @@
 #include "definition_kernel/engine/assignment.hpp"
 #include "definition_kernel/engine/flow.hpp"
 #include "definition_kernel/engine/flow_graph.hpp"
+#include "definition_kernel/engine/form_box_rules.hpp"
 #include "definition_kernel/model/ids.hpp"
 #include "definition_kernel/engine/inventory.hpp"
 #include "platform/text.hpp"
@@ -29,22 +30,9 @@ std::string_view trimmed_role(const CollectFields& box) {
   return box.role ? trim(*box.role) : "";
 }
 
-// The trimmed, lower-cased label is `word` alone or `word` followed by a space and more.
-bool label_names(const std::optional<std::string>& label, std::string_view word) {
-  if (!label) return false;
-  const std::string lower = platform::text::ascii_lower(trim(*label));
-  return lower.starts_with(word) && (lower.size() == word.size() || lower[word.size()] == ' ');
-}
-
 bool is_unpublish_step(const CollectFields& box) {
   return !is_publish_collect_step(box.publish, box.unpublish, box.role, box.label) &&
          (box.unpublish || is_unpublish_form_label(box.label) || trimmed_role(box) == system_unpublish_role);
-}
-
-// Only references into this same process and guide can be checked against the thing's fields.
-bool refers_to_own_guide(const KnownRef& ref) {
-  const std::string_view flow = trim(ref.flow);
-  return trim(ref.process) == "self" && (flow.empty() || flow == "*");
 }
 
 std::string as_text(std::string_view text) {
@@ -230,18 +218,17 @@ class GuideChecker {
 
   void check_join_amounts(const CollectFields& box, const std::string& id) {
     const FlowGraph::Node node = graph_.node(id);
-    const auto inbound = graph_.in_edges(node);
-    const std::uint64_t k = inbound.size();
+    const JoinThresholds join = join_thresholds(graph_, node);
+    const std::uint64_t k = join.inbound;
     if (k < 2) return;
-    const std::uint64_t always_in = std::ranges::count_if(
-        inbound, [&](FlowGraph::EdgeIndex e) { return graph_.edge(e).kind == FlowEdgeKind::Always; });
+    const std::uint64_t always_in = join.always_in;
     const std::optional<std::uint64_t> c = box.continueAmount;
     const std::optional<std::uint64_t> x = box.cancelAmount;
     if (c && (*c == 0 || *c > k)) add("FormBox '{}' continueAmount {} is outside 1\u2026{}", id, *c, k);
     if (x && (*x == 0 || *x > k)) add("FormBox '{}' cancelAmount {} is outside 1\u2026{}", id, *x, k);
     if (c && x && *c > *x) add("FormBox '{}' continueAmount {} is greater than cancelAmount {}", id, *c, *x);
-    const std::uint64_t cancel_t = std::min(k, std::max<std::uint64_t>(1, x.value_or(always_in)));
-    const std::uint64_t continue_t = std::min(cancel_t, std::max<std::uint64_t>(1, c.value_or(always_in)));
+    const std::uint64_t cancel_t = join.cancel_at;
+    const std::uint64_t continue_t = join.continue_at;
     if (always_in > cancel_t) {
       add("FormBox '{}' cancelAmount {} leaves Always inbound edges unreachable (alwaysInCount={})", id,
           cancel_t, always_in);

@@ -2,16 +2,11 @@
 
 #include <utility>
 
+#include "definition_kernel/engine/form_box_rules.hpp"
 #include "platform/text.hpp"
 
 namespace definition_kernel {
 namespace {
-
-const ResolvedField* find_field(const std::vector<ResolvedField>& fields, std::string_view id) {
-  for (const auto& field : fields)
-    if (field.field_id == id) return &field;
-  return nullptr;
-}
 
 bool has_capability(const ResolvedField& field, std::string_view name) {
   for (const auto& c : field.capabilities)
@@ -35,18 +30,9 @@ void commit_patches_into(FieldValues& values, const ResolvedDefinition& definiti
   }
 }
 
-std::vector<Violation> only_blocking(std::vector<Violation> violations) {
-  std::erase_if(violations, [](const Violation& v) { return !violation_blocks_commit(v); });
-  return violations;
-}
-
 // Whether continuing `box` with no chosen target ends the run there.
 bool leaves_nowhere(const FlowGuide& guide, std::string_view box) {
-  for (const auto& edge : guide.edges) {
-    if (edge.from != box) continue;
-    if (edge.kind == FlowEdgeKind::Always || edge.to != box) return false;
-  }
-  return true;
+  return path_bounds(guide, box).out_count == 0;
 }
 
 const FlowGuide* guide_of(const ResolvedDefinition& definition, const std::optional<RunProgress>& progress) {
@@ -154,7 +140,7 @@ void FlowGuideSession::commit_progress(RunProgress next) {
   progress = std::move(next);
 }
 
-std::expected<void, std::string> FlowGuideSession::resolve_wait(std::string_view box) {
+Result<void> FlowGuideSession::resolve_wait(std::string_view box) {
   if (!progress) {
     return std::unexpected(
         std::string(definition.flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
@@ -173,7 +159,7 @@ Result<RunProgress> FlowGuideSession::bind_waiting_on_progress(const RunProgress
   return bind_waiting_thing(progress, box, thing_id);
 }
 
-std::expected<void, std::string> reject_system_patches(const FieldPatches& patches) {
+Result<void> reject_system_patches(const FieldPatches& patches) {
   static constexpr std::pair<std::string_view, std::string_view> system_keys[] = {
       {"@state", "Legacy @state cannot be patched; FormBox progress owns run completion"},
       {"@formProgress", "Form progress is system-managed and cannot be patched directly"},

@@ -48,12 +48,12 @@ struct FlowGuideSession {
   Result<ApplyResult> apply_with_advance(std::string_view decision_id, const FieldPatches& patches,
                                          const std::optional<std::vector<std::string>>& chosen);
   void commit_progress(RunProgress next);
-  std::expected<void, std::string> resolve_wait(std::string_view box);
+  Result<void> resolve_wait(std::string_view box);
   static Result<RunProgress> bind_waiting_on_progress(const RunProgress& progress, std::string_view box,
                                                       std::string_view thing_id);
 };
 
-std::expected<void, std::string> reject_system_patches(const FieldPatches& patches);
+Result<void> reject_system_patches(const FieldPatches& patches);
 FieldValues merge_field_overlay(const FieldValues& values, const FieldPatches& patches);
 std::vector<Violation> validate_patches(const std::vector<ResolvedField>& fields, const FieldPatches& patches,
                                         const FieldValues& merged);

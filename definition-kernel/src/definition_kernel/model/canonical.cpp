@@ -82,8 +82,12 @@ bool canonical_eq(const json& a, const json& b) {
   }
 }
 
+// The canonical text goes to the digest piece by piece: building it whole first costs several times
+// what hashing it does.
 std::string content_hash(const json& value) {
-  return platform::digest::sha256_hex(canonical_json(value));
+  platform::digest::Sha256 digest;
+  platform::json_text::write_compact_chunks(value, [&](std::string_view piece) { digest.update(piece); });
+  return digest.finish_hex();
 }
 
 }  // namespace definition_kernel

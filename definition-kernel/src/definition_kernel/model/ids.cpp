@@ -46,9 +46,8 @@ std::vector<std::string_view> split_dots(std::string_view s) {
 }
 
 // A minor or patch component: a wildcard is absent.
-std::expected<std::optional<std::uint64_t>, std::string> parse_optional_component(std::string_view part,
-                                                                                  std::string_view which,
-                                                                                  std::string_view text) {
+Result<std::optional<std::uint64_t>> parse_optional_component(std::string_view part, std::string_view which,
+                                                              std::string_view text) {
   if (is_wildcard(part)) return std::optional<std::uint64_t>{};
   auto n = parse_number(part);
   if (!n) return fail("invalid " + std::string(which) + " version in", text);
@@ -57,7 +56,7 @@ std::expected<std::optional<std::uint64_t>, std::string> parse_optional_componen
 
 }  // namespace
 
-std::expected<VersionSpec, std::string> VersionSpec::parse(std::string_view text) {
+Result<VersionSpec> VersionSpec::parse(std::string_view text) {
   const std::string_view t = platform::text::trim(text);
   if (t.empty()) return std::unexpected(std::string("empty version"));
   const auto parts = split_dots(t);
@@ -87,7 +86,7 @@ std::string VersionSpec::to_string() const {
   return std::to_string(major) + "." + std::to_string(*minor) + "." + std::to_string(*patch);
 }
 
-std::expected<PackageId, std::string> PackageId::parse(std::string_view text) {
+Result<PackageId> PackageId::parse(std::string_view text) {
   const std::string_view t = platform::text::trim(text);
   if (!t.starts_with('@')) return fail("package id must start with '@':", t);
   const auto slash = t.find('/', 1);

@@ -2,10 +2,11 @@
 // Package ids ("@namespace/name@1.2.0") and version specs.
 
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "definition_kernel/model/result.hpp"
 
 namespace definition_kernel {
 
@@ -14,7 +15,7 @@ struct VersionSpec {
   std::optional<std::uint64_t> minor;  // absent: any
   std::optional<std::uint64_t> patch;  // absent: any
 
-  static std::expected<VersionSpec, std::string> parse(std::string_view text);
+  static Result<VersionSpec> parse(std::string_view text);
   std::string to_string() const;
   friend bool operator==(const VersionSpec&, const VersionSpec&) = default;
 };
@@ -24,7 +25,7 @@ struct PackageId {
   std::string name;
   VersionSpec version;
 
-  static std::expected<PackageId, std::string> parse(std::string_view text);
+  static Result<PackageId> parse(std::string_view text);
   // "@" namespace "/" name
   std::string coordinate() const;
   std::string to_string() const;

@@ -1,0 +1,195 @@
+#include "webview_shell/gtk/app_window.hpp"
+
+#include <memory>
+#include <string>
+
+#include "webview_shell/gtk/asset_scheme.hpp"
+#include "webview_shell/gtk/bridge_text.hpp"
+#include "webview_shell/gtk/main_thread.hpp"
+
+namespace webview_shell {
+namespace {
+
+std::string take_string(gchar* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+// The message's member as text, or none when the member is missing or not a string.
+std::optional<std::string> string_member(JSCValue* message, const char* name) {
+  if (!jsc_value_is_object(message)) return std::nullopt;
+  JSCValue* member = jsc_value_object_get_property(message, name);
+  std::optional<std::string> out;
+  if (jsc_value_is_string(member)) out = take_string(jsc_value_to_string(member));
+  g_object_unref(member);
+  return out;
+}
+
+// Sends the reply on the main thread, whichever thread answers. The reply and its script context
+// are released there too; the sink runs once (the answer guarantees it).
+std::shared_ptr<Answer> answer_for(WebKitScriptMessageReply* reply, JSCContext* script) {
+  webkit_script_message_reply_ref(reply);
+  g_object_ref(script);
+  return std::make_shared<Answer>([reply, script](bool ok, std::string text) {
+    main_thread::run([reply, script, envelope = reply_envelope(ok, text)] {
+      JSCValue* value = jsc_value_new_string(script, envelope.c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(script);
+    });
+  });
+}
+
+bool navigation_allowed(std::string_view uri) {
+  return on_app_origin(uri) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+std::optional<std::string> test_pick(const RunOptions& options) {
+  if (!options.automation || !options.env) return std::nullopt;
+  return options.env("TARNIVO_TEST_PICK_FOLDER");
+}
+
+}  // namespace
+
+AppWindow::AppWindow(GtkApplication* application, const WindowSetup& setup)
+    : setup_(setup), dialogs_{nullptr, test_pick(setup.options)} {
+  const auto& settings = setup_.context.window;
+  window_ = GTK_WINDOW(gtk_application_window_new(application));
+  dialogs_.parent = window_;
+  if (setup_.dialog) {
+    shell_commands_ = [this](Call& call) { return dialogs_.answer(call); };
+  }
+  gtk_window_set_title(window_, settings.title.c_str());
+  gtk_window_set_default_size(window_, settings.width, settings.height);
+  const auto& icon = setup_.context.icon;
+  if (!icon.rgba.empty()) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 icon.width, icon.height, icon.width * 4, nullptr, nullptr);
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+  }
+  if (settings.maximized) gtk_window_maximize(window_);
+  g_signal_connect(window_, "destroy", G_CALLBACK(window_destroyed), this);
+  gtk_widget_show(GTK_WIDGET(window_));
+}
+
+AppWindow::~AppWindow() {
+  destroy();
+  if (content_) g_object_unref(content_);
+  if (web_context_) g_object_unref(web_context_);
+}
+
+void AppWindow::present() {
+  if (window_) gtk_window_present(window_);
+}
+
+void AppWindow::destroy() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+}
+
+void AppWindow::window_destroyed(GtkWidget*, gpointer self) {
+  auto* window = static_cast<AppWindow*>(self);
+  window->window_ = nullptr;
+  window->view_ = nullptr;
+}
+
+void AppWindow::create_web_context() {
+  const std::string data_dir = setup_.options.website_data_dir.string();
+  const std::string cache_dir = (setup_.options.website_data_dir / "cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_asset_scheme(web_context_, setup_.context.assets);
+  if (setup_.options.automation) {
+    webkit_web_context_set_automation_allowed(web_context_, TRUE);
+    g_signal_connect(web_context_, "automation-started", G_CALLBACK(automation_started), this);
+  }
+}
+
+void AppWindow::create_content_manager() {
+  content_ = webkit_user_content_manager_new();
+  const std::string name(bridge_handler_name);
+  const std::string allowed = std::string(app_origin) + "/*";
+  const gchar* allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content_, ("script-message-with-reply-received::" + name).c_str(),
+                   G_CALLBACK(message_received), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, name.c_str(), nullptr);
+}
+
+void AppWindow::load() {
+  if (!window_) return;
+  create_web_context();
+  create_content_manager();
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, setup_.options.automation);
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                       "user-content-manager", content_, "settings", settings,
+                                       "is-controlled-by-automation", setup_.options.automation,
+                                       nullptr));
+  g_object_unref(settings);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  g_signal_connect(view_, "close", G_CALLBACK(view_closed), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+  const std::string uri = std::string(app_origin) + setup_.context.window.content;
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void AppWindow::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
+  auto command = string_member(message, "cmd");
+  auto args = string_member(message, "args");
+  Call call{command.value_or(""), args.value_or("null"), answer_for(reply, jsc_value_get_context(message))};
+  const gchar* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  if (!command || !args) {
+    call.answer->err("the bridge message needs a command name and an argument text");
+  } else if (!page || !on_app_origin(page)) {
+    call.answer->err("command " + call.command + " not allowed outside the app's own pages");
+  } else {
+    dispatch(call, {setup_.context.access, setup_.context.window.label, shell_commands_,
+                    setup_.router, setup_.states, setup_.workers});
+  }
+}
+
+gboolean AppWindow::message_received(WebKitUserContentManager*, JSCValue* message,
+                                     WebKitScriptMessageReply* reply, gpointer self) {
+  static_cast<AppWindow*>(self)->on_message(message, reply);
+  return TRUE;
+}
+
+gboolean AppWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                  WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && navigation_allowed(uri)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+void AppWindow::automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), self);
+}
+
+WebKitWebView* AppWindow::automation_view(WebKitAutomationSession*, gpointer self) {
+  return static_cast<AppWindow*>(self)->view_;
+}
+
+void AppWindow::view_closed(WebKitWebView*, gpointer self) { static_cast<AppWindow*>(self)->destroy(); }
+
+}  // namespace webview_shell

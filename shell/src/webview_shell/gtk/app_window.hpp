@@ -1,0 +1,59 @@
+#pragma once
+// The program's one window and its web view: the served front-end files, the bridge script and its
+// message handler, the navigation lock and, under the test switch, the automation hooks.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "webview_shell/gtk/dialog.hpp"
+#include "webview_shell/gtk/dispatch.hpp"
+#include "webview_shell/gtk/shell.hpp"
+
+namespace webview_shell {
+
+struct WindowSetup {
+  const AppContext& context;
+  const RunOptions& options;
+  bool dialog;
+  const Router& router;
+  const StateRegistry& states;
+  WorkerRuntime& workers;
+};
+
+class AppWindow {
+ public:
+  // Creates and shows the window (still empty).
+  AppWindow(GtkApplication* application, const WindowSetup& setup);
+  ~AppWindow();
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  void present();
+  void destroy();
+  // Creates the web view and loads the window's content.
+  void load();
+
+ private:
+  void create_web_context();
+  void create_content_manager();
+  void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
+
+  static gboolean message_received(WebKitUserContentManager*, JSCValue* message,
+                                   WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                WebKitPolicyDecisionType type, gpointer self);
+  static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer self);
+  static void view_closed(WebKitWebView*, gpointer self);
+  static void window_destroyed(GtkWidget*, gpointer self);
+
+  WindowSetup setup_;
+  DialogService dialogs_;
+  ShellCommands shell_commands_;
+  GtkWindow* window_ = nullptr;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace webview_shell

@@ -1,0 +1,228 @@
+// Starts the real program in a private X server and session bus, driven by WebKitWebDriver, on a
+// temporary data root. Later real-window tests build on this:
+//
+//   const app = await start();          // the window is up and the page has its bridge
+//   await app.invoke("canonical_hash", { document: null });
+//   await app.click(await app.find("button.save"));
+//   await app.screenshot("after-save");  // build/e2e-shots/after-save.png
+//   await app.stop();
+
+import { spawn } from "node:child_process";
+import fs from "node:fs/promises";
+import net from "node:net";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { WebDriverClient } from "./webdriver.mjs";
+
+export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+export const buildDir = process.env.TV_BUILD_DIR ?? path.join(repoRoot, "build");
+export const programPath = process.env.TV_PROGRAM ?? path.join(buildDir, "app/tarnivo-veldric");
+export const cliPath = process.env.TV_VELDRIC_CLI ?? path.join(buildDir, "app/veldric-cli");
+export const shotsDir = path.join(buildDir, "e2e-shots");
+
+// Variables of the developer's machine that would pick another data root or object store.
+const hostOnlyVariables = [
+  "WAYLAND_DISPLAY", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "DATASET_PLANE_BACKEND", "S3_ENDPOINT", "S3_BUCKET",
+  "S3_REGION", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "TARNIVO_REGISTRY_URL",
+  "TARNIVO_REGISTRY_PUBLISH_TOKEN", "TARNIVO_DEFINITIONS_DIR", "TARNIVO_TEST_PICK_FOLDER",
+];
+
+export class CommandError extends Error {
+  constructor(command, text) {
+    super(`${command} failed: ${text}`);
+    this.text = text;
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+async function waitFor(what, check, limitMs) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      if (await check()) return;
+    } catch (error) {
+      last = error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+// The environment the program sees: this one without the host's data, store and test variables,
+// plus a fresh data and config home and the test's own variables.
+function programEnvironment(dataHome, configHome, extra) {
+  const env = { ...process.env };
+  for (const name of hostOnlyVariables) delete env[name];
+  return {
+    ...env,
+    XDG_DATA_HOME: dataHome,
+    XDG_CONFIG_HOME: configHome,
+    GDK_BACKEND: "x11",
+    NO_AT_BRIDGE: "1",
+    LANG: "C.UTF-8",
+    TZ: "UTC",
+    ...extra,
+  };
+}
+
+// GTK settings the page sees as its colour scheme and motion preference.
+async function writeGtkSettings(configHome, { dark = false, reducedMotion = false }) {
+  await fs.mkdir(path.join(configHome, "gtk-3.0"), { recursive: true });
+  const lines = ["[Settings]", `gtk-application-prefer-dark-theme=${dark ? 1 : 0}`,
+    `gtk-enable-animations=${reducedMotion ? 0 : 1}`];
+  await fs.writeFile(path.join(configHome, "gtk-3.0", "settings.ini"), lines.join("\n") + "\n");
+}
+
+/**
+ * options: env (extra variables for the program, e.g. TARNIVO_TEST_PICK_FOLDER), dark,
+ * reducedMotion, program (path), keepData (leave the temporary folders for inspection).
+ */
+export async function start(options = {}) {
+  const home = await fs.mkdtemp(path.join(os.tmpdir(), "veldric-e2e-"));
+  const dataHome = path.join(home, "data");
+  const configHome = path.join(home, "config");
+  await fs.mkdir(dataHome, { recursive: true });
+  await writeGtkSettings(configHome, options);
+  const port = await freePort();
+  const driver = spawn(
+    "xvfb-run",
+    ["-a", "-s", "-screen 0 1920x1080x24", "dbus-run-session", "--", "WebKitWebDriver", `--port=${port}`],
+    { env: programEnvironment(dataHome, configHome, options.env ?? {}), detached: true, stdio: ["ignore", "ignore", "pipe"] },
+  );
+  let driverLog = "";
+  driver.stderr.on("data", (chunk) => {
+    driverLog = (driverLog + chunk).slice(-20000);
+  });
+  const exited = new Promise((resolve) => driver.once("exit", resolve));
+  const client = new WebDriverClient(`http://127.0.0.1:${port}`);
+  const session = new AppSession({ client, driver, exited, home, dataHome, keepData: options.keepData });
+  try {
+    await waitFor("WebKitWebDriver", async () => (await client.status()).ready, 30000);
+    session.launchedAt = Date.now();  // the driver starts the program on the new session
+    await client.newSession({
+      alwaysMatch: {
+        "webkitgtk:browserOptions": { binary: options.program ?? programPath, args: ["--automation"] },
+      },
+    });
+    await client.setTimeouts({ script: 30000, implicit: 0 });
+    await session.waitForBridge();
+  } catch (error) {
+    await session.stop();
+    error.message += `\n--- driver and program output ---\n${driverLog}`;
+    throw error;
+  }
+  return session;
+}
+
+export class AppSession {
+  constructor({ client, driver, exited, home, dataHome, keepData }) {
+    this.client = client;
+    this.driver = driver;
+    this.exited = exited;
+    this.home = home;
+    this.dataHome = dataHome;
+    this.keepData = keepData;
+    this.launchedAt = null;
+  }
+
+  // The data root the program opened: the identifier's folder under the temporary data home.
+  dataRoot(identifier = "example.tarnivo.Veldric") {
+    return path.join(this.dataHome, identifier);
+  }
+
+  async waitForBridge() {
+    await this.executeAsync(`
+      const done = arguments[arguments.length - 1];
+      const check = () => document.readyState === "complete" && window.__veldric__
+        ? done(true) : setTimeout(check, 20);
+      check();`);
+  }
+
+  execute(script, args = []) {
+    return this.client.execute(script, args);
+  }
+
+  executeAsync(script, args = []) {
+    return this.client.executeAsync(script, args);
+  }
+
+  // Calls a command through the page's bridge; a failed call throws a CommandError with its text.
+  async invoke(command, args = {}) {
+    const reply = await this.executeAsync(
+      `const [command, args, done] = arguments;
+       window.__veldric__.invoke(command, args).then(
+         (value) => done({ ok: true, value: value === undefined ? null : value }),
+         (error) => done({ ok: false, error: typeof error === "string" ? error : String(error) }));`,
+      [command, args],
+    );
+    if (!reply.ok) throw new CommandError(command, reply.error);
+    return reply.value;
+  }
+
+  find(css) {
+    return this.client.findElement(css);
+  }
+
+  findAll(css) {
+    return this.client.findElements(css);
+  }
+
+  click(element) {
+    return this.client.click(element);
+  }
+
+  type(element, text) {
+    return this.client.sendKeys(element, text);
+  }
+
+  text(element) {
+    return this.client.elementText(element);
+  }
+
+  // Waits until the element found by `css` shows text for which `accept` holds; returns the text.
+  async waitForText(css, accept, limitMs = 10000) {
+    let text;
+    await waitFor(`text of ${css}`, async () => accept((text = await this.text(await this.find(css)))), limitMs);
+    return text;
+  }
+
+  // Saves a PNG of the page under build/e2e-shots/ and returns its path.
+  async screenshot(name) {
+    await fs.mkdir(shotsDir, { recursive: true });
+    const file = path.join(shotsDir, `${name}.png`);
+    await fs.writeFile(file, await this.client.screenshot());
+    return file;
+  }
+
+  // Ends the session (the driver closes the window, which ends the program), then the driver with
+  // its X server and bus, and removes the temporary folders.
+  async stop() {
+    try {
+      await this.client.deleteSession();
+    } catch {
+      // The session may not have started; the driver is stopped below either way.
+    }
+    if (this.driver.exitCode === null && this.driver.signalCode === null) {
+      try {
+        process.kill(-this.driver.pid, "SIGTERM");
+      } catch {
+        // Already gone.
+      }
+      await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 10000))]);
+    }
+    if (!this.keepData) await fs.rm(this.home, { recursive: true, force: true });
+  }
+}
