@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <random>
 #include <sstream>
 
 #include "dodozir_avezedi_vid/router.hpp"
@@ -15,18 +14,6 @@
 #include "platform/env.hpp"
 
 namespace test_support {
-
-TempDir::TempDir() {
-  const char* base = std::getenv("TV_TEST_TMP");
-  std::random_device random;
-  path_ = (base ? fs::path(base) : fs::temp_directory_path()) / ("cmd-" + std::to_string(random()));
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
 
 Reply route(const webview_shell::StateRegistry& states, std::string command, std::string args) {
   Reply reply;

@@ -11,25 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.hpp"
 #include "webview_shell/state_registry.hpp"
 #include "webview_shell/worker_runtime.hpp"
 
 namespace test_support {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the build's test folder, removed with the value.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 struct Reply {
   bool handled = false;

@@ -3,8 +3,6 @@
 // every request, answers with whatever bytes the test's handler gives (including broken answers),
 // and counts how many requests it was handling at once.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,6 +16,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "loopback_socket.hpp"
 
 namespace loopback {
 
@@ -55,16 +55,9 @@ inline Reply answer(int status, std::string body = {}, bool head = false) {
 class RefusedPort {
  public:
   RefusedPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("loopback: cannot bind a port");
-    }
-    port_ = ntohs(address.sin_port);
+    BoundSocket bound = bind_loopback(0, "loopback: cannot bind a port");
+    fd_ = bound.fd;
+    port_ = bound.port;
   }
   RefusedPort(const RefusedPort&) = delete;
   RefusedPort& operator=(const RefusedPort&) = delete;
@@ -83,17 +76,9 @@ class Server {
   using Handler = std::function<Reply(const Request&)>;
 
   explicit Server(Handler handler) : handler_(std::move(handler)) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 16) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("loopback server: cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
+    BoundSocket bound = bind_loopback(16, "loopback server: cannot listen");
+    listener_ = bound.fd;
+    port_ = bound.port;
     acceptor_ = std::thread([this] { accept_loop(); });
   }
   Server(const Server&) = delete;

@@ -5,7 +5,6 @@
 // so the test process's own environment stays untouched).
 // Link OpenSSL::SSL.
 
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -19,6 +18,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "loopback_socket.hpp"
 
 extern char** environ;
 
@@ -52,17 +53,9 @@ class TlsServer {
         SSL_CTX_use_PrivateKey_file(context_, (dir / "server.key").c_str(), SSL_FILETYPE_PEM) != 1) {
       throw std::runtime_error("TLS server: cannot load its certificate");
     }
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener_, 8) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      throw std::runtime_error("TLS server: cannot listen");
-    }
-    port_ = ntohs(address.sin_port);
+    BoundSocket bound = bind_loopback(8, "TLS server: cannot listen");
+    listener_ = bound.fd;
+    port_ = bound.port;
     thread_ = std::thread([this] { serve(); });
   }
   TlsServer(const TlsServer&) = delete;

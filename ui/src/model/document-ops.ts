@@ -19,7 +19,7 @@ import {
   updateGuide,
 } from "./guide.ts";
 import { newUuid } from "./ids.ts";
-import { define, isObject, listOf, mapEntries, member, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { define, isObject, listOf, mapEntries, member, movedEntry, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
 import { cleanKnownRef, formRowOrder, refField } from "./known-values.ts";
 import { ensureFlowGuide } from "./normalize.ts";
 import { addRole, firstHumanRole, fixSystemRoles, isPublishBox, isUnpublishBox } from "./roles.ts";
@@ -149,15 +149,7 @@ export function movePublishField(
   delta: number,
   guideId?: string,
 ): JsonObject {
-  return onPublishBox(document, formId, guideId, (fields) => {
-    const from = fields.indexOf(fieldId);
-    const to = from + delta;
-    if (from < 0 || !Number.isInteger(delta) || to < 0 || to >= fields.length || to === from) return undefined;
-    const next = fields.slice();
-    next.splice(from, 1);
-    next.splice(to, 0, fieldId);
-    return next;
-  });
+  return onPublishBox(document, formId, guideId, (fields) => (delta === 0 ? undefined : movedEntry(fields, fieldId, delta)));
 }
 
 export function setEdgeKind(

@@ -71,3 +71,14 @@ export function mapEntries<T extends Json | undefined>(value: T, change: (entry:
   const next = value.map(change);
   return next.every((entry, i) => entry === value[i]) ? value : next;
 }
+
+// The list with `entry` moved `delta` places, or undefined when it is absent or would leave the list.
+export function movedEntry<T>(list: readonly T[], entry: T, delta: number): T[] | undefined {
+  const from = list.indexOf(entry);
+  const to = from + delta;
+  if (from < 0 || !Number.isInteger(delta) || to < 0 || to >= list.length) return undefined;
+  const next = list.slice();
+  next.splice(from, 1);
+  next.splice(to, 0, entry);
+  return next;
+}

@@ -3,7 +3,7 @@
 
 import { fieldLabel } from "./fields.ts";
 import { formBoxesOf, stepId, updateFormBox, updateGuide } from "./guide.ts";
-import { isObject, listOf, member, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { isObject, listOf, member, movedEntry, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
 import { isPublishBox, isUnpublishBox } from "./roles.ts";
 import { trim } from "./text.ts";
 
@@ -246,12 +246,8 @@ export function moveFormRow(
     const fields = textsOf(member(box, "fields"));
     const show = listOf(member(box, "show"));
     const order = formRowOrder(fields, show, member(box, "layoutOrder")) ?? [];
-    const from = order.indexOf(fieldId);
-    const to = from + delta;
-    if (from < 0 || !Number.isInteger(delta) || to < 0 || to >= order.length) return box;
-    const next = order.slice();
-    next.splice(from, 1);
-    next.splice(to, 0, fieldId);
+    const next = movedEntry(order, fieldId, delta);
+    if (!next) return box;
     const selfRefs: Json[] = [];
     for (const id of next) {
       const first = show.find((ref) => isSelfRef(ref) && refField(ref) === id);

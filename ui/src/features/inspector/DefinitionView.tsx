@@ -49,6 +49,19 @@ export function fieldCaption(context: InspectorContext, fieldId: string): string
   return label === "" ? fieldId : label;
 }
 
+// A select's options for these fields, each captioned as above.
+export function FieldOptions({ context, ids }: { context: InspectorContext; ids: readonly string[] }) {
+  return (
+    <>
+      {ids.map((id) => (
+        <option key={id} value={id}>
+          {fieldCaption(context, id)}
+        </option>
+      ))}
+    </>
+  );
+}
+
 function Behavior({ context }: { context: InspectorContext }) {
   const { document } = context;
   const stockLocked = hasStockFields(document);
@@ -180,11 +193,7 @@ function AppearanceList({ context, appearanceKey, heading }: { context: Inspecto
       {missing.length > 0 && (
         <select aria-label={`Add ${appearanceKey} field`} value="" onChange={(event) => event.target.value !== "" && write([...stored, event.target.value])}>
           <option value="">Select field…</option>
-          {missing.map((id) => (
-            <option key={id} value={id}>
-              {fieldCaption(context, id)}
-            </option>
-          ))}
+          <FieldOptions context={context} ids={missing} />
         </select>
       )}
       {stored.length > 0 && <p className="inspector-hint">Preview: {appearancePreview(document, stored)}</p>}

@@ -22,7 +22,7 @@ import { isStockField, isVersionedStockField } from "../../model/stock-changes.t
 import { trim } from "../../model/text.ts";
 import { hasCapability, STOCK_CAPABILITY } from "../../model/thing-capabilities.ts";
 import { latestPerCoordinate } from "../../model/versions.ts";
-import { fieldCaption } from "./DefinitionView.tsx";
+import { FieldOptions } from "./DefinitionView.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
 
 const STOCK_PROFILE_MARKS = ["stock-decrease", "stock-increase", "inventory-decrease", "inventory-increase"];
@@ -168,16 +168,12 @@ export function FieldCard({ context, field }: { context: InspectorContext; field
               onChange={(event) => write(patchInventoryDelta(field, { commodityField: event.target.value }))}
             >
               <option value="">Select commodity field…</option>
-              {fieldDefs(context.document)
-                .filter((other) => fieldIdOf(other) !== fieldId && refersToThings(other))
-                .map((other) => {
-                  const id = fieldIdOf(other) ?? "";
-                  return (
-                    <option key={id} value={id}>
-                      {fieldCaption(context, id)}
-                    </option>
-                  );
-                })}
+              <FieldOptions
+                context={context}
+                ids={fieldDefs(context.document)
+                  .filter((other) => fieldIdOf(other) !== fieldId && refersToThings(other))
+                  .map((other) => fieldIdOf(other) ?? "")}
+              />
             </select>
           </label>
           <p className="inspector-hint">

@@ -20,7 +20,7 @@ import {
   type KnownRef,
 } from "../../model/known-values.ts";
 import { trim } from "../../model/text.ts";
-import { fieldCaption } from "./DefinitionView.tsx";
+import { FieldOptions, fieldCaption } from "./DefinitionView.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
 
 interface SectionProps {
@@ -130,14 +130,7 @@ export function KnownRefPicker({ context, value, onChange }: { context: Inspecto
         Field
         <select value={value.field} onChange={(event) => onChange({ ...value, field: event.target.value })}>
           <option value="">Choose field…</option>
-          {fieldDefs(context.document).map((field) => {
-            const id = fieldIdOf(field) ?? "";
-            return (
-              <option key={id} value={id}>
-                {fieldCaption(context, id)}
-              </option>
-            );
-          })}
+          <FieldOptions context={context} ids={fieldDefs(context.document).map((field) => fieldIdOf(field) ?? "")} />
         </select>
       </label>
       <label className="inspector-field">
@@ -237,11 +230,7 @@ function PrefillSection({ context, step, formId, fieldIds }: SectionProps & { fi
           <label className="inspector-field">
             Target field
             <select value={target ?? ""} onChange={(event) => setChosen(event.target.value)}>
-              {targets.map((id) => (
-                <option key={id} value={id}>
-                  {fieldCaption(context, id)}
-                </option>
-              ))}
+              <FieldOptions context={context} ids={targets} />
             </select>
           </label>
           <KnownRefPicker context={context} value={ref} onChange={setRef} />
