@@ -188,6 +188,10 @@ export class AppSession {
     return this.client.sendKeys(element, text);
   }
 
+  actions(actions) {
+    return this.client.performActions(actions);
+  }
+
   text(element) {
     return this.client.elementText(element);
   }

@@ -61,3 +61,57 @@ export async function settingsFile(app) {
     return null;
   }
 }
+
+// Clicks a Library entry by its shown text (title then version), scrolled into view first.
+export async function openLibraryItem(app, text) {
+  const item = await until(`the Library entry "${text}"`, () => elementWithText(app, ".library-item", text));
+  await app.execute(`arguments[0].scrollIntoView({ block: "center" });`, [{ [ELEMENT]: item }]);
+  await app.click(item);
+}
+
+// The canvas's cells as the SVG draws them: shape, logical id (the graph's prefix dropped), text,
+// the line's dash for edges and the viewport box of the cell.
+export function canvasCells(app) {
+  return app.execute(`return Array.from(document.querySelectorAll(".canvas-host g.x6-cell")).map((g) => {
+    const box = (g.classList.contains("x6-edge") ? g : g.querySelector("rect")).getBoundingClientRect();
+    const line = g.querySelector("path:not([stroke=transparent])");
+    return { shape: g.getAttribute("data-shape"), id: g.getAttribute("data-cell-id").replace(/^[^:]*:/, ""),
+      text: g.textContent, dash: line?.getAttribute("stroke-dasharray") ?? null,
+      box: { x: box.x, y: box.y, width: box.width, height: box.height } };
+  });`);
+}
+
+export async function canvasCell(app, accept, what = "the canvas cell") {
+  return until(what, async () => (await canvasCells(app)).find(accept));
+}
+
+const mouse = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
+const at = (x, y, duration = 0) => ({ type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y), duration });
+
+export async function clickAt(app, x, y) {
+  await app.actions(mouse([at(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]));
+}
+
+// Presses the mouse at one point, moves in steps to the other and lets go there.
+export async function dragFrom(app, from, to) {
+  await app.actions(mouse([
+    at(from.x, from.y), { type: "pointerDown", button: 0 }, { type: "pause", duration: 100 },
+    at((from.x + to.x) / 2, (from.y + to.y) / 2, 150), at(to.x, to.y, 150),
+    { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
+  ]));
+}
+
+// Types keys to whatever has the focus; `keys` is a list of key values (e.g. KEY_DELETE).
+export async function pressKeys(app, keys) {
+  const actions = [];
+  for (const chord of keys) {
+    const held = chord.split("");
+    actions.push(...held.map((value) => ({ type: "keyDown", value })), ...held.reverse().map((value) => ({ type: "keyUp", value })));
+  }
+  await app.actions([{ type: "key", id: "keyboard", actions }]);
+}
+
+export const KEY_DELETE = "\uE017";
+export const KEY_CONTROL = "\uE009";
+
+export const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });

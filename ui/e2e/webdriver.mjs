@@ -81,6 +81,12 @@ export class WebDriverClient {
     return this.request("POST", this.session(`/element/${elementId}/value`), { text });
   }
 
+  // W3C input actions: a list of input sources with their action lists, then the inputs released.
+  async performActions(actions) {
+    await this.request("POST", this.session("/actions"), { actions });
+    await this.request("DELETE", this.session("/actions"));
+  }
+
   async elementText(elementId) {
     return this.request("GET", this.session(`/element/${elementId}/text`));
   }

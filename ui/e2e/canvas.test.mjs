@@ -1,0 +1,67 @@
+// The FlowGuide canvas in the real window: what a guide draws, the fresh form, and editing by
+// keyboard and pointer.
+
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { start } from "./harness.mjs";
+import {
+  button, canvasCell, canvasCells, centre, clickAt, clickButton, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem,
+  pressKeys, until, waitForStatus,
+} from "./page.mjs";
+
+let app;
+
+before(async () => {
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+  await button(app, "Save draft");
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+const forms = async () => (await canvasCells(app)).filter((cell) => cell.shape === "rect" && !cell.id.includes(":"));
+const formTitled = (title) => canvasCell(app, (cell) => cell.shape === "rect" && cell.text === title, `the form "${title}"`);
+
+test("a fresh workspace shows its one form at 140%, and New Field adds a card named in place", async () => {
+  assert.deepEqual((await forms()).map((form) => form.text), ["Unnamed-Form-1"]);
+  assert.equal(await app.execute(`return document.querySelector(".canvas-zoom-controls__label")?.textContent;`), "140%");
+  await app.click(await app.find(".form-empty-new-field"));
+  await until("the focused label editor", () =>
+    app.execute(`return document.activeElement?.classList.contains("field-label-editor__input") ?? false;`));
+  await app.type(await app.find(".field-label-editor__input"), `Amount${KEY_ENTER}`);
+  const card = await canvasCell(app, (cell) => cell.shape === "field-card" && cell.text.startsWith("Amount"), "the Amount card");
+  assert.ok(card.box.width > 0);
+});
+
+test("Delete removes the selected form and Ctrl+Z brings it back", async () => {
+  const form = await formTitled("Unnamed-Form-1");
+  await clickAt(app, form.box.x + 20, form.box.y + 10);
+  await pressKeys(app, [KEY_DELETE]);
+  await until("the form gone", async () => (await forms()).length === 0);
+  await pressKeys(app, [KEY_CONTROL + "z"]);
+  await formTitled("Unnamed-Form-1");
+});
+
+test("a built-in's guide draws its forms, rows, edges, step chips and path badges", async () => {
+  await openLibraryItem(app, "Economic Intent1.1.0");
+  await waitForStatus(app, (text) => text === "Opened built-in @varirev/economic-intent@1.1.0");
+  // X6 draws the cells over several frames: wait for the last kinds it adds.
+  const cells = await until("the guide's edges and badges", async () => {
+    const drawn = await canvasCells(app);
+    const count = (prefix) => drawn.filter((c) => c.id.startsWith(prefix)).length;
+    return count("e-") === 4 && count("step-ref:") === 2 && count("path-badge:") === 1 ? drawn : null;
+  });
+  const ids = (shape, prefix = "") => cells.filter((c) => c.shape === shape && c.id.startsWith(prefix)).map((c) => c.id).sort();
+  assert.deepEqual((await forms()).map((form) => form.text).sort(), ["Basics", "Publish", "Unpublish"]);
+  assert.deepEqual(ids("field-card"), ["field:direction", "field:quantity", "field:subject", "field:terms", "field:window"]);
+  assert.deepEqual(ids("edge"), [
+    "e-basics-public-listing-always", "e-public-listing-basics-choice", "e-public-listing-unpublish-choice", "e-unpublish-basics-always",
+  ]);
+  assert.deepEqual(ids("rect", "step-ref:"), ["step-ref:e-public-listing-basics-choice", "step-ref:e-unpublish-basics-always"]);
+  assert.ok(cells.filter((c) => c.id.startsWith("step-ref:")).every((chip) => chip.text === "Basics"));
+  assert.deepEqual(ids("rect", "path-badge:"), ["path-badge:public-listing"]);
+  for (const cell of cells.filter((c) => c.shape !== "edge")) assert.ok(cell.box.width > 0 && cell.box.height > 0, cell.id);
+  await app.screenshot("canvas-builtin");
+});
