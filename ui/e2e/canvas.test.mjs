@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 
 import { start } from "./harness.mjs";
 import {
-  button, canvasCell, canvasCells, centre, clickAt, clickButton, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem,
+  button, canvasCell, canvasCells, centre, clickAt, clickButton, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem,
   pressKeys, until, waitForStatus,
 } from "./page.mjs";
 
@@ -44,6 +44,26 @@ test("Delete removes the selected form and Ctrl+Z brings it back", async () => {
   await formTitled("Unnamed-Form-1");
 });
 
+// The viewport centres of a form's connection ports, rightmost first.
+const portsOf = (formId) => app.execute(
+  `const g = Array.from(document.querySelectorAll(".canvas-host g.x6-node")).find((n) => n.getAttribute("data-cell-id").endsWith(":" + arguments[0]));
+   return Array.from(g?.querySelectorAll(".x6-port-body") ?? []).map((port) => port.getBoundingClientRect())
+     .map((r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 })).sort((a, b) => b.x - a.x);`, [formId]);
+
+test("an edge drawn from a port to blank canvas makes the next form; clicking the edge dashes it", async () => {
+  const first = await formTitled("Unnamed-Form-1");
+  const [port] = await portsOf(first.id);
+  assert.ok(port, "the form has ports");
+  await dragFrom(app, port, { x: port.x + 320, y: port.y });
+  await formTitled("Unnamed-Form-2");
+  const edge = await canvasCell(app, (cell) => cell.shape === "edge", "the new edge");
+  assert.equal(edge.dash, "none");
+  const line = centre(edge.box);
+  await clickAt(app, line.x, line.y);
+  await canvasCell(app, (cell) => cell.id === edge.id && cell.dash !== "none", "the dashed edge");
+  await app.screenshot("canvas-edge-drawn");
+});
+
 test("a built-in's guide draws its forms, rows, edges, step chips and path badges", async () => {
   await openLibraryItem(app, "Economic Intent1.1.0");
   await waitForStatus(app, (text) => text === "Opened built-in @varirev/economic-intent@1.1.0");
@@ -63,5 +83,6 @@ test("a built-in's guide draws its forms, rows, edges, step chips and path badge
   assert.ok(cells.filter((c) => c.id.startsWith("step-ref:")).every((chip) => chip.text === "Basics"));
   assert.deepEqual(ids("rect", "path-badge:"), ["path-badge:public-listing"]);
   for (const cell of cells.filter((c) => c.shape !== "edge")) assert.ok(cell.box.width > 0 && cell.box.height > 0, cell.id);
+  await clickButton(app, "Fit");
   await app.screenshot("canvas-builtin");
 });
