@@ -86,3 +86,48 @@ test("a built-in's guide draws its forms, rows, edges, step chips and path badge
   await clickButton(app, "Fit");
   await app.screenshot("canvas-builtin");
 });
+
+// The document's `layout`, wherever the Source view shows it, read from its JSON text.
+async function sourceLayout(session) {
+  await clickButton(session, "Source");
+  const text = await until("the Source view", () => session.execute(`return document.querySelector(".source-view pre")?.textContent ?? null;`));
+  await clickButton(session, "Canvas");
+  const find = (value) => {
+    if (typeof value !== "object" || value === null) return undefined;
+    if (Object.hasOwn(value, "layout") && !Array.isArray(value)) return value.layout;
+    for (const inner of Object.values(value)) {
+      const found = find(inner);
+      if (found !== undefined) return found;
+    }
+    return undefined;
+  };
+  return find(JSON.parse(text));
+}
+
+test("dragging a form 200 px right changes the layout in Source, and the saved draft keeps it after a restart", async () => {
+  const first = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" }, keepData: true });
+  let again;
+  try {
+    await first.click(await until("the New Field card", () => first.find(".form-empty-new-field")));
+    await first.type(await until("the label editor", () => first.find(".field-label-editor__input")), `Amount${KEY_ENTER}`);
+    await canvasCell(first, (cell) => cell.shape === "field-card" && cell.text.startsWith("Amount"), "the Amount card");
+    const form = await canvasCell(first, (cell) => cell.shape === "rect" && cell.text === "Unnamed-Form-1", "the form");
+    const grip = { x: form.box.x + 30, y: form.box.y + 12 };
+    await dragFrom(first, grip, { x: grip.x + 200, y: grip.y });
+    await canvasCell(first, (cell) => cell.id === form.id && cell.box.x >= form.box.x + 190, "the moved form");
+    const moved = await sourceLayout(first);
+    // 200 px on screen at 140% is about 143 model units from the fresh form's x of 80.
+    assert.ok(moved.steps[form.id].x > 80 + 130 && moved.steps[form.id].x < 80 + 160, JSON.stringify(moved));
+    await first.screenshot("canvas-dragged");
+    await clickButton(first, "Save draft");
+    await waitForStatus(first, (text) => text.startsWith("Saved draft "));
+    await first.stop();
+    again = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" }, home: first.home });
+    await openLibraryItem(again, "Untitled0.1.0");
+    await waitForStatus(again, (text) => text.startsWith("Opened draft"));
+    assert.deepEqual(await sourceLayout(again), moved);
+  } finally {
+    await first.stop();
+    await again?.stop();
+  }
+});

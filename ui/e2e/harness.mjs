@@ -88,10 +88,11 @@ async function writeGtkSettings(configHome, { dark = false, reducedMotion = fals
 
 /**
  * options: env (extra variables for the program, e.g. TARNIVO_TEST_PICK_FOLDER), dark,
- * reducedMotion, program (path), keepData (leave the temporary folders for inspection).
+ * reducedMotion, program (path), keepData (leave the temporary folders for inspection), home (the
+ * folders of an earlier session started with keepData, to start the program again on its data).
  */
 export async function start(options = {}) {
-  const home = await fs.mkdtemp(path.join(os.tmpdir(), "veldric-e2e-"));
+  const home = options.home ?? await fs.mkdtemp(path.join(os.tmpdir(), "veldric-e2e-"));
   const dataHome = path.join(home, "data");
   const configHome = path.join(home, "config");
   await fs.mkdir(dataHome, { recursive: true });
