@@ -48,8 +48,8 @@ Result<Rule> read_rule(const json& v) {
   };
   // Declared order: also the order of the array form.
   const rec::Member members[] = {
-      {{"rule"}, true, [&](const json& m) { return rec::assign(rule.rule, rec::read_string(m)); }},
-      {{"level"}, false, [&](const json& m) { return rec::assign(rule.level, read_level(m)); }},
+      {{"rule"}, true, rec::into(rule.rule, rec::read_string)},
+      {{"level"}, false, rec::into(rule.level, read_level)},
       {{"path"}, false, optional(rule.path, rec::read_string)},
       {{"value"}, false, optional(rule.value, any_value)},
       {{"exclusive"}, false, optional(rule.exclusive, rec::read_bool)},
@@ -60,11 +60,8 @@ Result<Rule> read_rule(const json& v) {
       {{"definition"}, false, optional(rule.definition, rec::read_string)},
       {{"field"}, false, optional(rule.field, rec::read_string)},
   };
-  rec::RecordShape form;
-  form.type_text = "struct Rule";
-  form.length_text = "struct Rule with 11 elements";
-  if (auto read = rec::read_record(v, form, members); !read) return std::unexpected(std::move(read.error()));
-  return rule;
+  const rec::RecordShape form{.type_text = "struct Rule"};
+  return rec::read_into(v, form, members, rule);
 }
 
 json write_rule(const Rule& rule) {
