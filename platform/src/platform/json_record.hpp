@@ -174,5 +174,10 @@ template <class T, class F>
 std::function<Status(const json&)> into(T& target, F read) {
   return [&target, read](const json& x) { return assign(target, read(x)); };
 }
+// The same for an optional member: null leaves it absent.
+template <class T, class F>
+std::function<Status(const json&)> into_optional(T& target, F read) {
+  return [&target, read](const json& x) { return assign(target, read_optional(x, read)); };
+}
 
 }  // namespace platform::record

@@ -67,19 +67,11 @@ Result<FieldDef> read_field_def(const json& v) {
   const rec::Member members[] = {
       {{"fieldId"}, true, rec::into(field.fieldId, rec::read_string)},
       {{"uses"}, false, rec::into(field.uses, rec::read_optional_string)},
-      {{"shape"},
-       false,
-       [&](const json& x) { return rec::assign(field.shape, rec::read_optional(x, read_shape)); }},
+      {{"shape"}, false, rec::into_optional(field.shape, read_shape)},
       {{"rules"}, false, rec::into(field.rules, read_rules)},
       {{"capabilities"}, false, rec::into(field.capabilities, read_capabilities)},
-      {{"options"},
-       false,
-       [&](const json& x) {
-         return rec::assign(field.options, rec::read_optional(x, rec::read_value_list));
-       }},
-      {{"required"},
-       false,
-       [&](const json& x) { return rec::assign(field.required, rec::read_optional(x, rec::read_bool)); }},
+      {{"options"}, false, rec::into_optional(field.options, rec::read_value_list)},
+      {{"required"}, false, rec::into_optional(field.required, rec::read_bool)},
       {{"label"}, false, rec::into(field.label, rec::read_optional_string)},
       {{"help"}, false, rec::into(field.help, rec::read_optional_string)},
   };
@@ -111,9 +103,7 @@ Result<ThingTypeVersion> read_thing_type(const json& v) {
        false,
        [&](const json& x) { return rec::assign(thing.flowGuides, rec::read_list(x, read_flow_guide)); }},
       {{"label"}, false, rec::into(thing.label, rec::read_optional_string)},
-      {{"appearance"},
-       false,
-       [&](const json& x) { return rec::assign(thing.appearance, rec::read_optional(x, read_appearance)); }},
+      {{"appearance"}, false, rec::into_optional(thing.appearance, read_appearance)},
   };
   return rec::read_into(v, document_shape("struct ThingTypeVersion"), members, thing);
 }

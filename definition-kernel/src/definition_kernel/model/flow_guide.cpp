@@ -139,9 +139,7 @@ Result<FlowGuide> read_flow_guide(const json& v) {
       {{"edges"},
        false,
        [&](const json& x) { return rec::assign(guide.edges, rec::read_list(x, read_edge)); }},
-      {{"layout"},
-       false,
-       [&](const json& x) { return rec::assign(guide.layout, rec::read_optional(x, read_layout)); }},
+      {{"layout"}, false, rec::into_optional(guide.layout, read_layout)},
   };
   const auto shape = direct_shape("struct FlowGuide");
   return rec::read_into(v, shape, members, guide);

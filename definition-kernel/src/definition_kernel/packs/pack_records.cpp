@@ -36,9 +36,7 @@ Result<CommodityRow> read_commodity_row(const json& v, const DuplicateKeys* dupl
       {{"defaultUnit"}, true, into(out.defaultUnit, read_string)},
       {{"allowedUnits"}, true, into(out.allowedUnits, read_string_list)},
       {{"defaultPackaging"}, false, into(out.defaultPackaging, read_optional_string)},
-      {{"allowedPackaging"},
-       false,
-       [&](const json& x) { return assign(out.allowedPackaging, read_optional(x, read_string_list)); }},
+      {{"allowedPackaging"}, false, platform::record::into_optional(out.allowedPackaging, read_string_list)},
       {{"mediumOfExchange"},
        false,
        [&](const json& x) {
@@ -62,7 +60,7 @@ Result<UnitSeed> read_unit_seed(const json& v, const DuplicateKeys* duplicates) 
       {{"omUnitIdentifier"}, false, into(out.omUnitIdentifier, read_optional_string)},
       {{"toBaseFactor"},
        false,
-       [&](const json& x) { return assign(out.toBaseFactor, read_optional(x, platform::record::read_f64)); }},
+       platform::record::into_optional(out.toBaseFactor, platform::record::read_f64)},
       {{"description"}, false, into(out.description, read_optional_string)},
   };
   return read_pack_record(v, "struct UnitSeed", duplicates, members, out);
