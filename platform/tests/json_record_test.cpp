@@ -166,4 +166,18 @@ TEST(RecordReading, RepeatedKeysInTheText) {
   EXPECT_TRUE(read_edge(q->value, Context::direct, &q->duplicates));
 }
 
+// A shape without its own length text names the table's size, in the singular for one member.
+TEST(RecordReading, LengthTextFromTheMemberTable) {
+  std::string name;
+  const Member one[] = {{{"name"}, true, platform::record::into(name, read_string)}};
+  const Member two[] = {{{"name"}, true, platform::record::into(name, read_string)},
+                        {{"also"}, true, platform::record::into(name, read_string)}};
+  const RecordShape shape{.type_text = "struct Named"};
+  EXPECT_EQ(platform::record::read_into(J("[]"), shape, one, name).error(),
+            "invalid length 0, expected struct Named with 1 element");
+  EXPECT_EQ(platform::record::read_into(J(R"(["a"])"), shape, two, name).error(),
+            "invalid length 1, expected struct Named with 2 elements");
+  EXPECT_EQ(platform::record::read_into(J(R"({"name": "b"})"), shape, one, name), "b");
+}
+
 }  // namespace

@@ -21,24 +21,22 @@ namespace {
 Result<DraftDocument> read_draft(const json& value, const platform::json_text::DuplicateKeys& duplicates) {
   DraftDocument d;
   const record::Member members[] = {
-      {{"draftId"}, true, [&](const json& v) { return record::assign(d.draftId, record::read_string(v)); }},
-      {{"packageId"}, true, [&](const json& v) { return record::assign(d.packageId, record::read_string(v)); }},
+      {{"draftId"}, true, record::into(d.draftId, record::read_string)},
+      {{"packageId"}, true, record::into(d.packageId, record::read_string)},
       {{"document"},
        true,
        [&](const json& v) {
          d.document = v;
          return record::Status{};
        }},
-      {{"updatedAt"}, true, [&](const json& v) { return record::assign(d.updatedAt, record::read_string(v)); }},
+      {{"updatedAt"}, true, record::into(d.updatedAt, record::read_string)},
   };
   const record::RecordShape shape{
       .type_text = "struct DraftDocument",
-      .length_text = "struct DraftDocument with 4 elements",
       .duplicates = &duplicates,
       .unknown_key = nullptr,  // other keys are ignored
   };
-  if (auto read = record::read_record(value, shape, members); !read) return std::unexpected(read.error());
-  return d;
+  return record::read_into(value, shape, members, d);
 }
 
 Result<DraftDocument> read_draft_file(const fs::path& path) {
@@ -57,7 +55,9 @@ std::optional<Version> version_of(std::string_view package_id) {
 }
 
 // "updatedAt" compared as text, greatest first.
-bool newer(const DraftSummary& a, const DraftSummary& b) { return a.updatedAt > b.updatedAt; }
+bool newer(const DraftSummary& a, const DraftSummary& b) {
+  return a.updatedAt > b.updatedAt;
+}
 
 // Whether the later summary `s` takes the chosen `c`'s place in its family.
 bool replaces(const DraftSummary& s, const DraftSummary& c) {
@@ -93,7 +93,9 @@ Result<DraftDocument> parse_draft(std::string_view text) {
   return read_draft(parsed->value, parsed->duplicates);
 }
 
-std::string draft_file_text(const DraftDocument& draft) { return platform::json_text::write_pretty(draft.to_json()); }
+std::string draft_file_text(const DraftDocument& draft) {
+  return platform::json_text::write_pretty(draft.to_json());
+}
 
 std::string package_family_id(std::string_view package_id) {
   if (auto parsed = PackageId::parse(package_id)) return parsed->coordinate();
@@ -130,7 +132,8 @@ Status LocalStore::save_draft(const DraftDocument& draft) const {
   return prune_other_drafts_in_family(draft.draftId, draft.packageId);
 }
 
-Status LocalStore::prune_other_drafts_in_family(std::string_view draft_id, std::string_view package_id) const {
+Status LocalStore::prune_other_drafts_in_family(std::string_view draft_id,
+                                                std::string_view package_id) const {
   const std::string family = package_family_id(package_id);
   const fs::path drafts = root / "drafts";
   auto entries = platform::fs::list_directory(drafts);
@@ -149,7 +152,8 @@ Status LocalStore::delete_draft(std::string_view draft_id) const {
   auto path = draft_path(root / "drafts", draft_id);
   if (!path) return std::unexpected(std::move(path.error()));
   if (!platform::fs::entry_exists(*path)) return {};
-  if (auto removed = platform::fs::remove_file(*path); !removed) return std::unexpected(io_err(removed.error()));
+  if (auto removed = platform::fs::remove_file(*path); !removed)
+    return std::unexpected(io_err(removed.error()));
   return {};
 }
 
@@ -166,10 +170,12 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
     if (!has_json_extension(entry.name)) continue;
     auto draft = read_draft_file(drafts / entry.name);
     if (!draft) return std::unexpected(std::move(draft.error()));
-    read.push_back(Read{DraftSummary{draft->draftId, draft->packageId, text_member(draft->document, "label"), draft->updatedAt},
+    read.push_back(Read{DraftSummary{draft->draftId, draft->packageId, text_member(draft->document, "label"),
+                                     draft->updatedAt},
                         entry.name});
   }
-  std::stable_sort(read.begin(), read.end(), [](const Read& a, const Read& b) { return newer(a.summary, b.summary); });
+  std::stable_sort(read.begin(), read.end(),
+                   [](const Read& a, const Read& b) { return newer(a.summary, b.summary); });
 
   std::map<std::string, std::size_t> chosen_by_family;  // family key -> index into `read`
   for (std::size_t i = 0; i < read.size(); ++i) {
@@ -188,7 +194,8 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
     // Deletion goes by the id inside the file; a file whose name merely matches that id may hold
     // another family's chosen draft, which must survive.
     if (chosen_files.contains(r.summary.draftId + ".json")) continue;
-    if (auto deleted = delete_draft(r.summary.draftId); !deleted) return std::unexpected(std::move(deleted.error()));
+    if (auto deleted = delete_draft(r.summary.draftId); !deleted)
+      return std::unexpected(std::move(deleted.error()));
   }
   for (const auto& [family, index] : chosen_by_family) chosen.push_back(read[index].summary);
   std::stable_sort(chosen.begin(), chosen.end(), newer);

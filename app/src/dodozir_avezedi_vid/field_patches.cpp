@@ -8,24 +8,22 @@ namespace dodozir_avezedi_vid {
 namespace rec = platform::record;
 using nlohmann::json;
 
-std::expected<FieldPatchIn, std::string> read_field_patch(const json& value,
-                                                          const platform::json_text::DuplicateKeys* duplicates) {
+std::expected<FieldPatchIn, std::string> read_field_patch(
+    const json& value, const platform::json_text::DuplicateKeys* duplicates) {
   FieldPatchIn patch;
   const rec::Member members[] = {
-      {{"fieldId"}, true, [&](const json& v) { return rec::assign(patch.field_id, rec::read_string(v)); }},
-      {{"valueJson"}, false,
-       [&](const json& v) { return rec::assign(patch.value_json, rec::read_optional_string(v)); }},
+      {{"fieldId"}, true, rec::into(patch.field_id, rec::read_string)},
+      {{"valueJson"}, false, rec::into(patch.value_json, rec::read_optional_string)},
   };
   const rec::RecordShape shape{.type_text = "struct FieldPatchIn",
-                               .length_text = "struct FieldPatchIn with 2 elements",
                                .context = rec::Context::direct,
                                .array_needs_all = true,
                                .duplicates = duplicates};
-  if (auto ok = rec::read_record(value, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return patch;
+  return rec::read_into(value, shape, members, patch);
 }
 
-std::expected<definition_kernel::FieldPatches, std::string> parse_patches(const std::vector<FieldPatchIn>& patches) {
+std::expected<definition_kernel::FieldPatches, std::string> parse_patches(
+    const std::vector<FieldPatchIn>& patches) {
   definition_kernel::FieldPatches map;
   for (const auto& patch : patches) {
     if (platform::text::is_blank(patch.field_id)) return std::unexpected("field_id must not be empty");

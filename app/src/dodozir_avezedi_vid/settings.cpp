@@ -11,7 +11,9 @@ namespace text = platform::text;
 
 namespace {
 
-fs::path settings_path(const fs::path& root) { return root / "settings.json"; }
+fs::path settings_path(const fs::path& root) {
+  return root / "settings.json";
+}
 
 // The parser quotes the bytes it read last, which may be part of the token.
 std::string without_quoted_input(std::string error) {
@@ -27,19 +29,15 @@ Result<VeldricSettings> read_settings(const fs::path& path) {
   if (!parsed) return std::unexpected(without_quoted_input(std::move(parsed.error())));
   VeldricSettings s;
   const record::Member members[] = {
-      {{"registryPublishToken"},
-       false,
-       [&](const json& v) { return record::assign(s.registryPublishToken, record::read_string(v)); }},
-      {{"registryUrl"}, false, [&](const json& v) { return record::assign(s.registryUrl, record::read_string(v)); }},
+      {{"registryPublishToken"}, false, record::into(s.registryPublishToken, record::read_string)},
+      {{"registryUrl"}, false, record::into(s.registryUrl, record::read_string)},
   };
   const record::RecordShape shape{
       .type_text = "struct VeldricSettings",
-      .length_text = "struct VeldricSettings with 2 elements",
       .duplicates = &parsed->duplicates,
       .unknown_key = nullptr,  // other keys are ignored
   };
-  if (auto read = record::read_record(parsed->value, shape, members); !read) return std::unexpected(read.error());
-  return s;
+  return record::read_into(parsed->value, shape, members, s);
 }
 
 }  // namespace
@@ -51,7 +49,9 @@ ordered_json VeldricSettings::to_json() const {
   return out;
 }
 
-RegistryDefaults RegistryDefaults::built_in() { return {TV_REGISTRY_ENDPOINT, TV_REGISTRY_HOME_DOMAIN}; }
+RegistryDefaults RegistryDefaults::built_in() {
+  return {TV_REGISTRY_ENDPOINT, TV_REGISTRY_HOME_DOMAIN};
+}
 
 std::string normalize_registry_url(std::string_view input, const RegistryDefaults& defaults) {
   std::string_view trimmed = text::trim(input);
@@ -79,16 +79,19 @@ Status LocalStore::save_settings(const VeldricSettings& settings, const Registry
                                normalize_registry_url(settings.registryUrl, defaults)};
   if (auto made = platform::fs::create_directories(root); !made) return std::unexpected(io_err(made.error()));
   // Created 0600 before any byte is written, and renamed over an older file of any mode.
-  auto written = platform::fs::replace_file(settings_path(root), platform::json_text::write_pretty(stored.to_json()), 0600);
+  auto written = platform::fs::replace_file(settings_path(root),
+                                            platform::json_text::write_pretty(stored.to_json()), 0600);
   if (!written) return std::unexpected(io_err(written.error()));
   return {};
 }
 
-std::string LocalStore::resolve_registry_url(const platform::env::Lookup& env, const RegistryDefaults& defaults) const {
+std::string LocalStore::resolve_registry_url(const platform::env::Lookup& env,
+                                             const RegistryDefaults& defaults) const {
   if (auto stored = load_settings(); stored && !text::is_blank(stored->registryUrl)) {
     return normalize_registry_url(stored->registryUrl, defaults);
   }
-  if (auto value = env("TARNIVO_REGISTRY_URL"); value && text::valid_utf8(*value) && !text::is_blank(*value)) {
+  if (auto value = env("TARNIVO_REGISTRY_URL");
+      value && text::valid_utf8(*value) && !text::is_blank(*value)) {
     return normalize_registry_url(*value, defaults);
   }
   return normalize_registry_url(defaults.endpoint, defaults);

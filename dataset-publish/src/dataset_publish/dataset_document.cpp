@@ -19,27 +19,19 @@ constexpr std::array<std::string_view, 2> visibility_texts = {"public-read", "or
 record::Result<PartitionMeta> read_partition(const json& value, const DuplicateKeys& duplicates) {
   PartitionMeta p;
   const record::Member members[] = {
-      {{"key"}, true, [&](const json& v) { return record::assign(p.key, record::read_string(v)); }},
-      {{"s3_uri"}, true, [&](const json& v) { return record::assign(p.s3_uri, record::read_string(v)); }},
-      {{"row_count"}, true, [&](const json& v) { return record::assign(p.row_count, record::read_u64(v)); }},
-      {{"min_ts"},
-       false,
-       [&](const json& v) { return record::assign(p.min_ts, record::read_optional_string(v)); }},
-      {{"max_ts"},
-       false,
-       [&](const json& v) { return record::assign(p.max_ts, record::read_optional_string(v)); }},
-      {{"content_hash"},
-       true,
-       [&](const json& v) { return record::assign(p.content_hash, record::read_string(v)); }},
+      {{"key"}, true, record::into(p.key, record::read_string)},
+      {{"s3_uri"}, true, record::into(p.s3_uri, record::read_string)},
+      {{"row_count"}, true, record::into(p.row_count, record::read_u64)},
+      {{"min_ts"}, false, record::into(p.min_ts, record::read_optional_string)},
+      {{"max_ts"}, false, record::into(p.max_ts, record::read_optional_string)},
+      {{"content_hash"}, true, record::into(p.content_hash, record::read_string)},
   };
   const record::RecordShape shape{
       .type_text = "struct PartitionMeta",
-      .length_text = "struct PartitionMeta with 6 elements",
       .duplicates = &duplicates,
       .unknown_key = nullptr,  // keys outside the model are ignored
   };
-  if (auto read = record::read_record(value, shape, members); !read) return std::unexpected(read.error());
-  return p;
+  return record::read_into(value, shape, members, p);
 }
 
 record::Status read_visibility(const json& value, DatasetVisibility& out) {
@@ -53,12 +45,8 @@ record::Result<DatasetDocument> read_document(const json& value, const Duplicate
   DatasetDocument d;
   auto partition = [&](const json& v) { return read_partition(v, duplicates); };
   const record::Member members[] = {
-      {{"dataset_id"},
-       true,
-       [&](const json& v) { return record::assign(d.dataset_id, record::read_string(v)); }},
-      {{"schema_version"},
-       true,
-       [&](const json& v) { return record::assign(d.schema_version, record::read_string(v)); }},
+      {{"dataset_id"}, true, record::into(d.dataset_id, record::read_string)},
+      {{"schema_version"}, true, record::into(d.schema_version, record::read_string)},
       {{"visibility"}, true, [&](const json& v) { return read_visibility(v, d.visibility); }},
       {{"partitions"},
        false,
@@ -76,12 +64,10 @@ record::Result<DatasetDocument> read_document(const json& value, const Duplicate
   };
   const record::RecordShape shape{
       .type_text = "struct DatasetDocument",
-      .length_text = "struct DatasetDocument with 5 elements",
       .duplicates = &duplicates,
       .unknown_key = nullptr,  // keys outside the model are ignored
   };
-  if (auto read = record::read_record(value, shape, members); !read) return std::unexpected(read.error());
-  return d;
+  return record::read_into(value, shape, members, d);
 }
 
 ordered_json partition_json(const PartitionMeta& p) {

@@ -58,13 +58,19 @@ Status read_object(const json& v, const RecordShape& shape, std::span<const Memb
   return {};
 }
 
+std::string too_short_text(const RecordShape& shape, std::size_t members) {
+  if (!shape.length_text.empty()) return std::string(shape.length_text);
+  return std::string(shape.type_text) + " with " + std::to_string(members) +
+         (members == 1 ? " element" : " elements");
+}
+
 Status read_array(const json& v, const RecordShape& shape, std::span<const Member> members) {
   const std::size_t count = v.size() > shape.array_offset ? v.size() - shape.array_offset : 0;
   for (std::size_t m = 0; m < members.size(); ++m) {
     if (m < count) {
       if (auto st = members[m].read(v[shape.array_offset + m]); !st) return st;
     } else if (members[m].required || shape.array_needs_all) {
-      return fail(invalid_length(count, shape.length_text));
+      return fail(invalid_length(count, too_short_text(shape, members.size())));
     }
   }
   if (count > members.size()) {

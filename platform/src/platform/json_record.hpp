@@ -129,8 +129,10 @@ struct Member {
 };
 
 struct RecordShape {
-  std::string_view type_text;    // any other JSON kind: "invalid type: {found}, expected {type_text}"
-  std::string_view length_text;  // array too short for a required member: "struct X with N elements"
+  std::string_view type_text;  // any other JSON kind: "invalid type: {found}, expected {type_text}"
+  // An array too short for a required member: "invalid length {n}, expected {length_text}". Left
+  // empty, the text is "{type_text} with N elements", N being the size of the member table.
+  std::string_view length_text;
   Context context = Context::direct;
   bool array_form = true;        // whether a JSON array lists the members in declared order
   std::size_t array_offset = 0;  // array elements before the members (a tag); counts exclude them
@@ -151,12 +153,31 @@ struct RecordShape {
 // declared order. Array form: elements read in order, then the length is checked.
 Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members);
 
+// Reads a whole record whose member readers fill `record`, and hands the filled record out.
+template <class T>
+Result<T> read_into(const json& v, const RecordShape& shape, std::span<const Member> members, T& record) {
+  if (auto st = read_record(v, shape, members); !st) return std::unexpected(std::move(st.error()));
+  return std::move(record);
+}
+
 // Stores a read value into `target`, passing an error on.
 template <class T, class U>
 Status assign(T& target, Result<U>&& r) {
   if (!r) return std::unexpected(std::move(r.error()));
   target = std::move(*r);
   return {};
+}
+
+// A member table entry's reader that stores what `read` gives into `target`:
+//   {{"from"}, true, rec::into(edge.from, rec::read_string)}
+template <class T, class F>
+std::function<Status(const json&)> into(T& target, F read) {
+  return [&target, read](const json& x) { return assign(target, read(x)); };
+}
+// The same for an optional member: null leaves it absent.
+template <class T, class F>
+std::function<Status(const json&)> into_optional(T& target, F read) {
+  return [&target, read](const json& x) { return assign(target, read_optional(x, read)); };
 }
 
 }  // namespace platform::record

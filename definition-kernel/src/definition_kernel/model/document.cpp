@@ -15,26 +15,23 @@ using model_records::put_nonempty;
 using model_records::put_optional;
 
 // Every record of a document is read straight from it: the direct context.
-rec::RecordShape direct_shape(std::string_view type_text, std::string_view length_text) {
-  return model_records::record_shape(type_text, length_text, rec::Context::direct);
+rec::RecordShape direct_shape(std::string_view type_text) {
+  return model_records::record_shape(type_text, rec::Context::direct);
 }
 
 // Only an object, and every key besides the name is a parameter.
 Result<Capability> read_capability(const json& v) {
   Capability capability;
   const rec::Member members[] = {
-      {{"capability"},
-       true,
-       [&](const json& x) { return rec::assign(capability.capability, rec::read_string(x)); }},
+      {{"capability"}, true, rec::into(capability.capability, rec::read_string)},
   };
-  auto shape = direct_shape("struct Capability", "");
+  auto shape = direct_shape("struct Capability");
   shape.array_form = false;
   shape.unknown_key = [&](const std::string& key, const json& x) -> rec::Status {
     capability.params[key] = x;
     return {};
   };
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return capability;
+  return rec::read_into(v, shape, members, capability);
 }
 
 Result<std::vector<Capability>> read_capabilities(const json& v) {
@@ -48,64 +45,43 @@ Result<std::vector<Rule>> read_rules(const json& v) {
 Result<CreateAffordance> read_create_affordance(const json& v) {
   CreateAffordance affordance;
   const rec::Member members[] = {
-      {{"id"}, true, [&](const json& x) { return rec::assign(affordance.id, rec::read_string(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(affordance.label, rec::read_optional_string(x)); }},
+      {{"id"}, true, rec::into(affordance.id, rec::read_string)},
+      {{"label"}, false, rec::into(affordance.label, rec::read_optional_string)},
   };
-  const auto shape = direct_shape("struct CreateAffordance", "struct CreateAffordance with 2 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return affordance;
+  const auto shape = direct_shape("struct CreateAffordance");
+  return rec::read_into(v, shape, members, affordance);
 }
 
 Result<ThingAppearance> read_appearance(const json& v) {
   ThingAppearance appearance;
   const rec::Member members[] = {
-      {{"title"},
-       false,
-       [&](const json& x) { return rec::assign(appearance.title, rec::read_string_list(x)); }},
-      {{"subtitle"},
-       false,
-       [&](const json& x) { return rec::assign(appearance.subtitle, rec::read_string_list(x)); }},
+      {{"title"}, false, rec::into(appearance.title, rec::read_string_list)},
+      {{"subtitle"}, false, rec::into(appearance.subtitle, rec::read_string_list)},
   };
-  const auto shape = direct_shape("struct ThingAppearance", "struct ThingAppearance with 2 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return appearance;
+  const auto shape = direct_shape("struct ThingAppearance");
+  return rec::read_into(v, shape, members, appearance);
 }
 
 Result<FieldDef> read_field_def(const json& v) {
   FieldDef field;
   const rec::Member members[] = {
-      {{"fieldId"}, true, [&](const json& x) { return rec::assign(field.fieldId, rec::read_string(x)); }},
-      {{"uses"}, false, [&](const json& x) { return rec::assign(field.uses, rec::read_optional_string(x)); }},
-      {{"shape"},
-       false,
-       [&](const json& x) { return rec::assign(field.shape, rec::read_optional(x, read_shape)); }},
-      {{"rules"}, false, [&](const json& x) { return rec::assign(field.rules, read_rules(x)); }},
-      {{"capabilities"},
-       false,
-       [&](const json& x) { return rec::assign(field.capabilities, read_capabilities(x)); }},
-      {{"options"},
-       false,
-       [&](const json& x) {
-         return rec::assign(field.options, rec::read_optional(x, rec::read_value_list));
-       }},
-      {{"required"},
-       false,
-       [&](const json& x) { return rec::assign(field.required, rec::read_optional(x, rec::read_bool)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(field.label, rec::read_optional_string(x)); }},
-      {{"help"}, false, [&](const json& x) { return rec::assign(field.help, rec::read_optional_string(x)); }},
+      {{"fieldId"}, true, rec::into(field.fieldId, rec::read_string)},
+      {{"uses"}, false, rec::into(field.uses, rec::read_optional_string)},
+      {{"shape"}, false, rec::into_optional(field.shape, read_shape)},
+      {{"rules"}, false, rec::into(field.rules, read_rules)},
+      {{"capabilities"}, false, rec::into(field.capabilities, read_capabilities)},
+      {{"options"}, false, rec::into_optional(field.options, rec::read_value_list)},
+      {{"required"}, false, rec::into_optional(field.required, rec::read_bool)},
+      {{"label"}, false, rec::into(field.label, rec::read_optional_string)},
+      {{"help"}, false, rec::into(field.help, rec::read_optional_string)},
   };
-  const auto shape = direct_shape("struct FieldDef", "struct FieldDef with 9 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return field;
+  const auto shape = direct_shape("struct FieldDef");
+  return rec::read_into(v, shape, members, field);
 }
 
 // Documents are objects (checked by the dispatch), so the two top-level records have no array form.
 rec::RecordShape document_shape(std::string_view type_text) {
-  auto shape = direct_shape(type_text, "");
+  auto shape = direct_shape(type_text);
   shape.array_form = false;
   return shape;
 }
@@ -113,13 +89,11 @@ rec::RecordShape document_shape(std::string_view type_text) {
 Result<ThingTypeVersion> read_thing_type(const json& v) {
   ThingTypeVersion thing;
   const rec::Member members[] = {
-      {{"id"}, true, [&](const json& x) { return rec::assign(thing.id, rec::read_string(x)); }},
+      {{"id"}, true, rec::into(thing.id, rec::read_string)},
       {{"fields"},
        false,
        [&](const json& x) { return rec::assign(thing.fields, rec::read_list(x, read_field_def)); }},
-      {{"capabilities"},
-       false,
-       [&](const json& x) { return rec::assign(thing.capabilities, read_capabilities(x)); }},
+      {{"capabilities"}, false, rec::into(thing.capabilities, read_capabilities)},
       {{"create_affordances"},
        false,
        [&](const json& x) {
@@ -128,39 +102,23 @@ Result<ThingTypeVersion> read_thing_type(const json& v) {
       {{"flowGuides"},
        false,
        [&](const json& x) { return rec::assign(thing.flowGuides, rec::read_list(x, read_flow_guide)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(thing.label, rec::read_optional_string(x)); }},
-      {{"appearance"},
-       false,
-       [&](const json& x) { return rec::assign(thing.appearance, rec::read_optional(x, read_appearance)); }},
+      {{"label"}, false, rec::into(thing.label, rec::read_optional_string)},
+      {{"appearance"}, false, rec::into_optional(thing.appearance, read_appearance)},
   };
-  if (auto ok = rec::read_record(v, document_shape("struct ThingTypeVersion"), members); !ok) {
-    return std::unexpected(std::move(ok.error()));
-  }
-  return thing;
+  return rec::read_into(v, document_shape("struct ThingTypeVersion"), members, thing);
 }
 
 Result<FieldProfileVersion> read_field_profile(const json& v) {
   FieldProfileVersion profile;
   const rec::Member members[] = {
-      {{"id"}, true, [&](const json& x) { return rec::assign(profile.id, rec::read_string(x)); }},
-      {{"shape"}, true, [&](const json& x) { return rec::assign(profile.shape, read_shape(x)); }},
-      {{"rules"}, false, [&](const json& x) { return rec::assign(profile.rules, read_rules(x)); }},
-      {{"capabilities"},
-       false,
-       [&](const json& x) { return rec::assign(profile.capabilities, read_capabilities(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(profile.label, rec::read_optional_string(x)); }},
-      {{"help"},
-       false,
-       [&](const json& x) { return rec::assign(profile.help, rec::read_optional_string(x)); }},
+      {{"id"}, true, rec::into(profile.id, rec::read_string)},
+      {{"shape"}, true, rec::into(profile.shape, read_shape)},
+      {{"rules"}, false, rec::into(profile.rules, read_rules)},
+      {{"capabilities"}, false, rec::into(profile.capabilities, read_capabilities)},
+      {{"label"}, false, rec::into(profile.label, rec::read_optional_string)},
+      {{"help"}, false, rec::into(profile.help, rec::read_optional_string)},
   };
-  if (auto ok = rec::read_record(v, document_shape("struct FieldProfileVersion"), members); !ok) {
-    return std::unexpected(std::move(ok.error()));
-  }
-  return profile;
+  return rec::read_into(v, document_shape("struct FieldProfileVersion"), members, profile);
 }
 
 // Reads `v` as one document variant, putting the variant's prefix before a reading error.

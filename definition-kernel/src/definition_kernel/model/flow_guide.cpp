@@ -18,8 +18,8 @@ using model_records::put_optional;
 constexpr std::string_view edge_kind_names[] = {"always", "choice"};
 
 // Guides, edges and layout are read straight from the document: the direct context.
-rec::RecordShape direct_shape(std::string_view type_text, std::string_view length_text) {
-  return model_records::record_shape(type_text, length_text, rec::Context::direct);
+rec::RecordShape direct_shape(std::string_view type_text) {
+  return model_records::record_shape(type_text, rec::Context::direct);
 }
 
 Result<FlowEdgeKind> read_edge_kind(const json& v) {
@@ -31,52 +31,42 @@ Result<FlowEdgeKind> read_edge_kind(const json& v) {
 Result<FlowEdge> read_edge(const json& v) {
   FlowEdge edge;
   const rec::Member members[] = {
-      {{"from"}, true, [&](const json& x) { return rec::assign(edge.from, rec::read_string(x)); }},
-      {{"to"}, true, [&](const json& x) { return rec::assign(edge.to, rec::read_string(x)); }},
-      {{"kind"}, true, [&](const json& x) { return rec::assign(edge.kind, read_edge_kind(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(edge.label, rec::read_optional_string(x)); }},
+      {{"from"}, true, rec::into(edge.from, rec::read_string)},
+      {{"to"}, true, rec::into(edge.to, rec::read_string)},
+      {{"kind"}, true, rec::into(edge.kind, read_edge_kind)},
+      {{"label"}, false, rec::into(edge.label, rec::read_optional_string)},
   };
-  if (auto ok =
-          rec::read_record(v, direct_shape("struct FlowEdge", "struct FlowEdge with 4 elements"), members);
-      !ok) {
-    return std::unexpected(std::move(ok.error()));
-  }
-  return edge;
+  return rec::read_into(v, direct_shape("struct FlowEdge"), members, edge);
 }
 
 Result<RoleIncompatibility> read_role_pair(const json& v) {
   RoleIncompatibility pair;
   const rec::Member members[] = {
-      {{"a"}, true, [&](const json& x) { return rec::assign(pair.a, rec::read_string(x)); }},
-      {{"b"}, true, [&](const json& x) { return rec::assign(pair.b, rec::read_string(x)); }},
+      {{"a"}, true, rec::into(pair.a, rec::read_string)},
+      {{"b"}, true, rec::into(pair.b, rec::read_string)},
   };
-  const auto shape = direct_shape("struct RoleIncompatibility", "struct RoleIncompatibility with 2 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return pair;
+  const auto shape = direct_shape("struct RoleIncompatibility");
+  return rec::read_into(v, shape, members, pair);
 }
 
 Result<LayoutPoint> read_point(const json& v) {
   LayoutPoint point;
   const rec::Member members[] = {
-      {{"x"}, true, [&](const json& x) { return rec::assign(point.x, rec::read_f64(x)); }},
-      {{"y"}, true, [&](const json& x) { return rec::assign(point.y, rec::read_f64(x)); }},
+      {{"x"}, true, rec::into(point.x, rec::read_f64)},
+      {{"y"}, true, rec::into(point.y, rec::read_f64)},
   };
-  const auto shape = direct_shape("struct LayoutPoint", "struct LayoutPoint with 2 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return point;
+  const auto shape = direct_shape("struct LayoutPoint");
+  return rec::read_into(v, shape, members, point);
 }
 
 Result<FieldLayout> read_field_layout(const json& v) {
   FieldLayout layout;
   const rec::Member members[] = {
-      {{"stepId"}, true, [&](const json& x) { return rec::assign(layout.stepId, rec::read_string(x)); }},
-      {{"order"}, true, [&](const json& x) { return rec::assign(layout.order, rec::read_u32(x)); }},
+      {{"stepId"}, true, rec::into(layout.stepId, rec::read_string)},
+      {{"order"}, true, rec::into(layout.order, rec::read_u32)},
   };
-  const auto shape = direct_shape("struct FieldLayout", "struct FieldLayout with 2 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return layout;
+  const auto shape = direct_shape("struct FieldLayout");
+  return rec::read_into(v, shape, members, layout);
 }
 
 Result<FlowGuideLayout> read_layout(const json& v) {
@@ -89,9 +79,8 @@ Result<FlowGuideLayout> read_layout(const json& v) {
        false,
        [&](const json& x) { return rec::assign(layout.fields, rec::read_map(x, read_field_layout)); }},
   };
-  const auto shape = direct_shape("struct FlowGuideLayout", "struct FlowGuideLayout with 2 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return layout;
+  const auto shape = direct_shape("struct FlowGuideLayout");
+  return rec::read_into(v, shape, members, layout);
 }
 
 template <class T, class F>
@@ -136,11 +125,9 @@ std::string_view edge_kind_text(FlowEdgeKind kind) {
 Result<FlowGuide> read_flow_guide(const json& v) {
   FlowGuide guide;
   const rec::Member members[] = {
-      {{"id"}, true, [&](const json& x) { return rec::assign(guide.id, rec::read_string(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(guide.label, rec::read_optional_string(x)); }},
-      {{"roles"}, false, [&](const json& x) { return rec::assign(guide.roles, rec::read_string_list(x)); }},
+      {{"id"}, true, rec::into(guide.id, rec::read_string)},
+      {{"label"}, false, rec::into(guide.label, rec::read_optional_string)},
+      {{"roles"}, false, rec::into(guide.roles, rec::read_string_list)},
       {{"incompatibleRoles"},
        false,
        [&](const json& x) {
@@ -152,13 +139,10 @@ Result<FlowGuide> read_flow_guide(const json& v) {
       {{"edges"},
        false,
        [&](const json& x) { return rec::assign(guide.edges, rec::read_list(x, read_edge)); }},
-      {{"layout"},
-       false,
-       [&](const json& x) { return rec::assign(guide.layout, rec::read_optional(x, read_layout)); }},
+      {{"layout"}, false, rec::into_optional(guide.layout, read_layout)},
   };
-  const auto shape = direct_shape("struct FlowGuide", "struct FlowGuide with 7 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return guide;
+  const auto shape = direct_shape("struct FlowGuide");
+  return rec::read_into(v, shape, members, guide);
 }
 
 json write_flow_guide(const FlowGuide& guide) {

@@ -22,8 +22,8 @@ constexpr std::string_view mode_names[] = {"fireAndForget", "oneWay", "wait"};
 constexpr std::string_view op_key[] = {"op"};
 
 // A step's contents are read from the buffered step, hence the nested context throughout.
-rec::RecordShape contents_shape(std::string_view type_text, std::string_view length_text) {
-  return model_records::record_shape(type_text, length_text, rec::Context::nested);
+rec::RecordShape contents_shape(std::string_view type_text) {
+  return model_records::record_shape(type_text, rec::Context::nested);
 }
 
 Result<FormBoxTriggerMode> read_trigger_mode(const json& v) {
@@ -35,33 +35,23 @@ Result<FormBoxTriggerMode> read_trigger_mode(const json& v) {
 Result<FormBoxTrigger> read_trigger(const json& v) {
   FormBoxTrigger trigger;
   const rec::Member members[] = {
-      {{"definitionId"},
-       true,
-       [&](const json& x) { return rec::assign(trigger.definitionId, rec::read_string(x)); }},
-      {{"mode"}, true, [&](const json& x) { return rec::assign(trigger.mode, read_trigger_mode(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(trigger.label, rec::read_optional_string(x)); }},
+      {{"definitionId"}, true, rec::into(trigger.definitionId, rec::read_string)},
+      {{"mode"}, true, rec::into(trigger.mode, read_trigger_mode)},
+      {{"label"}, false, rec::into(trigger.label, rec::read_optional_string)},
   };
-  const auto shape = contents_shape("struct FormBoxTrigger", "struct FormBoxTrigger with 3 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return trigger;
+  const auto shape = contents_shape("struct FormBoxTrigger");
+  return rec::read_into(v, shape, members, trigger);
 }
 
 Result<FlowDecision> read_decision(const json& v) {
   FlowDecision decision;
   const rec::Member members[] = {
-      {{"id"}, true, [&](const json& x) { return rec::assign(decision.id, rec::read_string(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(decision.label, rec::read_optional_string(x)); }},
-      {{"transitionTo"},
-       false,
-       [&](const json& x) { return rec::assign(decision.transitionTo, rec::read_optional_string(x)); }},
+      {{"id"}, true, rec::into(decision.id, rec::read_string)},
+      {{"label"}, false, rec::into(decision.label, rec::read_optional_string)},
+      {{"transitionTo"}, false, rec::into(decision.transitionTo, rec::read_optional_string)},
   };
-  const auto shape = contents_shape("struct FlowDecision", "struct FlowDecision with 3 elements");
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return decision;
+  const auto shape = contents_shape("struct FlowDecision");
+  return rec::read_into(v, shape, members, decision);
 }
 
 Result<std::optional<std::uint32_t>> read_count(const json& v) {
@@ -71,7 +61,7 @@ Result<std::optional<std::uint32_t>> read_count(const json& v) {
 // Reads the members after the op. No step has a required member, so no length text is needed.
 template <class Kind>
 Result<FlowStep> read_contents(const json& v, Kind& kind, std::span<const rec::Member> members) {
-  auto shape = contents_shape("internally tagged enum FlowStep", "");
+  auto shape = contents_shape("internally tagged enum FlowStep");
   shape.array_offset = 1;
   shape.skip_keys = op_key;
   if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
@@ -81,36 +71,32 @@ Result<FlowStep> read_contents(const json& v, Kind& kind, std::span<const rec::M
 Result<FlowStep> read_collect_fields(const json& v) {
   CollectFields box;
   const rec::Member members[] = {
-      {{"id"}, false, [&](const json& x) { return rec::assign(box.id, rec::read_optional_string(x)); }},
-      {{"fields"}, false, [&](const json& x) { return rec::assign(box.fields, rec::read_string_list(x)); }},
+      {{"id"}, false, rec::into(box.id, rec::read_optional_string)},
+      {{"fields"}, false, rec::into(box.fields, rec::read_string_list)},
       {{"show"},
        false,
        [&](const json& x) { return rec::assign(box.show, rec::read_list(x, read_known_ref)); }},
       {{"prefill"},
        false,
        [&](const json& x) { return rec::assign(box.prefill, rec::read_list(x, read_known_prefill)); }},
-      {{"layoutOrder"},
-       false,
-       [&](const json& x) { return rec::assign(box.layoutOrder, rec::read_string_list(x)); }},
-      {{"label"}, false, [&](const json& x) { return rec::assign(box.label, rec::read_optional_string(x)); }},
-      {{"role"}, false, [&](const json& x) { return rec::assign(box.role, rec::read_optional_string(x)); }},
-      {{"publish"}, false, [&](const json& x) { return rec::assign(box.publish, rec::read_bool(x)); }},
-      {{"unpublish"}, false, [&](const json& x) { return rec::assign(box.unpublish, rec::read_bool(x)); }},
+      {{"layoutOrder"}, false, rec::into(box.layoutOrder, rec::read_string_list)},
+      {{"label"}, false, rec::into(box.label, rec::read_optional_string)},
+      {{"role"}, false, rec::into(box.role, rec::read_optional_string)},
+      {{"publish"}, false, rec::into(box.publish, rec::read_bool)},
+      {{"unpublish"}, false, rec::into(box.unpublish, rec::read_bool)},
       {{"assignmentStrategy", "assignment-strategy"},
        false,
-       [&](const json& x) { return rec::assign(box.assignmentStrategy, rec::read_optional_string(x)); }},
+       rec::into(box.assignmentStrategy, rec::read_optional_string)},
       {{"chooseMin", "choose-min", "unlockNumber", "unlock-number"},
        false,
-       [&](const json& x) { return rec::assign(box.chooseMin, read_count(x)); }},
-      {{"chooseMax", "choose-max", "maxNumber", "max-number"},
-       false,
-       [&](const json& x) { return rec::assign(box.chooseMax, read_count(x)); }},
+       rec::into(box.chooseMin, read_count)},
+      {{"chooseMax", "choose-max", "maxNumber", "max-number"}, false, rec::into(box.chooseMax, read_count)},
       {{"continueAmount", "continue-amount", "enableNumber", "enable-number"},
        false,
-       [&](const json& x) { return rec::assign(box.continueAmount, read_count(x)); }},
+       rec::into(box.continueAmount, read_count)},
       {{"cancelAmount", "cancel-amount", "cancelNumber", "cancel-number"},
        false,
-       [&](const json& x) { return rec::assign(box.cancelAmount, read_count(x)); }},
+       rec::into(box.cancelAmount, read_count)},
       {{"triggers"},
        false,
        [&](const json& x) { return rec::assign(box.triggers, rec::read_list(x, read_trigger)); }},
@@ -121,10 +107,8 @@ Result<FlowStep> read_collect_fields(const json& v) {
 Result<FlowStep> read_decide_next_step(const json& v) {
   DecideNextStep step;
   const rec::Member members[] = {
-      {{"id"}, false, [&](const json& x) { return rec::assign(step.id, rec::read_optional_string(x)); }},
-      {{"label"},
-       false,
-       [&](const json& x) { return rec::assign(step.label, rec::read_optional_string(x)); }},
+      {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
+      {{"label"}, false, rec::into(step.label, rec::read_optional_string)},
       {{"options"},
        false,
        [&](const json& x) { return rec::assign(step.options, rec::read_list(x, read_decision)); }},
@@ -135,10 +119,8 @@ Result<FlowStep> read_decide_next_step(const json& v) {
 Result<FlowStep> read_apply_subject_change(const json& v) {
   ApplySubjectChange step;
   const rec::Member members[] = {
-      {{"id"}, false, [&](const json& x) { return rec::assign(step.id, rec::read_optional_string(x)); }},
-      {{"transitionTo", "transition-to"},
-       false,
-       [&](const json& x) { return rec::assign(step.transitionTo, rec::read_optional_string(x)); }},
+      {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
+      {{"transitionTo", "transition-to"}, false, rec::into(step.transitionTo, rec::read_optional_string)},
   };
   return read_contents(v, step, members);
 }

@@ -25,31 +25,25 @@ Result<KnownFreshness> read_freshness(const json& v) {
 Result<KnownRef> read_known_ref(const json& v) {
   KnownRef ref;
   const rec::Member members[] = {
-      {{"process"}, true, [&](const json& x) { return rec::assign(ref.process, rec::read_string(x)); }},
-      {{"flow"}, true, [&](const json& x) { return rec::assign(ref.flow, rec::read_string(x)); }},
-      {{"field"}, true, [&](const json& x) { return rec::assign(ref.field, rec::read_string(x)); }},
-      {{"path"}, false, [&](const json& x) { return rec::assign(ref.path, rec::read_optional_string(x)); }},
-      {{"freshness"}, false, [&](const json& x) { return rec::assign(ref.freshness, read_freshness(x)); }},
+      {{"process"}, true, rec::into(ref.process, rec::read_string)},
+      {{"flow"}, true, rec::into(ref.flow, rec::read_string)},
+      {{"field"}, true, rec::into(ref.field, rec::read_string)},
+      {{"path"}, false, rec::into(ref.path, rec::read_optional_string)},
+      {{"freshness"}, false, rec::into(ref.freshness, read_freshness)},
   };
-  const auto shape =
-      model_records::record_shape("struct KnownRef", "struct KnownRef with 5 elements", rec::Context::nested);
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return ref;
+  const auto shape = model_records::record_shape("struct KnownRef", rec::Context::nested);
+  return rec::read_into(v, shape, members, ref);
 }
 
 Result<KnownPrefill> read_known_prefill(const json& v) {
   KnownPrefill prefill;
   const rec::Member members[] = {
-      {{"target"}, true, [&](const json& x) { return rec::assign(prefill.target, rec::read_string(x)); }},
-      {{"from"}, true, [&](const json& x) { return rec::assign(prefill.from, read_known_ref(x)); }},
-      {{"onlyIfEmpty"},
-       false,
-       [&](const json& x) { return rec::assign(prefill.onlyIfEmpty, rec::read_bool(x)); }},
+      {{"target"}, true, rec::into(prefill.target, rec::read_string)},
+      {{"from"}, true, rec::into(prefill.from, read_known_ref)},
+      {{"onlyIfEmpty"}, false, rec::into(prefill.onlyIfEmpty, rec::read_bool)},
   };
-  const auto shape = model_records::record_shape("struct KnownPrefill", "struct KnownPrefill with 3 elements",
-                                                 rec::Context::nested);
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return prefill;
+  const auto shape = model_records::record_shape("struct KnownPrefill", rec::Context::nested);
+  return rec::read_into(v, shape, members, prefill);
 }
 
 json write_known_ref(const KnownRef& ref) {

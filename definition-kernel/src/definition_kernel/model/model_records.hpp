@@ -13,14 +13,10 @@ namespace definition_kernel::model_records {
 
 using json = nlohmann::json;
 
-// The texts and context of a record with an array form and no key of its own beside its members.
-inline platform::record::RecordShape record_shape(std::string_view type_text, std::string_view length_text,
+// A record with an array form and no key of its own beside its members, read in `context`.
+inline platform::record::RecordShape record_shape(std::string_view type_text,
                                                   platform::record::Context context) {
-  platform::record::RecordShape shape;
-  shape.type_text = type_text;
-  shape.length_text = length_text;
-  shape.context = context;
-  return shape;
+  return {.type_text = type_text, .context = context};
 }
 
 // Writing: members that are left out when absent or empty.

@@ -42,29 +42,22 @@ Result<EnforcementLevel> read_level(const json& v) {
 
 Result<Rule> read_rule(const json& v) {
   Rule rule;
-  // An optional member: null means absent, any other value goes to `read`.
-  auto optional = [](auto& target, auto read) {
-    return [&target, read](const json& m) { return rec::assign(target, rec::read_optional(m, read)); };
-  };
   // Declared order: also the order of the array form.
   const rec::Member members[] = {
-      {{"rule"}, true, [&](const json& m) { return rec::assign(rule.rule, rec::read_string(m)); }},
-      {{"level"}, false, [&](const json& m) { return rec::assign(rule.level, read_level(m)); }},
-      {{"path"}, false, optional(rule.path, rec::read_string)},
-      {{"value"}, false, optional(rule.value, any_value)},
-      {{"exclusive"}, false, optional(rule.exclusive, rec::read_bool)},
-      {{"min"}, false, optional(rule.min, rec::read_i64)},
-      {{"max"}, false, optional(rule.max, rec::read_i64)},
-      {{"pattern"}, false, optional(rule.pattern, rec::read_string)},
-      {{"options"}, false, optional(rule.options, rec::read_value_list)},
-      {{"definition"}, false, optional(rule.definition, rec::read_string)},
-      {{"field"}, false, optional(rule.field, rec::read_string)},
+      {{"rule"}, true, rec::into(rule.rule, rec::read_string)},
+      {{"level"}, false, rec::into(rule.level, read_level)},
+      {{"path"}, false, rec::into_optional(rule.path, rec::read_string)},
+      {{"value"}, false, rec::into_optional(rule.value, any_value)},
+      {{"exclusive"}, false, rec::into_optional(rule.exclusive, rec::read_bool)},
+      {{"min"}, false, rec::into_optional(rule.min, rec::read_i64)},
+      {{"max"}, false, rec::into_optional(rule.max, rec::read_i64)},
+      {{"pattern"}, false, rec::into_optional(rule.pattern, rec::read_string)},
+      {{"options"}, false, rec::into_optional(rule.options, rec::read_value_list)},
+      {{"definition"}, false, rec::into_optional(rule.definition, rec::read_string)},
+      {{"field"}, false, rec::into_optional(rule.field, rec::read_string)},
   };
-  rec::RecordShape form;
-  form.type_text = "struct Rule";
-  form.length_text = "struct Rule with 11 elements";
-  if (auto read = rec::read_record(v, form, members); !read) return std::unexpected(std::move(read.error()));
-  return rule;
+  const rec::RecordShape form{.type_text = "struct Rule"};
+  return rec::read_into(v, form, members, rule);
 }
 
 json write_rule(const Rule& rule) {

@@ -8,17 +8,16 @@ namespace definition_kernel {
 
 Result<BikeShopPack> read_bike_shop_pack(const json& v, const DuplicateKeys* duplicates) {
   using platform::record::assign;
+  using platform::record::into;
   using platform::record::read_string;
   using platform::record::read_string_list;
   BikeShopPack out;
   const platform::record::Member members[] = {
       {{"pack"}, true, [&](const json& x) { return assign(out.pack, read_pack_meta(x, duplicates)); }},
-      {{"unitTypeId"}, true, [&](const json& x) { return assign(out.unitTypeId, read_string(x)); }},
-      {{"labourHourId"}, true, [&](const json& x) { return assign(out.labourHourId, read_string(x)); }},
-      {{"euroId"}, true, [&](const json& x) { return assign(out.euroId, read_string(x)); }},
-      {{"sharedCommoditySlugs"},
-       true,
-       [&](const json& x) { return assign(out.sharedCommoditySlugs, read_string_list(x)); }},
+      {{"unitTypeId"}, true, into(out.unitTypeId, read_string)},
+      {{"labourHourId"}, true, into(out.labourHourId, read_string)},
+      {{"euroId"}, true, into(out.euroId, read_string)},
+      {{"sharedCommoditySlugs"}, true, into(out.sharedCommoditySlugs, read_string_list)},
       {{"partCommodities"},
        true,
        [&](const json& x) {
@@ -29,18 +28,11 @@ Result<BikeShopPack> read_bike_shop_pack(const json& v, const DuplicateKeys* dup
        [&](const json& x) {
          return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
        }},
-      {{"unitSeedSymbols"},
-       true,
-       [&](const json& x) { return assign(out.unitSeedSymbols, read_string_list(x)); }},
-      {{"extraEnableIds"},
-       true,
-       [&](const json& x) { return assign(out.extraEnableIds, read_string_list(x)); }},
-      {{"documents"},
-       true,
-       [&](const json& x) { return assign(out.documents, platform::record::read_value_list(x)); }},
+      {{"unitSeedSymbols"}, true, into(out.unitSeedSymbols, read_string_list)},
+      {{"extraEnableIds"}, true, into(out.extraEnableIds, read_string_list)},
+      {{"documents"}, true, into(out.documents, platform::record::read_value_list)},
   };
-  return read_pack_record(v, "struct BikeShopPack", "struct BikeShopPack with 10 elements", duplicates,
-                          members, out);
+  return read_pack_record(v, "struct BikeShopPack", duplicates, members, out);
 }
 
 namespace bike_shop_pack {

@@ -6,6 +6,7 @@ namespace definition_kernel {
 namespace {
 
 using platform::record::assign;
+using platform::record::into;
 using platform::record::Member;
 using platform::record::read_string;
 
@@ -38,13 +39,9 @@ Result<CommunityPack> read_community_pack(const json& v, const DuplicateKeys* du
   CommunityPack out;
   const Member members[] = {
       {{"pack"}, true, [&](const json& x) { return assign(out.pack, read_pack_meta(x, duplicates)); }},
-      {{"unitTypeId"}, true, [&](const json& x) { return assign(out.unitTypeId, read_string(x)); }},
-      {{"measuredQuantityId"},
-       true,
-       [&](const json& x) { return assign(out.measuredQuantityId, read_string(x)); }},
-      {{"commodityVersion"},
-       true,
-       [&](const json& x) { return assign(out.commodityVersion, read_string(x)); }},
+      {{"unitTypeId"}, true, into(out.unitTypeId, read_string)},
+      {{"measuredQuantityId"}, true, into(out.measuredQuantityId, read_string)},
+      {{"commodityVersion"}, true, into(out.commodityVersion, read_string)},
       {{"unitSeeds"},
        true,
        [&](const json& x) { return assign(out.unitSeeds, read_rows(x, duplicates, read_unit_seed)); }},
@@ -52,8 +49,7 @@ Result<CommunityPack> read_community_pack(const json& v, const DuplicateKeys* du
        true,
        [&](const json& x) { return assign(out.commodities, read_rows(x, duplicates, read_commodity_row)); }},
   };
-  return read_pack_record(v, "struct CommunityPack", "struct CommunityPack with 6 elements", duplicates,
-                          members, out);
+  return read_pack_record(v, "struct CommunityPack", duplicates, members, out);
 }
 
 std::vector<std::string> CommunityPack::member_ids() const {

@@ -32,22 +32,20 @@ const CommodityRow* find_row(std::span<const CommodityRow> rows, std::string_vie
 
 Result<LocalPieShopPack> read_local_pie_shop_pack(const json& v, const DuplicateKeys* duplicates) {
   using platform::record::assign;
+  using platform::record::into;
   using platform::record::read_string_list;
   LocalPieShopPack out;
   const platform::record::Member members[] = {
       {{"pack"}, true, [&](const json& x) { return assign(out.pack, read_pack_meta(x, duplicates)); }},
-      {{"sharedCommoditySlugs"},
-       true,
-       [&](const json& x) { return assign(out.sharedCommoditySlugs, read_string_list(x)); }},
+      {{"sharedCommoditySlugs"}, true, into(out.sharedCommoditySlugs, read_string_list)},
       {{"pieCommodities"},
        true,
        [&](const json& x) {
          return assign(out.pieCommodities, read_rows(x, duplicates, read_commodity_row));
        }},
-      {{"processIds"}, true, [&](const json& x) { return assign(out.processIds, read_string_list(x)); }},
+      {{"processIds"}, true, into(out.processIds, read_string_list)},
   };
-  return read_pack_record(v, "struct LocalPieShopPack", "struct LocalPieShopPack with 4 elements", duplicates,
-                          members, out);
+  return read_pack_record(v, "struct LocalPieShopPack", duplicates, members, out);
 }
 
 namespace local_pie_shop_pack {

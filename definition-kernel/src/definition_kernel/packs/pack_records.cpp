@@ -8,6 +8,7 @@ namespace definition_kernel {
 namespace {
 
 using platform::record::assign;
+using platform::record::into;
 using platform::record::Member;
 using platform::record::read_optional;
 using platform::record::read_optional_string;
@@ -19,29 +20,23 @@ using platform::record::read_string_list;
 Result<PackMeta> read_pack_meta(const json& v, const DuplicateKeys* duplicates) {
   PackMeta out;
   const Member members[] = {
-      {{"id"}, true, [&](const json& x) { return assign(out.id, read_string(x)); }},
-      {{"label"}, true, [&](const json& x) { return assign(out.label, read_string(x)); }},
-      {{"description"},
-       false,
-       [&](const json& x) { return assign(out.description, read_optional_string(x)); }},
+      {{"id"}, true, into(out.id, read_string)},
+      {{"label"}, true, into(out.label, read_string)},
+      {{"description"}, false, into(out.description, read_optional_string)},
   };
-  return read_pack_record(v, "struct PackMeta", "struct PackMeta with 3 elements", duplicates, members, out);
+  return read_pack_record(v, "struct PackMeta", duplicates, members, out);
 }
 
 Result<CommodityRow> read_commodity_row(const json& v, const DuplicateKeys* duplicates) {
   CommodityRow out;
   const Member members[] = {
-      {{"slug"}, true, [&](const json& x) { return assign(out.slug, read_string(x)); }},
-      {{"label"}, true, [&](const json& x) { return assign(out.label, read_string(x)); }},
-      {{"category"}, true, [&](const json& x) { return assign(out.category, read_string(x)); }},
-      {{"defaultUnit"}, true, [&](const json& x) { return assign(out.defaultUnit, read_string(x)); }},
-      {{"allowedUnits"}, true, [&](const json& x) { return assign(out.allowedUnits, read_string_list(x)); }},
-      {{"defaultPackaging"},
-       false,
-       [&](const json& x) { return assign(out.defaultPackaging, read_optional_string(x)); }},
-      {{"allowedPackaging"},
-       false,
-       [&](const json& x) { return assign(out.allowedPackaging, read_optional(x, read_string_list)); }},
+      {{"slug"}, true, into(out.slug, read_string)},
+      {{"label"}, true, into(out.label, read_string)},
+      {{"category"}, true, into(out.category, read_string)},
+      {{"defaultUnit"}, true, into(out.defaultUnit, read_string)},
+      {{"allowedUnits"}, true, into(out.allowedUnits, read_string_list)},
+      {{"defaultPackaging"}, false, into(out.defaultPackaging, read_optional_string)},
+      {{"allowedPackaging"}, false, platform::record::into_optional(out.allowedPackaging, read_string_list)},
       {{"mediumOfExchange"},
        false,
        [&](const json& x) {
@@ -50,40 +45,34 @@ Result<CommodityRow> read_commodity_row(const json& v, const DuplicateKeys* dupl
          out.mediumOfExchange = flag.value_or(false);
          return st;
        }},
-      {{"externalId"}, false, [&](const json& x) { return assign(out.externalId, read_optional_string(x)); }},
+      {{"externalId"}, false, into(out.externalId, read_optional_string)},
   };
-  return read_pack_record(v, "struct CommodityRow", "struct CommodityRow with 9 elements", duplicates,
-                          members, out);
+  return read_pack_record(v, "struct CommodityRow", duplicates, members, out);
 }
 
 Result<UnitSeed> read_unit_seed(const json& v, const DuplicateKeys* duplicates) {
   UnitSeed out;
   const Member members[] = {
-      {{"symbol"}, true, [&](const json& x) { return assign(out.symbol, read_string(x)); }},
-      {{"label"}, true, [&](const json& x) { return assign(out.label, read_string(x)); }},
-      {{"unitRole"}, false, [&](const json& x) { return assign(out.unitRole, read_optional_string(x)); }},
-      {{"dimension"}, false, [&](const json& x) { return assign(out.dimension, read_optional_string(x)); }},
-      {{"omUnitIdentifier"},
-       false,
-       [&](const json& x) { return assign(out.omUnitIdentifier, read_optional_string(x)); }},
+      {{"symbol"}, true, into(out.symbol, read_string)},
+      {{"label"}, true, into(out.label, read_string)},
+      {{"unitRole"}, false, into(out.unitRole, read_optional_string)},
+      {{"dimension"}, false, into(out.dimension, read_optional_string)},
+      {{"omUnitIdentifier"}, false, into(out.omUnitIdentifier, read_optional_string)},
       {{"toBaseFactor"},
        false,
-       [&](const json& x) { return assign(out.toBaseFactor, read_optional(x, platform::record::read_f64)); }},
-      {{"description"},
-       false,
-       [&](const json& x) { return assign(out.description, read_optional_string(x)); }},
+       platform::record::into_optional(out.toBaseFactor, platform::record::read_f64)},
+      {{"description"}, false, into(out.description, read_optional_string)},
   };
-  return read_pack_record(v, "struct UnitSeed", "struct UnitSeed with 7 elements", duplicates, members, out);
+  return read_pack_record(v, "struct UnitSeed", duplicates, members, out);
 }
 
 Result<RootProcessRow> read_root_process_row(const json& v, const DuplicateKeys* duplicates) {
   RootProcessRow out;
   const Member members[] = {
-      {{"definitionId"}, true, [&](const json& x) { return assign(out.definitionId, read_string(x)); }},
-      {{"label"}, true, [&](const json& x) { return assign(out.label, read_string(x)); }},
+      {{"definitionId"}, true, into(out.definitionId, read_string)},
+      {{"label"}, true, into(out.label, read_string)},
   };
-  return read_pack_record(v, "struct RootProcessRow", "struct RootProcessRow with 2 elements", duplicates,
-                          members, out);
+  return read_pack_record(v, "struct RootProcessRow", duplicates, members, out);
 }
 
 void pack_text::defect(std::string_view message) {

@@ -70,12 +70,11 @@ Result<UnitSeed> read_unit_seed(const json& v, const DuplicateKeys* duplicates);
 Result<RootProcessRow> read_root_process_row(const json& v, const DuplicateKeys* duplicates);
 
 // Reads `members` of a pack record (object or array form) and then hands out `record`, which the
-// members' readers fill. `type_text` is "struct X", `length_text` "struct X with N elements"; pack
-// records have no member defaults, so an array must list every member.
+// members' readers fill. `type_text` is "struct X"; pack records have no member defaults, so an
+// array must list every member.
 template <class T>
-Result<T> read_pack_record(const json& v, std::string_view type_text, std::string_view length_text,
-                           const DuplicateKeys* duplicates, std::span<const platform::record::Member> members,
-                           T& record);
+Result<T> read_pack_record(const json& v, std::string_view type_text, const DuplicateKeys* duplicates,
+                           std::span<const platform::record::Member> members, T& record);
 
 template <class T>
 using PackReader = Result<T> (*)(const json& v, const DuplicateKeys* duplicates);
@@ -104,16 +103,11 @@ T read_carried(std::string_view file_name, std::string_view text, PackReader<T> 
 // ---- templates --------------------------------------------------------------------------------
 
 template <class T>
-Result<T> read_pack_record(const json& v, std::string_view type_text, std::string_view length_text,
-                           const DuplicateKeys* duplicates, std::span<const platform::record::Member> members,
-                           T& record) {
-  platform::record::RecordShape shape;
-  shape.type_text = type_text;
-  shape.length_text = length_text;
-  shape.array_needs_all = true;
-  shape.duplicates = duplicates;
-  if (auto st = platform::record::read_record(v, shape, members); !st) return std::unexpected(st.error());
-  return std::move(record);
+Result<T> read_pack_record(const json& v, std::string_view type_text, const DuplicateKeys* duplicates,
+                           std::span<const platform::record::Member> members, T& record) {
+  const platform::record::RecordShape shape{
+      .type_text = type_text, .array_needs_all = true, .duplicates = duplicates};
+  return platform::record::read_into(v, shape, members, record);
 }
 
 template <class T>

@@ -9,31 +9,25 @@ namespace definition_kernel {
 
 Result<SprintDeliveryPack> read_sprint_delivery_pack(const json& v, const DuplicateKeys* duplicates) {
   using platform::record::assign;
+  using platform::record::into;
   using platform::record::read_string;
   using platform::record::read_string_list;
   SprintDeliveryPack out;
   const platform::record::Member members[] = {
       {{"pack"}, true, [&](const json& x) { return assign(out.pack, read_pack_meta(x, duplicates)); }},
-      {{"unitTypeId"}, true, [&](const json& x) { return assign(out.unitTypeId, read_string(x)); }},
-      {{"labourHourId"}, true, [&](const json& x) { return assign(out.labourHourId, read_string(x)); }},
-      {{"memberIds"}, true, [&](const json& x) { return assign(out.memberIds, read_string_list(x)); }},
+      {{"unitTypeId"}, true, into(out.unitTypeId, read_string)},
+      {{"labourHourId"}, true, into(out.labourHourId, read_string)},
+      {{"memberIds"}, true, into(out.memberIds, read_string_list)},
       {{"rootProcessThings"},
        true,
        [&](const json& x) {
          return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
        }},
-      {{"unitSeedSymbols"},
-       true,
-       [&](const json& x) { return assign(out.unitSeedSymbols, read_string_list(x)); }},
-      {{"extraEnableIds"},
-       true,
-       [&](const json& x) { return assign(out.extraEnableIds, read_string_list(x)); }},
-      {{"documents"},
-       true,
-       [&](const json& x) { return assign(out.documents, platform::record::read_value_list(x)); }},
+      {{"unitSeedSymbols"}, true, into(out.unitSeedSymbols, read_string_list)},
+      {{"extraEnableIds"}, true, into(out.extraEnableIds, read_string_list)},
+      {{"documents"}, true, into(out.documents, platform::record::read_value_list)},
   };
-  return read_pack_record(v, "struct SprintDeliveryPack", "struct SprintDeliveryPack with 8 elements",
-                          duplicates, members, out);
+  return read_pack_record(v, "struct SprintDeliveryPack", duplicates, members, out);
 }
 
 namespace sprint_delivery_pack {
