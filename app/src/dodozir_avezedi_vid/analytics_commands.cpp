@@ -38,7 +38,7 @@ std::expected<std::vector<dp::FormBoxStats>, std::string> form_box_stats_inner(A
 
 std::size_t workflow_run_partitions(AppState& state) {
   (void)state.store.catalog.pull_known();
-  auto document = state.store.catalog.get(workflow_runs_dataset);
+  auto document = state.store.catalog.get(dataset_publish::workflow_runs_dataset_id);
   return document ? document->partitions.size() : 0;
 }
 
@@ -65,7 +65,7 @@ CommandResult analytics_open_monitor(AppState& state, const std::string& package
 
 CommandResult open_simulate_intent(AppState& state, const std::string& definition_draft_id,
                                    const std::optional<std::string>& dataset_id, const std::optional<std::string>& mode) {
-  const std::string id = dataset_id.value_or(std::string(workflow_runs_dataset));
+  const std::string id = dataset_id.value_or(std::string(dataset_publish::workflow_runs_dataset_id));
   (void)state.store.catalog.pull_known();
   return simulate_intent_out(definition_draft_id, id, mode, state.store.catalog.get(id));
 }

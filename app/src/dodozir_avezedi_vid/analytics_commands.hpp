@@ -13,7 +13,6 @@
 
 namespace dodozir_avezedi_vid {
 
-inline constexpr std::string_view workflow_runs_dataset = "analytics.workflow_runs.v1";
 inline constexpr std::string_view fixture_definition = "@varirev/economic-intent@1.0.0";
 inline constexpr std::string_view default_intent_mode = "hypothetical";
 

@@ -1,5 +1,6 @@
 #include "dodozir_avezedi_vid/store.hpp"
 
+#include "dataset_publish/catalog.hpp"
 #include "dataset_publish/fixture_runs.hpp"
 #include "dataset_publish/publish.hpp"
 
@@ -9,11 +10,9 @@ namespace dp = dataset_publish;
 
 namespace {
 
-constexpr std::string_view workflow_runs_dataset = "analytics.workflow_runs.v1";
-
 // Whether the workflow-run dataset has no partition yet (a missing or unreadable document counts).
 bool needs_fixture_runs(const dp::DatasetCatalog& catalog) {
-  auto document = catalog.get(workflow_runs_dataset);
+  auto document = catalog.get(dp::workflow_runs_dataset_id);
   return !document || document->partitions.empty();
 }
 
