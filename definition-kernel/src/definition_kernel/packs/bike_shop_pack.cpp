@@ -18,16 +18,8 @@ Result<BikeShopPack> read_bike_shop_pack(const json& v, const DuplicateKeys* dup
       {{"labourHourId"}, true, into(out.labourHourId, read_string)},
       {{"euroId"}, true, into(out.euroId, read_string)},
       {{"sharedCommoditySlugs"}, true, into(out.sharedCommoditySlugs, read_string_list)},
-      {{"partCommodities"},
-       true,
-       [&](const json& x) {
-         return assign(out.partCommodities, read_rows(x, duplicates, read_commodity_row));
-       }},
-      {{"rootProcessThings"},
-       true,
-       [&](const json& x) {
-         return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
-       }},
+      {{"partCommodities"}, true, rows_into(out.partCommodities, duplicates, read_commodity_row)},
+      {{"rootProcessThings"}, true, rows_into(out.rootProcessThings, duplicates, read_root_process_row)},
       {{"unitSeedSymbols"}, true, into(out.unitSeedSymbols, read_string_list)},
       {{"extraEnableIds"}, true, into(out.extraEnableIds, read_string_list)},
       {{"documents"}, true, into(out.documents, platform::record::read_value_list)},

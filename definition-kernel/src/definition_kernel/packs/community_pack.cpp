@@ -42,12 +42,8 @@ Result<CommunityPack> read_community_pack(const json& v, const DuplicateKeys* du
       {{"unitTypeId"}, true, into(out.unitTypeId, read_string)},
       {{"measuredQuantityId"}, true, into(out.measuredQuantityId, read_string)},
       {{"commodityVersion"}, true, into(out.commodityVersion, read_string)},
-      {{"unitSeeds"},
-       true,
-       [&](const json& x) { return assign(out.unitSeeds, read_rows(x, duplicates, read_unit_seed)); }},
-      {{"commodities"},
-       true,
-       [&](const json& x) { return assign(out.commodities, read_rows(x, duplicates, read_commodity_row)); }},
+      {{"unitSeeds"}, true, rows_into(out.unitSeeds, duplicates, read_unit_seed)},
+      {{"commodities"}, true, rows_into(out.commodities, duplicates, read_commodity_row)},
   };
   return read_pack_record(v, "struct CommunityPack", duplicates, members, out);
 }

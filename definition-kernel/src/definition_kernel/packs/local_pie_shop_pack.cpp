@@ -38,11 +38,7 @@ Result<LocalPieShopPack> read_local_pie_shop_pack(const json& v, const Duplicate
   const platform::record::Member members[] = {
       {{"pack"}, true, [&](const json& x) { return assign(out.pack, read_pack_meta(x, duplicates)); }},
       {{"sharedCommoditySlugs"}, true, into(out.sharedCommoditySlugs, read_string_list)},
-      {{"pieCommodities"},
-       true,
-       [&](const json& x) {
-         return assign(out.pieCommodities, read_rows(x, duplicates, read_commodity_row));
-       }},
+      {{"pieCommodities"}, true, rows_into(out.pieCommodities, duplicates, read_commodity_row)},
       {{"processIds"}, true, into(out.processIds, read_string_list)},
   };
   return read_pack_record(v, "struct LocalPieShopPack", duplicates, members, out);

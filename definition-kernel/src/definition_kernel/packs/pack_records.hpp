@@ -2,6 +2,7 @@
 // The records that every carried pack text shares, their readers, and the reading of a carried text
 // into its pack record.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -82,6 +83,16 @@ using PackReader = Result<T> (*)(const json& v, const DuplicateKeys* duplicates)
 // A JSON array of records, each read with `read`; the first row that does not read fails the list.
 template <class T>
 Result<std::vector<T>> read_rows(const json& v, const DuplicateKeys* duplicates, PackReader<T> read);
+
+// A member table entry's reader that stores a list of pack rows into `target`.
+template <class T>
+std::function<platform::record::Status(const json&)> rows_into(std::vector<T>& target,
+                                                               const DuplicateKeys* duplicates,
+                                                               PackReader<T> read) {
+  return [&target, duplicates, read](const json& x) {
+    return platform::record::assign(target, read_rows(x, duplicates, read));
+  };
+}
 
 namespace pack_text {
 

@@ -18,11 +18,7 @@ Result<SprintDeliveryPack> read_sprint_delivery_pack(const json& v, const Duplic
       {{"unitTypeId"}, true, into(out.unitTypeId, read_string)},
       {{"labourHourId"}, true, into(out.labourHourId, read_string)},
       {{"memberIds"}, true, into(out.memberIds, read_string_list)},
-      {{"rootProcessThings"},
-       true,
-       [&](const json& x) {
-         return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
-       }},
+      {{"rootProcessThings"}, true, rows_into(out.rootProcessThings, duplicates, read_root_process_row)},
       {{"unitSeedSymbols"}, true, into(out.unitSeedSymbols, read_string_list)},
       {{"extraEnableIds"}, true, into(out.extraEnableIds, read_string_list)},
       {{"documents"}, true, into(out.documents, platform::record::read_value_list)},

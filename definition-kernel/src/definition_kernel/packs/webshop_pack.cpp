@@ -17,17 +17,9 @@ Result<WebshopPack> read_webshop_pack(const json& v, const DuplicateKeys* duplic
       {{"unitTypeId"}, true, into(out.unitTypeId, read_string)},
       {{"euroId"}, true, into(out.euroId, read_string)},
       {{"sharedCommoditySlugs"}, true, into(out.sharedCommoditySlugs, read_string_list)},
-      {{"skuCommodities"},
-       true,
-       [&](const json& x) {
-         return assign(out.skuCommodities, read_rows(x, duplicates, read_commodity_row));
-       }},
+      {{"skuCommodities"}, true, rows_into(out.skuCommodities, duplicates, read_commodity_row)},
       {{"memberIds"}, true, into(out.memberIds, read_string_list)},
-      {{"rootProcessThings"},
-       true,
-       [&](const json& x) {
-         return assign(out.rootProcessThings, read_rows(x, duplicates, read_root_process_row));
-       }},
+      {{"rootProcessThings"}, true, rows_into(out.rootProcessThings, duplicates, read_root_process_row)},
       {{"unitSeedSymbols"}, true, into(out.unitSeedSymbols, read_string_list)},
       {{"extraEnableIds"}, true, into(out.extraEnableIds, read_string_list)},
       {{"documents"}, true, into(out.documents, platform::record::read_value_list)},
