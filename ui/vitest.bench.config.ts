@@ -11,7 +11,7 @@ export default mergeConfig(
     test: {
       ...(typeof browser === "object" ? browser.test : {}),
       name: "canvas-bench",
-      include: ["bench/**/*.bench.browser.tsx"],
+      include: [process.env.BENCH_ONLY ?? "bench/**/*.bench.browser.tsx"],
       testTimeout: 120_000,
     },
   }),

@@ -71,7 +71,7 @@ test("form drag commit on a 1000-form guide", async () => {
   const h = await mountCanvas(guideDocument(1000, 2));
   const times: number[] = [];
   for (let i = 0; i < 5; i++) {
-    const el = h.cell("s0")!;
+    const el = h.cell("s505")!;
     const from = centreOf(el);
     const to = { x: from.x + 30, y: from.y + (i % 2 === 0 ? 30 : -30) };
     mouse("mousedown", el, from);
@@ -95,5 +95,5 @@ test("form drag commit on a 1000-form guide", async () => {
 
 function findFormPosition(document: JsonObject) {
   const guide = (document.flowGuides as JsonObject[])[0]!;
-  return ((guide.layout as JsonObject).steps as JsonObject).s0;
+  return ((guide.layout as JsonObject).steps as JsonObject).s505;
 }

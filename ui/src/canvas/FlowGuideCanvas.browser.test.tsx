@@ -259,6 +259,17 @@ describe("overlays", () => {
     expect(label().getAttribute("aria-label")).toBe("Zoom 140 percent. Click to reset");
   });
 
+  test("a form far off the view is drawn once Fit brings it into view", async () => {
+    const document = sample();
+    const layout = guideOf(document).layout as JsonObject;
+    layout.steps = { ...(layout.steps as JsonObject), B: { x: 9000, y: 6000 } };
+    h = await mountCanvas(document);
+    const fit = h.root.querySelector<HTMLButtonElement>('[aria-label="Fit to screen"]')!;
+    await act(async () => fit.click());
+    await settle();
+    expect(h.cell("B")?.textContent).toContain("Review");
+  });
+
   test("a blank click clears the selection and removes an empty unnamed form without edges", async () => {
     const d = sample();
     stepsOf(d).push({ op: "collect-fields", id: "E", label: "Unnamed-Form-3", fields: [] });

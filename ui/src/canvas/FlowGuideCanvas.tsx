@@ -6,7 +6,7 @@ import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvasController.ts";
 import type { FlowGuideCanvasProps } from "./canvasProps.ts";
 import { roleChipState } from "./canvasState.ts";
-import { boxOf, childFieldCards, childKnownRows, dataOf, findFieldCard, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
+import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findFieldCard, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
 import { commitFieldLabel, commitFormRole, commitFormTitle, roleMenuEntries } from "./editorCommits.ts";
 import { newFieldButtonRect, titleBand, zoomPercent, type Rect } from "./geometry.ts";
 import { findGuide, roleName } from "./model.ts";
@@ -105,7 +105,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     if (open && c) {
       if (collapse) roleChipState.hovered.delete(open.formId);
       else roleChipState.hovered.add(open.formId);
-      const chip = c.graph.getNodes().find((n) => dataOf(n).kind === "role-chip" && dataOf(n).formId === open.formId);
+      const chip = findDecoration(c.graph, "role-chip", open.formId);
       if (chip) styleRoleChip(c.graph, chip, c.selection.role);
     }
     roleRef.current = null;
@@ -160,7 +160,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const { formId, role: chipRole } = dataOf(chip);
     if (!c || !wrap || !c.editable || !formId) return;
     const r = chipRole || "Starter";
-    const form = formNodes(c.graph).find((f) => dataOf(f).logicalId === formId);
+    const form = findForm(c.graph, formId);
     if (roleName(r) === "System" && !isPublishOrUnpublishNode(form)) return c.selectRole(r, formId);
     closeAll();
     roleChipState.editingFormId = formId;

@@ -1,7 +1,7 @@
 // Path badges (right of a form with two or more ways out) and incoming badges (left of a form with
 // two or more ways in), drawn from what the document stores, clamped as the editing model clamps.
 import type { Graph, Node } from "@antv/x6";
-import { boxOf, dataOf, formNodes, incomingBadges, pathBadges, patchData } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, formNodes, titleOf, incomingBadges, pathBadges, patchData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
 import {
@@ -30,8 +30,20 @@ export interface SelectionSlots {
 }
 
 interface GuideView {
-  edges: JsonObject[];
   step: (formId: string) => JsonObject | undefined;
+  /** The edges leaving a form and those reaching it, each found once per sync. */
+  from: (formId: string) => JsonObject[];
+  to: (formId: string) => JsonObject[];
+}
+
+function byEnd(edges: JsonObject[], end: "from" | "to"): Map<unknown, JsonObject[]> {
+  const map = new Map<unknown, JsonObject[]>();
+  for (const edge of edges) {
+    const list = map.get(edge[end]);
+    if (list) list.push(edge);
+    else map.set(edge[end], [edge]);
+  }
+  return map;
 }
 
 function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
@@ -41,10 +53,10 @@ function guideView(graph: Graph, document: JsonObject, guideId: string | null | 
   for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
     if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && !steps.has(s.id)) steps.set(s.id, s);
   }
-  return {
-    edges: edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds),
-    step: (formId) => steps.get(formId),
-  };
+  const edges = edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds);
+  const from = byEnd(edges, "from");
+  const to = byEnd(edges, "to");
+  return { step: (formId) => steps.get(formId), from: (formId) => from.get(formId) ?? [], to: (formId) => to.get(formId) ?? [] };
 }
 
 const badgeBody = (graph: Graph, kind: string, formId: string, at: { x: number; y: number }) => ({
@@ -59,7 +71,7 @@ const badgeBody = (graph: Graph, kind: string, formId: string, at: { x: number; 
 
 function placeBadge(graph: Graph, form: Node, badge: Node | undefined, kind: string, at: (f: ReturnType<typeof boxOf>) => { x: number; y: number }) {
   const formId = dataOf(form).logicalId;
-  const target = badge ?? graph.getNodes().find((n) => dataOf(n).kind === kind && dataOf(n).formId === formId);
+  const target = badge ?? findDecoration(graph, kind, formId);
   if (!target) return;
   const p = at(boxOf(form));
   const now = target.getPosition();
@@ -82,19 +94,18 @@ function restyleForSelection(graph: Graph, s: SelectionSlots) {
 
 export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
   const view = guideView(graph, document, guideId);
-  const edges = view.edges.filter((e) => e.from !== e.to);
   const existing = pathBadges(graph);
   const kept = new Set<string>();
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
-    const out = countOutgoing(edges, formId);
+    const out = countOutgoing(view.from(formId).filter((e) => e.to !== formId), formId);
     if (out.outCount < 2) continue;
     const step = view.step(formId) ?? {};
     const text = pathBadgeText(clampChoiceBounds(out.alwaysOutCount, out.outCount, { chooseMin: step.chooseMin, chooseMax: step.chooseMax }));
-    let badge = existing.find((b) => dataOf(b).formId === formId);
+    let badge = findDecoration(graph, "path-badge", formId);
     if (badge) {
-      if (badge.attr("label/text") !== text) badge.attr("label/text", text);
+      if (titleOf(badge) !== text) badge.attr("label/text", text);
     } else {
       badge = graph.addNode({
         ...badgeBody(graph, "path-badge", formId, pathBadgePosition(boxOf(form))),
@@ -116,7 +127,7 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
-    const inc = countIncoming(view.edges, formId);
+    const inc = countIncoming(view.to(formId), formId);
     if (inc.inCount < 2) continue;
     const step = view.step(formId) ?? {};
     const amounts = clampJoinAmounts(inc.alwaysInCount, inc.inCount, {
@@ -125,9 +136,9 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
     });
     const text = incomingBadgeText(amounts);
     const warn = joinAmountWarning(amounts) !== undefined;
-    let badge = existing.find((b) => dataOf(b).formId === formId);
+    let badge = findDecoration(graph, "incoming-badge", formId);
     if (badge) {
-      if (badge.attr("label/text") !== text) badge.attr("label/text", text);
+      if (titleOf(badge) !== text) badge.attr("label/text", text);
       if (dataOf(badge).warn !== warn) patchData(badge, { warn });
     } else {
       badge = graph.addNode({

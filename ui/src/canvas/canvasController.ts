@@ -25,6 +25,7 @@ import {
   flowGraphToDocument,
   normalizeFlowGuides,
   roleName,
+  sameJsonText,
   setEdgeKind,
   type JsonObject,
 } from "./model.ts";
@@ -32,6 +33,7 @@ import { applyMonitorOverlay } from "./monitorOverlay.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { placeRoleChip, styleRoleChip, syncRoleChips } from "./roleChips.ts";
 import { applySelectionStyles, formIdOfSelection, restoreSelection } from "./selection.ts";
+import { drawAroundView } from "./renderArea.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { followPress } from "./pressTracking.ts";
 import { edgeStyle } from "./styles.ts";
@@ -97,6 +99,8 @@ export class CanvasController {
   private lastEdgeClick = -Infinity;
   private fieldDragging = false;
   private handedBack: unknown;
+  // The document last read from the cells and handed to the host: the cells show it already.
+  private committed: unknown;
   private disposed = false;
   private timers = new Set<ReturnType<typeof setTimeout>>();
   private releasePress: (() => void) | undefined;
@@ -178,6 +182,7 @@ export class CanvasController {
       }),
     );
     graph.use(new Snapline({ enabled: true }));
+    drawAroundView(graph);
     return graph;
   }
 
@@ -667,6 +672,7 @@ export class CanvasController {
     const p = this.props;
     const model = exportFlowGraph(this.graph, p.document, p.guideId);
     const next = flowGraphToDocument(p.document, model, p.guideId);
+    this.committed = next;
     p.onChange(next);
     this.refreshDecorations(next);
     const guide = findGuide(next, p.guideId);
@@ -690,10 +696,14 @@ export class CanvasController {
     const generation = ++this.generation;
     const p = this.props;
     const profiles = profileList(p);
-    refreshFieldCards(this.graph, p.document, profiles);
-    refreshFormTitles(this.graph, p.document, p.guideId, this.slots.role);
+    const own = p.document === this.committed;
+    this.committed = undefined;
+    if (!own) {
+      refreshFieldCards(this.graph, p.document, profiles);
+      refreshFormTitles(this.graph, p.document, p.guideId, this.slots.role);
+    }
     const document = normalizeFlowGuides(p.document) as JsonObject;
-    if (JSON.stringify(document.flowGuides) !== JSON.stringify(p.document.flowGuides)) {
+    if (!sameJsonText(document.flowGuides, p.document.flowGuides)) {
       if (this.editable && this.handedBack !== p.document) {
         this.handedBack = document;
         p.onChange(document);
@@ -702,6 +712,10 @@ export class CanvasController {
       if (this.editable) console.error("normalizeFlowGuides did not settle; drawing the normalised copy", document);
     }
     this.handedBack = undefined;
+    if (own) {
+      this.loadLater(generation, () => this.load(document, undefined, profiles));
+      return;
+    }
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
     const model = documentToFlowGraph(document, p.guideId, labels);
     const guide = findGuide(document, p.guideId);
@@ -711,24 +725,28 @@ export class CanvasController {
       p.onChange(flowGraphToDocument(document, model, p.guideId));
       return;
     }
-    // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
+    this.loadLater(generation, () => this.load(document, model, profiles));
+  }
+
+  // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
+  private loadLater(generation: number, load: () => void): void {
     queueMicrotask(() => {
-      if (this.disposed || generation !== this.generation) return;
-      this.load(document, model, profiles);
+      if (!this.disposed && generation === this.generation) load();
     });
   }
 
-  private load(document: JsonObject, model: ReturnType<typeof documentToFlowGraph>, profiles: ReturnType<typeof profileList>): void {
+  /** Shows `document` on the cells; without a model the cells already show it and keep their look. */
+  private load(document: JsonObject, model: ReturnType<typeof documentToFlowGraph> | undefined, profiles: ReturnType<typeof profileList>): void {
     const p = this.props;
     const firstLoad = this.graph.getCellCount() === 0;
     // After a commit from the canvas the cells usually show the document already.
-    const reload = firstLoad || !graphShowsModel(this.graph, model);
+    const reload = model !== undefined && (firstLoad || !graphShowsModel(this.graph, model));
     if (reload) {
       this.rebuilding = true;
       this.rebuildCount++;
       loadFlowGraph(this.graph, model);
     }
-    this.refreshDecorations(document);
+    if (model) this.refreshDecorations(document);
     const s = this.slots;
     restoreSelection(this.graph, s.formId, s.fieldId, s.outgoingBadgeFormId, s.role, s.incomingBadgeFormId);
     if (!this.editable) applyMonitorOverlay(this.graph, p.formBoxStats ?? []);
@@ -736,7 +754,7 @@ export class CanvasController {
       this.graph.zoomTo(DEFAULT_ZOOM);
       this.graph.centerContent();
     }
-    refreshFieldCards(this.graph, p.document, profiles);
+    if (model) refreshFieldCards(this.graph, p.document, profiles);
     if (!this.editable) applyMonitorOverlay(this.graph, p.formBoxStats ?? []);
     this.hooks.onRedrawn();
     const generation = this.generation;

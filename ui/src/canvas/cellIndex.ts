@@ -1,43 +1,64 @@
-// Lookups by kind and id, kept per graph and rebuilt only after cells were added, removed or
-// re-labelled, so scans over the canvas stay linear in its size.
+// Lookups by kind and id, kept per graph, extended as nodes are added and rebuilt only after nodes
+// were removed or given another identity, so scans over the canvas stay linear in its size.
 import type { Graph, Node } from "@antv/x6";
 
 export interface CellIndex {
   byKind: Map<string, Node[]>;
   formById: Map<string, Node>;
   firstCardByField: Map<string, Node>;
+  /** Badges and role chips by `${kind}:${formId}`, step reference chips by `step-ref:${edgeId}`. */
+  decorationByOwner: Map<string, Node>;
 }
+
+// The data keys a lookup is built from; a change to any other key leaves the index as it is.
+const IDENTITY_KEYS = ["kind", "logicalId", "fieldId", "formId", "edgeId"] as const;
+
+type IdentityData = Partial<Record<(typeof IDENTITY_KEYS)[number], unknown>>;
 
 const indexes = new WeakMap<Graph, { index: CellIndex | undefined }>();
 
-function build(graph: Graph): CellIndex {
-  const byKind = new Map<string, Node[]>();
-  const formById = new Map<string, Node>();
-  const firstCardByField = new Map<string, Node>();
-  for (const node of graph.getNodes()) {
-    const data = node.getData() as { kind?: unknown; logicalId?: unknown; fieldId?: unknown } | undefined;
-    const kind = typeof data?.kind === "string" ? data.kind : "";
-    const list = byKind.get(kind);
-    if (list) list.push(node);
-    else byKind.set(kind, [node]);
-    if (kind === "step" && typeof data?.logicalId === "string" && data.logicalId !== "" && !formById.has(data.logicalId)) {
-      formById.set(data.logicalId, node);
-    }
-    if (kind === "field" && typeof data?.fieldId === "string" && data.fieldId !== "" && !firstCardByField.has(data.fieldId)) {
-      firstCardByField.set(data.fieldId, node);
-    }
-  }
-  return { byKind, formById, firstCardByField };
+const text = (v: unknown): string => (typeof v === "string" ? v : "");
+
+export const decorationKey = (kind: string, owner: string): string => `${kind}:${owner}`;
+
+function add(index: CellIndex, node: Node): void {
+  const data = (node.getData() ?? {}) as IdentityData;
+  const kind = text(data.kind);
+  const list = index.byKind.get(kind);
+  if (list) list.push(node);
+  else index.byKind.set(kind, [node]);
+  const owner = kind === "step" ? text(data.logicalId) : kind === "field" ? text(data.fieldId) : kind === "step-ref" ? text(data.edgeId) : text(data.formId);
+  if (owner === "") return;
+  const map = kind === "step" ? index.formById : kind === "field" ? index.firstCardByField : index.decorationByOwner;
+  const key = map === index.decorationByOwner ? decorationKey(kind, owner) : owner;
+  if (!map.has(key)) map.set(key, node);
 }
+
+function build(graph: Graph): CellIndex {
+  const index: CellIndex = { byKind: new Map(), formById: new Map(), firstCardByField: new Map(), decorationByOwner: new Map() };
+  for (const node of graph.getNodes()) add(index, node);
+  return index;
+}
+
+const identityChanged = (current: unknown, previous: unknown): boolean => {
+  const a = (current ?? {}) as IdentityData;
+  const b = (previous ?? {}) as IdentityData;
+  return IDENTITY_KEYS.some((k) => a[k] !== b[k]);
+};
 
 export function cellIndex(graph: Graph): CellIndex {
   let slot = indexes.get(graph);
   if (!slot) {
     const created: { index: CellIndex | undefined } = { index: undefined };
     const stale = () => (created.index = undefined);
-    graph.on("cell:added", stale);
-    graph.on("cell:removed", stale);
-    graph.on("cell:change:data", stale);
+    // A node is added after every other one, so appending keeps the order a rebuild would give.
+    graph.on("node:added", ({ node }: { node: Node }) => {
+      if (created.index) add(created.index, node);
+    });
+    graph.on("node:removed", stale);
+    graph.on("node:change:data", ({ current, previous }: { current?: unknown; previous?: unknown }) => {
+      if (identityChanged(current, previous)) stale();
+    });
     graph.on("model:reseted", stale);
     indexes.set(graph, created);
     slot = created;

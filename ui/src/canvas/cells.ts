@@ -2,7 +2,7 @@
 // place that reads those records.
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { isPublishStep, isUnpublishStep, type JsonObject } from "./model.ts";
-import { cellIndex } from "./cellIndex.ts";
+import { cellIndex, decorationKey } from "./cellIndex.ts";
 import type { Rect } from "./geometry.ts";
 
 export type NodeKind =
@@ -46,7 +46,10 @@ export function dataOf(cell: Cell | null | undefined): CellData {
 
 /** Replaces the given keys only: X6's own setData merges nested objects, which would mix KnownRefs. */
 export function patchData(cell: Cell, patch: CellData): void {
-  cell.setData({ ...dataOf(cell), ...patch }, { overwrite: true });
+  const data = dataOf(cell);
+  // A write that changes nothing still copies the whole cell and redraws it.
+  if (Object.entries(patch).every(([key, value]) => data[key as keyof CellData] === value)) return;
+  cell.setData({ ...data, ...patch }, { overwrite: true });
 }
 
 export const kindOf = (cell: Cell | null | undefined): string | undefined => dataOf(cell).kind;
@@ -76,6 +79,11 @@ export function findFieldCard(graph: Graph, fieldId: string | null | undefined):
   return fieldId ? cellIndex(graph).firstCardByField.get(fieldId) : undefined;
 }
 
+/** A form's path badge, incoming badge or role chip, or an edge's step reference chip. */
+export function findDecoration(graph: Graph, kind: string, owner: string | null | undefined): Node | undefined {
+  return owner ? cellIndex(graph).decorationByOwner.get(decorationKey(kind, owner)) : undefined;
+}
+
 export function parentForm(node: Node): Node | undefined {
   const parent = node.getParent();
   return parent && parent.isNode() && kindOf(parent) === "step" ? parent : undefined;
@@ -102,30 +110,49 @@ export function firstLine(text: unknown): string {
   return typeof text === "string" ? (text.split("\n")[0] ?? "") : "";
 }
 
-export function titleOf(node: Node): string {
-  const t: unknown = node.attr("label/text");
+// Read straight from the node's stored attributes: X6's path lookup costs more than the whole rest
+// of a pass over a large canvas.
+function attrText(node: Node, selector: string): string {
+  const attrs = node.getProp("attrs") as Record<string, Record<string, unknown> | undefined> | undefined;
+  const t = attrs?.[selector]?.text;
   return typeof t === "string" ? t : "";
 }
 
-export function typeLabelOf(node: Node): string {
-  const t: unknown = node.attr("typeLabel/text");
-  return typeof t === "string" ? t : "";
+export const titleOf = (node: Node): string => attrText(node, "label");
+
+export const typeLabelOf = (node: Node): string => attrText(node, "typeLabel");
+
+interface FormKind {
+  title: string;
+  data: CellData;
+  publish: boolean;
+  unpublish: boolean;
 }
 
-function stepKindInput(form: Node) {
+// A form's kind is read from its title and data on every pass over the forms; it is worked out
+// again only after either changed.
+const formKinds = new WeakMap<Node, FormKind>();
+
+function formKind(form: Node): FormKind {
+  const title = titleOf(form);
   const data = dataOf(form);
+  const known = formKinds.get(form);
+  if (known && known.title === title && known.data === data) return known;
   const role = typeof data.role === "string" && data.role.trim() !== "" ? data.role.trim() : undefined;
-  return { label: firstLine(titleOf(form)), role, publish: data.publish === true, unpublish: data.unpublish === true };
+  const label = firstLine(title);
+  const publish = isPublishStep({ label, role, publish: data.publish === true, unpublish: data.unpublish === true });
+  const unpublish = !publish && isUnpublishStep({ label, role, unpublish: data.unpublish === true });
+  const kind = { title, data, publish, unpublish };
+  formKinds.set(form, kind);
+  return kind;
 }
 
 export function isPublishNode(form: Node | undefined): boolean {
-  return form !== undefined && kindOf(form) === "step" && isPublishStep(stepKindInput(form));
+  return form !== undefined && kindOf(form) === "step" && formKind(form).publish;
 }
 
 export function isUnpublishNode(form: Node | undefined): boolean {
-  if (form === undefined || kindOf(form) !== "step" || isPublishNode(form)) return false;
-  const k = stepKindInput(form);
-  return isUnpublishStep({ label: k.label, role: k.role, unpublish: k.unpublish });
+  return form !== undefined && kindOf(form) === "step" && formKind(form).unpublish;
 }
 
 export const isPublishOrUnpublishNode = (form: Node | undefined): boolean => isPublishNode(form) || isUnpublishNode(form);

@@ -109,6 +109,36 @@ describe("selection highlight", () => {
   });
 });
 
+describe("looks that follow a change on the canvas", () => {
+  // The looks and lookups are kept between passes; each case changes a cell after its first pass.
+  test("a form retitled Publish takes the Publish look at the next pass", () => {
+    const { graph } = drawn([step("A", 0)], []);
+    applySelectionStyles(graph, null, null);
+    expect(findForm(graph, "A")!.attr("body/fill")).not.toBe("#efece6");
+    findForm(graph, "A")!.attr("label/text", "Publish listing");
+    applySelectionStyles(graph, null, null);
+    expect(findForm(graph, "A")!.attr("body/fill")).toBe("#efece6");
+  });
+
+  test("a form given another id is found under it and no longer under the old one", () => {
+    const { graph } = drawn([step("A", 0), step("B", 1)], []);
+    const form = findForm(graph, "A")!;
+    form.setData({ ...dataOf(form), logicalId: "Z" }, { overwrite: true });
+    expect(findForm(graph, "Z")).toBe(form);
+    expect(findForm(graph, "A")).toBeUndefined();
+    expect(findForm(graph, "B")).toBeDefined();
+  });
+
+  test("a form flagged publish takes the Publish look at the next pass with the same selection", () => {
+    const { graph } = drawn([step("A", 0)], []);
+    applySelectionStyles(graph, null, null);
+    const form = findForm(graph, "A")!;
+    form.setData({ ...dataOf(form), publish: true }, { overwrite: true });
+    applySelectionStyles(graph, null, null);
+    expect(form.attr("body/fill")).toBe("#efece6");
+  });
+});
+
 describe("role chips", () => {
   test("every form gets one chip with its role's initials; System reads SYS", () => {
     const { graph } = drawn([step("A", 0, { role: "Case Worker" }), step("B", 1, { role: "System" }), step("C", 2)], []);

@@ -2,7 +2,7 @@
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
 import { stepRefOffset } from "./canvasState.ts";
-import { boxOf, dataOf, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cellIds.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
 import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, stepRefWidth } from "./geometry.ts";
@@ -19,7 +19,7 @@ export const isBackwardEdge = (source: Node, target: Node): boolean => isBackwar
 export function rememberStepRefOffset(graph: Graph, chip: Node): void {
   const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
   if (!source || !target) return;
-  const form = graph.getNodes().find((n) => dataOf(n).kind === "step" && dataOf(n).logicalId === source);
+  const form = findForm(graph, source);
   if (!form) return;
   stepRefOffset.set(source, target, stepRefOffsetOf(boxOf(form), chip.getPosition()));
 }
@@ -74,18 +74,18 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
     return firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
   });
   const sourceId = dataOf(source).logicalId ?? "";
-  const chips = stepRefChips(graph);
   routes.forEach((route, i) => {
     const text = chipText(route, source);
     const width = stepRefWidth(text);
     const targetId = dataOf(route.target).logicalId ?? "";
     const data = { kind: "step-ref", edgeId: String(route.edge.id), sourceLogicalId: sourceId, targetLogicalId: targetId, selfRoute: route.self };
-    let chip = chips.find((c) => dataOf(c).edgeId === route.edge.id);
+    let chip = findDecoration(graph, "step-ref", String(route.edge.id));
     if (chip) {
-      if (chip.attr("label/text") !== text) chip.attr("label/text", text);
+      if (titleOf(chip) !== text) chip.attr("label/text", text);
       const size = chip.getSize();
       if (size.width !== width || size.height !== STEP_REF_HEIGHT) chip.resize(width, STEP_REF_HEIGHT);
-      chip.attr("body/strokeDasharray", "none");
+      // Every attribute write redraws the chip, even one that changes nothing.
+      if (chip.attr("body/strokeDasharray") !== "none") chip.attr("body/strokeDasharray", "none");
       patchData(chip, data);
     } else {
       chip = graph.addNode({
@@ -136,7 +136,7 @@ export function routeEdges(graph: Graph): void {
       }
       attachDirect(edge, source, target);
       if (from && to) stepRefOffset.forget(from, to);
-      const own = stepRefChips(graph).find((c) => dataOf(c).edgeId === edge.id);
+      const own = findDecoration(graph, "step-ref", String(edge.id));
       if (own) removeStepRef(graph, own);
     }
     const used = new Set<Node>();

@@ -1,11 +1,12 @@
 // What the canvas takes from the editing model, in one place.
-export { dedupeEdges, edgesBetweenForms, clearBoundsIfSingleOut } from "../model/flow-edges.ts";
+export { dedupeEdges, edgesBetweenForms } from "../model/flow-edges.ts";
 export { documentToFlowGraph, flowGraphToDocument } from "../model/flow-graph.ts";
 export type { FlowGraph, FlowGraphEdge, FlowGraphNode } from "../model/flow-graph.ts";
 export { isAutoFormLabel, nextUnnamedFormLabel } from "../model/form-names.ts";
 export { findGuide, updateGuide, mapSteps } from "../model/guide.ts";
 export { newUuid } from "../model/ids.ts";
 export type { Json, JsonObject } from "../model/json.ts";
+export { sameJsonText } from "../model/json.ts";
 export { normalizeFlowGuides } from "../model/normalize.ts";
 export {
   clampChoiceBounds,

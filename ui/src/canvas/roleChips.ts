@@ -1,7 +1,7 @@
 // One role chip on the top edge of every form: the initials of its role, the full name when expanded.
 import type { Graph, Node } from "@antv/x6";
 import { isRoleChipExpanded, roleChipState } from "./canvasState.ts";
-import { boxOf, dataOf, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
@@ -37,7 +37,7 @@ export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | n
 
 export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
   const formId = dataOf(form).logicalId;
-  const target = chip ?? roleChips(graph).find((c) => dataOf(c).formId === formId);
+  const target = chip ?? findDecoration(graph, "role-chip", formId);
   if (!target) return;
   const width = roleChipWidth(isRoleChipExpanded(formId), roleName(dataOf(target).role ?? dataOf(form).role));
   if (target.getSize().width !== width) target.resize(width, ROLE_CHIP_SIZE);

@@ -11,7 +11,46 @@ import { fieldCardStyle, formStyle, projectionStyle } from "./styles.ts";
 
 type Id = string | null | undefined;
 
+// Every look below is a function of the cells' data and titles, the role chip state and the
+// arguments. A pass repeated while none of them changed would change nothing, and on a large guide
+// such passes come several to a gesture, so a repeat is skipped.
+interface LastPass {
+  version: number;
+  key: string;
+}
+const lastPasses = new WeakMap<Graph, LastPass>();
+const versions = new WeakMap<Graph, { value: number }>();
+
+function versionOf(graph: Graph): { value: number } {
+  let version = versions.get(graph);
+  if (!version) {
+    const created = { value: 0 };
+    const bump = () => void created.value++;
+    for (const event of ["node:added", "node:removed", "node:change:data", "node:change:attrs", "node:change:size", "model:reseted"]) {
+      graph.on(event, bump);
+    }
+    versions.set(graph, created);
+    version = created;
+  }
+  return version;
+}
+
+function passKey(args: Id[]): string {
+  const s = roleChipState;
+  return JSON.stringify([args, s.editable, s.editingFormId ?? null, s.primaryFormId ?? null, [...s.hovered]]);
+}
+
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
+  if (role == null) roleChipState.primaryFormId = undefined;
+  const version = versionOf(graph);
+  const key = passKey([formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId]);
+  const last = lastPasses.get(graph);
+  if (last && last.version === version.value && last.key === key) return;
+  stylePass(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);
+  lastPasses.set(graph, { version: version.value, key });
+}
+
+function stylePass(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
   for (const card of fieldCards(graph)) {
     const d = dataOf(card);
     const required = d.required === true;
@@ -25,23 +64,30 @@ export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outg
     const publishLook = isPublishOrUnpublishNode(form);
     restyle(form, "body", `${selected}|${publishLook}`, () => ({ body: formStyle(selected, publishLook) }));
   }
-  if (role == null) roleChipState.primaryFormId = undefined;
   styleBadges(graph, outgoingBadgeFormId, incomingBadgeFormId);
   for (const chip of roleChips(graph)) styleRoleChip(graph, chip, role);
 }
 
-export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
+/** Leaves the graph's selection at exactly `cell` (or at nothing), touching it only when it differs. */
+function selectOnly(graph: Graph, cell: Node | undefined): void {
+  const selected = graph.getSelectedCells();
+  if (cell ? selected.length === 1 && selected[0] === cell : selected.length === 0) return;
   graph.cleanSelection();
+  if (cell) graph.select(cell);
+}
+
+export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
+  if (role != null || outgoingBadgeFormId != null || incomingBadgeFormId != null) selectOnly(graph, undefined);
   if (role != null) return applySelectionStyles(graph, undefined, undefined, undefined, role);
   if (outgoingBadgeFormId != null) return applySelectionStyles(graph, formId, undefined, outgoingBadgeFormId);
   if (incomingBadgeFormId != null) return applySelectionStyles(graph, formId, undefined, undefined, undefined, incomingBadgeFormId);
   const card = findFieldCard(graph, fieldId);
   if (fieldId != null && card) {
-    graph.select(card);
+    selectOnly(graph, card);
     return applySelectionStyles(graph, formId, fieldId);
   }
   const form = findForm(graph, formId);
-  if (form) graph.select(form);
+  selectOnly(graph, form);
   applySelectionStyles(graph, formId, undefined);
 }
 

@@ -112,9 +112,8 @@ function finishPartners(guide: JsonObject, publishIds: readonly string[]): JsonO
       ? withKeys(edge as JsonObject, { kind: "choice" })
       : edge,
   );
-  let next = withKeys(guide, { edges: edgesBetweenForms(edges, formBoxIds(guide)) });
-  for (const id of publishIds) next = clearBoundsIfSingleOut(next, id);
-  return fixSystemRoles(next);
+  const next = withKeys(guide, { edges: edgesBetweenForms(edges, formBoxIds(guide)) });
+  return fixSystemRoles(clearBoundsIfSingleOut(next, publishIds));
 }
 
 function onPublishBox(
@@ -171,7 +170,7 @@ export function setEdgeKind(
     });
     if (!changed) return guide;
     const next = withKeys(guide, { edges: dedupeEdges(edges) });
-    return fixSystemRoles(clearBoundsIfSingleOut(next, from));
+    return fixSystemRoles(clearBoundsIfSingleOut(next, [from]));
   });
 }
 

@@ -34,14 +34,14 @@ describe("clearBoundsIfSingleOut", () => {
   });
 
   it("drops the bounds, under any of their names, below two outgoing paths", () => {
-    const out = clearBoundsIfSingleOut(guide([edge("a", "b", "always"), edge("a", "a", "choice")]), "a");
+    const out = clearBoundsIfSingleOut(guide([edge("a", "b", "always"), edge("a", "a", "choice")]), ["a"]);
     expect((out.steps as JsonObject[])[0]).toEqual({ op: "collect-fields", id: "a" });
   });
 
   it("returns the very guide with two paths or without bounds", () => {
     const two = guide([edge("a", "b", "always"), edge("a", "c", "choice")]);
-    expect(clearBoundsIfSingleOut(two, "a")).toBe(two);
+    expect(clearBoundsIfSingleOut(two, ["a"])).toBe(two);
     const none = guide([]);
-    expect(clearBoundsIfSingleOut(none, "b")).toBe(none);
+    expect(clearBoundsIfSingleOut(none, ["b"])).toBe(none);
   });
 });

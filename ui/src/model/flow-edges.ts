@@ -1,7 +1,7 @@
 // A guide's edges between FormBoxes: one edge per ordered pair, and the bounds a FormBox loses when
 // it has fewer than two outgoing paths.
 
-import { formBoxIds, updateFormBox, withBoxMember } from "./guide.ts";
+import { formBoxIds, isFormBox, mapSteps, stepId, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, type JsonObject } from "./json.ts";
 import { countOutgoing } from "./path-bounds.ts";
 
@@ -45,9 +45,23 @@ export function guideEdges(guide: JsonObject): JsonObject[] {
   return edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
 }
 
-export function clearBoundsIfSingleOut(guide: JsonObject, formId: string): JsonObject {
-  if (countOutgoing(guideEdges(guide), formId).outCount >= 2) return guide;
-  return updateFormBox(guide, formId, (box) =>
-    withBoxMember(withBoxMember(box, "chooseMin", undefined), "chooseMax", undefined),
-  );
+// Each listed FormBox with fewer than two outgoing paths loses its choice bounds; the edges are
+// counted once, so normalising a large guide stays linear in its size.
+export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<string>): JsonObject {
+  const bySource = new Map<string, JsonObject[]>();
+  for (const edge of guideEdges(guide)) {
+    const from = member(edge, "from") as string;
+    const list = bySource.get(from);
+    if (list) list.push(edge);
+    else bySource.set(from, [edge]);
+  }
+  const single = new Set<string>();
+  for (const id of formIds) if (countOutgoing(bySource.get(id) ?? [], id).outCount < 2) single.add(id);
+  const done = new Set<string>();
+  return mapSteps(guide, (step) => {
+    const id = stepId(step);
+    if (!isFormBox(step) || id === undefined || !single.has(id) || done.has(id)) return step;
+    done.add(id);
+    return withBoxMember(withBoxMember(step, "chooseMin", undefined), "chooseMax", undefined);
+  });
 }

@@ -82,3 +82,21 @@ export function movedEntry<T>(list: readonly T[], entry: T, delta: number): T[] 
   next.splice(to, 0, entry);
   return next;
 }
+
+const shownKeys = (object: JsonObject): string[] => Object.keys(object).filter((key) => object[key] !== undefined);
+
+// Whether two values write the same JSON text, found without writing it: parts both share are
+// passed over at once, so comparing a large document with a copy that changed a little is cheap.
+export function sameJsonText(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (Array.isArray(a) && Array.isArray(b)) {
+    // Array holes and undefined items are written as null.
+    return a.length === b.length && a.every((item, i) => sameJsonText(item ?? null, b[i] ?? null));
+  }
+  if (isObject(a) && isObject(b)) {
+    const keys = shownKeys(a);
+    const others = shownKeys(b);
+    return keys.length === others.length && keys.every((key, i) => key === others[i] && sameJsonText(a[key], b[key]));
+  }
+  return JSON.stringify(a) === JSON.stringify(b);
+}

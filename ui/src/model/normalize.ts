@@ -27,7 +27,7 @@ function normalizeGuide(guide: JsonObject): JsonObject {
   next = pruneRoles(next);
   const ids = formBoxIds(next);
   next = withKeys(next, { edges: edgesBetweenForms(listOf(member(next, "edges")), ids) });
-  for (const id of ids) next = clearBoundsIfSingleOut(next, id);
+  next = clearBoundsIfSingleOut(next, ids);
   const fixed = fixSystemRoles(next);
   // A role moved off a system step can leave the list needing the same upkeep again; doing it here
   // keeps a second normalisation from changing anything.
