@@ -76,6 +76,27 @@ describe("selection", () => {
     expect(h.calls.slice(0, 5)).toEqual(["role(null)", "outgoing(A)", "incoming(null)", "form(A)", "field(null)"]);
   });
 
+  test("pressing a role chip selects its role: its chip is primary, chips of the same role are peers", async () => {
+    const document = sample();
+    stepsOf(document).push({ op: "collect-fields", id: "C", label: "File", fields: [], role: "Clerk" });
+    (guideOf(document).roles as string[]).push("Clerk");
+    ((guideOf(document).layout as JsonObject).steps as JsonObject).C = { x: 800, y: 80 };
+    h = await mountCanvas(document);
+    h.calls.length = 0;
+    await click(h.cell("role-chip:A")!);
+    await settle();
+    expect(h.calls.slice(0, 5)).toEqual(["role(Starter)", "form(null)", "field(null)", "outgoing(null)", "incoming(null)"]);
+    const look = (formId: string) => {
+      const body = h!.cell(`role-chip:${formId}`)!.querySelector("rect")!;
+      return [body.getAttribute("fill"), body.getAttribute("stroke-width")];
+    };
+    expect([look("A"), look("B"), look("C")]).toEqual([
+      ["#fce8f1", "2.5"],
+      ["#fffdfa", "2"],
+      ["#fffdfa", "1.75"],
+    ]);
+  });
+
   test("a press with a modifier key does nothing", async () => {
     h = await mountCanvas(sample());
     h.calls.length = 0;
