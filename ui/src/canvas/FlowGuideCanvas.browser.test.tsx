@@ -120,6 +120,20 @@ describe("dragging", () => {
     expect(Math.abs(b.x - 640)).toBeLessThanOrEqual(10);
     expect(b.y).toBe(80);
   });
+
+  test("any drop removes every auto-titled form without fields or edges; an empty titled one stays", async () => {
+    const document = sample();
+    stepsOf(document).push({ op: "collect-fields", id: "U", label: "Unnamed-Form-2", fields: [], role: "Starter" });
+    ((guideOf(document).layout as JsonObject).steps as JsonObject).U = { x: 800, y: 80 };
+    h = await mountCanvas(document);
+    expect(h.cell("U")).not.toBeNull();
+    const form = h.cell("B")!;
+    const from = centreOf(form);
+    await drag(form, { x: from.x, y: from.y + 60 * 1.4 });
+    expect(h.cell("U")).toBeNull();
+    expect(stepsOf(h.latest()).map((s) => s.id)).toEqual(["A", "B", "P"]);
+    expect(Object.keys((guideOf(h.latest()).layout as JsonObject).steps as JsonObject).sort()).toEqual(["A", "B", "P"]);
+  });
 });
 
 function adjacentPublish(): JsonObject {
