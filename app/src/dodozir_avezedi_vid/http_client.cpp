@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "dodozir_avezedi_vid/public_roots.hpp"
+#include "platform/curl_header_list.hpp"
 #include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid::http {
@@ -13,19 +14,6 @@ namespace dodozir_avezedi_vid::http {
 namespace {
 
 using platform::text::ascii_lower;
-
-struct HeaderList {
-  curl_slist* list = nullptr;
-  HeaderList() = default;
-  HeaderList(const HeaderList&) = delete;
-  HeaderList& operator=(const HeaderList&) = delete;
-  ~HeaderList() { curl_slist_free_all(list); }
-  bool add(const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
-    if (grown) list = grown;
-    return grown != nullptr;
-  }
-};
 
 struct Sink {
   std::string body;
@@ -114,7 +102,7 @@ Client::~Client() {
 Exchange Client::send(const Request& request) {
   using Stage = Failure::Stage;
   if (!easy_) return std::unexpected(failure(Stage::send, "libcurl could not create a transfer handle"));
-  HeaderList headers;
+  platform::CurlHeaderList headers;
   bool listed = headers.add("Expect:");
   bool typed = false;
   for (const std::string& line : request.headers) {
@@ -156,7 +144,7 @@ Exchange Client::send(const Request& request) {
   option(CURLOPT_PROXY_CAINFO_BLOB, &blob);
   option(CURLOPT_SSL_VERIFYPEER, 1L);
   option(CURLOPT_SSL_VERIFYHOST, 2L);
-  option(CURLOPT_HTTPHEADER, headers.list);
+  option(CURLOPT_HTTPHEADER, headers.get());
   option(CURLOPT_WRITEFUNCTION, collect_body);
   option(CURLOPT_WRITEDATA, &sink);
   if (request.method == Method::post) {

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dataset_publish/carried_roots.hpp"
+#include "platform/curl_header_list.hpp"
 #include "platform/digest.hpp"
 #include "platform/json_text.hpp"
 #include "platform/text.hpp"
@@ -15,16 +16,6 @@ namespace dataset_publish::s3_http {
 namespace {
 
 using Kind = TransportError::Kind;
-
-struct HeaderList {
-  curl_slist* list = nullptr;
-  ~HeaderList() { curl_slist_free_all(list); }
-  bool add(const std::string& line) {
-    curl_slist* grown = curl_slist_append(list, line.c_str());
-    if (grown) list = grown;
-    return grown != nullptr;
-  }
-};
 
 struct Upload {
   std::string_view rest;
@@ -253,7 +244,7 @@ Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& re
   }
   CURL* easy = runtime.easy();
   curl_easy_reset(easy);
-  HeaderList headers;
+  platform::CurlHeaderList headers;
   bool listed = headers.add("x-amz-content-sha256: " + platform::digest::sha256_hex(request.body));
   for (const std::string& line : request.headers) listed = listed && headers.add(line);
   if (!listed) return std::unexpected(curl_failure(CURLE_OUT_OF_MEMORY, "", 0));
@@ -262,7 +253,7 @@ Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& re
   std::string body;
   Upload upload{request.body};
   char error_buffer[CURL_ERROR_SIZE] = {};
-  CURLcode code = configure(easy, signing, request, sigv4, headers.list, body, upload, error_buffer);
+  CURLcode code = configure(easy, signing, request, sigv4, headers.get(), body, upload, error_buffer);
   if (code == CURLE_OK) code = curl_easy_perform(easy);
   long status = 0;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
