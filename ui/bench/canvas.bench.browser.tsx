@@ -70,7 +70,9 @@ test("load timings", async () => {
 test("form drag commit on a 1000-form guide", async () => {
   const h = await mountCanvas(guideDocument(1000, 2));
   const times: number[] = [];
-  for (let i = 0; i < 5; i++) {
+  // The first drags also pay for compiling the code they run; they are left out of the figure.
+  const warmUp = 3;
+  for (let i = 0; i < warmUp + 9; i++) {
     const el = h.cell("s505")!;
     const from = centreOf(el);
     const to = { x: from.x + 30, y: from.y + (i % 2 === 0 ? 30 : -30) };
@@ -83,11 +85,12 @@ test("form drag commit on a 1000-form guide", async () => {
     await act(async () => {
       mouse("mouseup", el, to);
     });
-    times.push(performance.now() - t0);
+    if (i >= warmUp) times.push(performance.now() - t0);
     expect(h.changes.length).toBeGreaterThan(before);
     await settle();
   }
-  console.log(`canvas: form drag commit, 1000 forms: median ${median(times).toFixed(1)} ms (of ${times.length})`);
+  const all = times.map((t) => t.toFixed(0)).join(", ");
+  console.log(`canvas: form drag commit, 1000 forms: median ${median(times).toFixed(1)} ms (of ${times.length} after ${warmUp} warm-up drags: ${all}; target <= 50 ms)`);
   const moved = findFormPosition(h.latest());
   expect(moved).toBeDefined();
   h.unmount();

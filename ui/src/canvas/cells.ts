@@ -64,8 +64,21 @@ export const incomingBadges = ofKind("incoming-badge");
 export const roleChips = ofKind("role-chip");
 export const stepRefChips = ofKind("step-ref");
 
-const childrenOfKind = (form: Node, kinds: readonly string[]): Node[] =>
-  (form.getChildren() ?? []).filter((c): c is Node => c.isNode() && kinds.includes(kindOf(c) ?? ""));
+// X6 looks every child up by id on each call; the lookups are kept until the list of ids changes,
+// which gives it a new array.
+const childLists = new WeakMap<Node, { ids: unknown; nodes: Node[] }>();
+
+/** The node's children that are nodes, in their order. */
+export function childNodes(node: Node): Node[] {
+  const ids: unknown = node.getProp("children");
+  const known = childLists.get(node);
+  if (known && known.ids === ids) return known.nodes;
+  const nodes = (node.getChildren() ?? []).filter((c): c is Node => c.isNode());
+  childLists.set(node, { ids, nodes });
+  return nodes;
+}
+
+const childrenOfKind = (form: Node, kinds: readonly string[]): Node[] => childNodes(form).filter((c) => kinds.includes(kindOf(c) ?? ""));
 
 export const childFieldCards = (form: Node) => childrenOfKind(form, ["field"]);
 export const childProjections = (form: Node) => childrenOfKind(form, ["field-projection"]);

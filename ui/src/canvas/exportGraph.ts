@@ -1,6 +1,6 @@
 // Reads the canvas back into a flow graph model, which the editing model writes into the document.
 import type { Edge, Graph, Node } from "@antv/x6";
-import { dataOf, firstLine, isPublishNode, MODEL_KINDS, parentForm, ROW_KINDS, titleOf, typeLabelOf } from "./cells.ts";
+import { childNodes, dataOf, firstLine, isPublishNode, MODEL_KINDS, parentForm, ROW_KINDS, titleOf, typeLabelOf } from "./cells.ts";
 import { stripPrefix } from "./cellIds.ts";
 import { edgeLabelText } from "./edgeRouting.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
@@ -45,8 +45,8 @@ function exportNode(node: Node): FlowGraphNode {
     out.publish = data.publish === true;
     out.unpublish = data.unpublish === true;
     const childKind = isPublishNode(node) ? "field-projection" : "field";
-    out.fieldIds = (node.getChildren() ?? [])
-      .filter((c): c is Node => c.isNode() && dataOf(c).kind === childKind)
+    out.fieldIds = childNodes(node)
+      .filter((c) => dataOf(c).kind === childKind)
       .map((c) => fieldIdOfChild(c, id));
   }
   if (parent) out.parentId = logicalIdOf(parent);

@@ -3,6 +3,7 @@ import type { Graph, Node } from "@antv/x6";
 import {
   boxOf,
   childFieldCards,
+  childNodes,
   childProjections,
   dataOf,
   fieldCards,
@@ -229,9 +230,10 @@ export function removeEmptyUnnamedForms(graph: Graph): string[] {
   const edges = graph.getEdges();
   const removed: string[] = [];
   for (const form of [...formNodes(graph)]) {
-    if (!isOrdinaryForm(form) || childFieldCards(form).length > 0 || !isAutoFormLabel(titleOf(form))) continue;
+    // The title is the cheapest of the three to read, and most forms have a real one.
+    if (!isAutoFormLabel(titleOf(form)) || !isOrdinaryForm(form) || childFieldCards(form).length > 0) continue;
     if (edges.some((e) => edgeSourceForm(graph, e) === form || edgeTargetForm(graph, e) === form)) continue;
-    const children = (form.getChildren() ?? []).filter((c) => c.isNode());
+    const children = childNodes(form);
     graph.removeCells([...children, form]);
     removed.push(dataOf(form).logicalId ?? "");
   }

@@ -2,7 +2,7 @@
 // passed back usually describes exactly what is drawn, and rebuilding thousands of cells to the
 // same picture would cost seconds on a large guide.
 import type { Graph, Node } from "@antv/x6";
-import { dataOf, firstLine, MODEL_KINDS, parentForm, titleOf, typeLabelOf } from "./cells.ts";
+import { childNodes, dataOf, firstLine, MODEL_KINDS, parentForm, titleOf, typeLabelOf } from "./cells.ts";
 import { edgeLabelText } from "./edgeRouting.ts";
 import { dedupeFlowGraphFields } from "./dedupeFields.ts";
 import type { FlowGraph } from "./model.ts";
@@ -18,8 +18,7 @@ function nodeKey(node: Node): string {
 
 /** Rows of a form in the order they stand. */
 function rowOrder(form: Node): string {
-  return (form.getChildren() ?? [])
-    .filter((c): c is Node => c.isNode())
+  return [...childNodes(form)]
     .sort((a, b) => a.getPosition().y - b.getPosition().y)
     .map((c) => dataOf(c).logicalId)
     .join("\n");

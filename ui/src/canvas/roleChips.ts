@@ -30,7 +30,7 @@ export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | n
   if (chip.getSize().width !== width) chip.resize(width, ROLE_CHIP_SIZE);
   const mode = roleHighlightMode(displayed, formId, selectedRole);
   const clickable = isClickable(displayed, form);
-  restyle(chip, "look", JSON.stringify([role, expanded, mode, editing, clickable]), () =>
+  restyle(chip, "look", `${JSON.stringify(role ?? null)}|${expanded}|${mode}|${editing}|${clickable}`, () =>
     roleChipStyle(role, expanded, mode, editing, clickable),
   );
 }
