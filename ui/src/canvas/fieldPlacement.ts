@@ -21,6 +21,7 @@ import {
   typeLabelOf,
 } from "./cells.ts";
 import { cellId, freshPrefix, prefixOfId } from "./cellIds.ts";
+import { changeCounter } from "./changeCounter.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
 import { addFormNode, addRowNode } from "./formCells.ts";
 import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touching } from "./geometry.ts";
@@ -202,14 +203,39 @@ function removeDuplicateCards(graph: Graph): void {
   }
 }
 
+// What the rules read: where the nodes are, their sizes, parents and data, and the form titles that
+// make a form a Publish or Unpublish form (restyling changes attributes but no title).
+const placementInputs = (graph: Graph) =>
+  changeCounter(graph, "placement", {
+    events: [
+      "node:added",
+      "node:removed",
+      "node:change:position",
+      "node:change:size",
+      "node:change:parent",
+      "node:change:children",
+      "node:change:data",
+      "node:change:attrs",
+      "model:reseted",
+    ],
+    matters: (event, { current, previous }) => event !== "node:change:attrs" || labelText(current) !== labelText(previous),
+  });
+
+const labelText = (attrs: unknown): unknown => (attrs as { label?: { text?: unknown } } | undefined)?.label?.text;
+
+// The count of changes at the end of the last full run of the rules, per graph.
+const settledAt = new WeakMap<Graph, number>();
+
 /**
  * Settles every row after a drop or before an export. Only the card the user dropped (if any) is
  * projected into a Publish form it lands near: cards that merely stand near one stay as they are.
  */
 export function normalizeGraphState(graph: Graph, document: JsonObject, guideId: string | null | undefined, dropped?: Node): void {
-  if (dropped && kindOf(dropped) === "field" && graph.hasCell(dropped)) {
-    placeDroppedCardNearPublish(graph, document, guideId, dropped);
-  }
+  const inputs = placementInputs(graph);
+  const droppedCard = dropped && kindOf(dropped) === "field" && graph.hasCell(dropped) ? dropped : undefined;
+  // The rules settle the rows, so running them again on rows that have not moved since changes nothing.
+  if (!droppedCard && settledAt.get(graph) === inputs.value) return;
+  if (droppedCard) placeDroppedCardNearPublish(graph, document, guideId, droppedCard);
   for (const row of graph.getNodes().filter((n) => kindOf(n) === "known-show" || kindOf(n) === "known-prefill")) {
     const own = ownFormOfKnownRow(graph, row);
     if (own && row.getParent() !== own) {
@@ -224,6 +250,7 @@ export function normalizeGraphState(graph: Graph, document: JsonObject, guideId:
     if (isPublishNode(form)) layoutPublishRows(form);
     else layoutFormRows(form);
   }
+  settledAt.set(graph, inputs.value);
 }
 
 export function removeEmptyUnnamedForms(graph: Graph): string[] {

@@ -3,6 +3,7 @@ import type { Graph, Node } from "@antv/x6";
 // The selection plugin adds select, cleanSelection and getSelectedCells to the graph.
 import "@antv/x6-plugin-selection";
 import { styleBadges } from "./badges.ts";
+import { changeCounter } from "./changeCounter.ts";
 import { roleChipState } from "./canvasState.ts";
 import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, isPublishOrUnpublishNode, projections, roleChips } from "./cells.ts";
 import { styleRoleChip } from "./roleChips.ts";
@@ -19,21 +20,11 @@ interface LastPass {
   key: string;
 }
 const lastPasses = new WeakMap<Graph, LastPass>();
-const versions = new WeakMap<Graph, { value: number }>();
 
-function versionOf(graph: Graph): { value: number } {
-  let version = versions.get(graph);
-  if (!version) {
-    const created = { value: 0 };
-    const bump = () => void created.value++;
-    for (const event of ["node:added", "node:removed", "node:change:data", "node:change:attrs", "node:change:size", "model:reseted"]) {
-      graph.on(event, bump);
-    }
-    versions.set(graph, created);
-    version = created;
-  }
-  return version;
-}
+const styleInputs = (graph: Graph) =>
+  changeCounter(graph, "styles", {
+    events: ["node:added", "node:removed", "node:change:data", "node:change:attrs", "node:change:size", "model:reseted"],
+  });
 
 function passKey(args: Id[]): string {
   const s = roleChipState;
@@ -42,7 +33,7 @@ function passKey(args: Id[]): string {
 
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
   if (role == null) roleChipState.primaryFormId = undefined;
-  const version = versionOf(graph);
+  const version = styleInputs(graph);
   const key = passKey([formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId]);
   const last = lastPasses.get(graph);
   if (last && last.version === version.value && last.key === key) return;

@@ -1,0 +1,35 @@
+// Counts the changes to a graph that one pass over it reads, so that the pass can tell it would
+// change nothing: nothing it depends on changed since it last ran to the end.
+import type { Graph } from "@antv/x6";
+
+export interface ChangeCounter {
+  readonly value: number;
+}
+
+interface Counted {
+  events: readonly string[];
+  /** Counts an event only when this says it matters; every event counts without it. */
+  matters?: (event: string, args: { current?: unknown; previous?: unknown }) => boolean;
+}
+
+const counters = new WeakMap<Graph, Map<string, { value: number }>>();
+
+export function changeCounter(graph: Graph, name: string, counted: Counted): ChangeCounter {
+  let byName = counters.get(graph);
+  if (!byName) {
+    byName = new Map();
+    counters.set(graph, byName);
+  }
+  let counter = byName.get(name);
+  if (!counter) {
+    const created = { value: 0 };
+    for (const event of counted.events) {
+      graph.on(event, (args: { current?: unknown; previous?: unknown }) => {
+        if (!counted.matters || counted.matters(event, args)) created.value++;
+      });
+    }
+    byName.set(name, created);
+    counter = created;
+  }
+  return counter;
+}
