@@ -152,3 +152,23 @@ describe("step reference chips", () => {
     expect(formNodes(graph)).toHaveLength(2);
   });
 });
+
+describe("placement rules run again", () => {
+  // Each export runs the rules; between two exports one thing changes that they must act on.
+  const doc = { id: "d", fields: [], flowGuides: [{ id: "main", steps: [], edges: [] }] };
+  const rowY = (model: FlowGraph, fieldId: string) => model.nodes.find((n) => n.id === `field:${fieldId}`)!.y;
+  const forms = (model: FlowGraph) => model.nodes.filter((n) => n.kind === "step").length;
+  test.each([
+    ["a card moved out of its form gets a form of its own", (g: Graph) => findCard(g, "b")!.setPosition(2000, 2000), (m: FlowGraph) => forms(m) === 2],
+    ["a card moved below the next one is stacked under it", (g: Graph) => findCard(g, "a")!.setPosition(12, 36 * 3, { relative: true }), (m: FlowGraph) => rowY(m, "a") === 72 && rowY(m, "b") === 36],
+    ["the cards of a form retitled Publish leave it", (g: Graph) => findForm(g, "A")!.attr("label/text", "Publish"), (m: FlowGraph) => forms(m) > 1],
+  ])("%s", (_, change, settled) => {
+    const graph = setup();
+    loadFlowGraph(graph, { nodes: [form("A", 80, 80, ["a", "b"]), field("A", "a", 0), field("A", "b", 1)], edges: [] });
+    exportFlowGraph(graph, doc, "main");
+    change(graph);
+    expect(settled(exportFlowGraph(graph, doc, "main"))).toBe(true);
+  });
+});
+
+const findCard = (graph: Graph, fieldId: string) => graph.getNodes().find((n) => dataOf(n).fieldId === fieldId);
