@@ -71,8 +71,8 @@ test("form drag commit on a 1000-form guide", async () => {
   const h = await mountCanvas(guideDocument(1000, 2));
   const times: number[] = [];
   // The first drags also pay for compiling the code they run; they are left out of the figure.
-  const warmUp = 3;
-  for (let i = 0; i < warmUp + 9; i++) {
+  const warmUp = 5;
+  for (let i = 0; i < warmUp + 11; i++) {
     const el = h.cell("s505")!;
     const from = centreOf(el);
     const to = { x: from.x + 30, y: from.y + (i % 2 === 0 ? 30 : -30) };

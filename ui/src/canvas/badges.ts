@@ -3,6 +3,7 @@
 import type { Graph, Node } from "@antv/x6";
 import { boxOf, dataOf, findDecoration, formNodes, titleOf, incomingBadges, pathBadges, patchData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
+import { changeCounter } from "./changeCounter.ts";
 import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
 import {
   clampChoiceBounds,
@@ -46,7 +47,21 @@ function byEnd(edges: JsonObject[], end: "from" | "to"): Map<unknown, JsonObject
   return map;
 }
 
+// The two badge syncs run one after the other on the same document; the second reuses the view of
+// the guide the first made, unless a form came, went or changed its id in between.
+const formSet = (graph: Graph) => changeCounter(graph, "forms", { events: ["node:added", "node:removed", "node:change:data", "model:reseted"] });
+const lastViews = new WeakMap<Graph, { document: JsonObject; guideId: string | null | undefined; forms: number; view: GuideView }>();
+
 function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
+  const forms = formSet(graph).value;
+  const last = lastViews.get(graph);
+  if (last && last.document === document && last.guideId === guideId && last.forms === forms) return last.view;
+  const view = buildGuideView(graph, document, guideId);
+  lastViews.set(graph, { document, guideId, forms: formSet(graph).value, view });
+  return view;
+}
+
+function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
   const formIds = formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
   const steps = new Map<string, JsonObject>();

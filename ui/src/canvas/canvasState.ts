@@ -8,7 +8,8 @@ const pairKey = (source: string, target: string) => JSON.stringify([source, targ
 export const stepRefOffset = {
   get: (source: string, target: string): Point | undefined => stepRefOffsets.get(pairKey(source, target)),
   set: (source: string, target: string, offset: Point): void => void stepRefOffsets.set(pairKey(source, target), offset),
-  forget: (source: string, target: string): void => void stepRefOffsets.delete(pairKey(source, target)),
+  // Asked for every forward edge at each routing, while offsets are rare.
+  forget: (source: string, target: string): void => void (stepRefOffsets.size > 0 && stepRefOffsets.delete(pairKey(source, target))),
   clear: (): void => stepRefOffsets.clear(),
 };
 

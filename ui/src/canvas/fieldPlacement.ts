@@ -188,7 +188,9 @@ function removeDuplicateCards(graph: Graph): void {
   for (const card of fieldCards(graph)) {
     const id = dataOf(card).fieldId;
     if (!id) continue;
-    groups.set(id, [...(groups.get(id) ?? []), card]);
+    const group = groups.get(id);
+    if (group) group.push(card);
+    else groups.set(id, [card]);
   }
   for (const cards of groups.values()) {
     if (cards.length < 2) continue;
