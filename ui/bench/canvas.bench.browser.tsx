@@ -72,7 +72,7 @@ test("form drag commit on a 1000-form guide", async () => {
   const times: number[] = [];
   // The first drags also pay for compiling the code they run; they are left out of the figure.
   const warmUp = 5;
-  for (let i = 0; i < warmUp + 11; i++) {
+  for (let i = 0; i < warmUp + 15; i++) {
     const el = h.cell("s505")!;
     const from = centreOf(el);
     const to = { x: from.x + 30, y: from.y + (i % 2 === 0 ? 30 : -30) };

@@ -4,6 +4,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from
 import { flushSync } from "react-dom";
 import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvasController.ts";
+import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
 import type { FlowGuideCanvasProps } from "./canvasProps.ts";
 import { roleChipState } from "./canvasState.ts";
 import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findFieldCard, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
@@ -40,6 +41,19 @@ interface NewFieldEntry {
 }
 
 const LABEL_GUARD_MS = 200;
+const NEW_FIELD_BUTTON_INPUTS = [
+  "node:added",
+  "node:removed",
+  "node:change:position",
+  "node:change:size",
+  "node:change:children",
+  "node:change:data",
+  "node:change:attrs",
+  "model:reseted",
+  "scale",
+  "translate",
+  "resize",
+];
 const PENDING_FRAMES = 61;
 
 function stepLabel(props: FlowGuideCanvasProps, formId: string): string {
@@ -81,10 +95,19 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   const cancelScroll = useRef<() => void>(() => {});
   const pendingTried = useRef<string | null>(null);
 
+  // Recomputed after every gesture and redraw, but the rectangles change only with the forms,
+  // their rows and titles, or the view.
+  const buttonsShown = useRef<{ graph: unknown; at: number } | null>(null);
   const refreshNewFieldButtons = () => {
     const c = ctl.current;
     const wrap = wrapRef.current;
-    if (!c || !wrap || !c.editable) return setNewFields((old) => (old.length === 0 ? old : []));
+    if (!c || !wrap || !c.editable) {
+      buttonsShown.current = null;
+      return setNewFields((old) => (old.length === 0 ? old : []));
+    }
+    const inputs = changeCounter(c.graph, "new-field-buttons", { events: NEW_FIELD_BUTTON_INPUTS, matters: titleChangesOnly });
+    if (buttonsShown.current?.graph === c.graph && buttonsShown.current.at === inputs.value) return;
+    buttonsShown.current = { graph: c.graph, at: inputs.value };
     const next: NewFieldEntry[] = [];
     for (const form of formNodes(c.graph)) {
       const formId = dataOf(form).logicalId;

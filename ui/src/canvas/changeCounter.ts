@@ -12,6 +12,12 @@ interface Counted {
   matters?: (event: string, args: { current?: unknown; previous?: unknown }) => boolean;
 }
 
+const labelText = (attrs: unknown): unknown => (attrs as { label?: { text?: unknown } } | undefined)?.label?.text;
+
+/** Counts attribute changes only when they change a title: restyling changes no title. */
+export const titleChangesOnly = (event: string, { current, previous }: { current?: unknown; previous?: unknown }): boolean =>
+  event !== "node:change:attrs" || labelText(current) !== labelText(previous);
+
 const counters = new WeakMap<Graph, Map<string, { value: number }>>();
 
 export function changeCounter(graph: Graph, name: string, counted: Counted): ChangeCounter {

@@ -21,7 +21,7 @@ import {
   typeLabelOf,
 } from "./cells.ts";
 import { cellId, freshPrefix, prefixOfId } from "./cellIds.ts";
-import { changeCounter } from "./changeCounter.ts";
+import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
 import { addFormNode, addRowNode } from "./formCells.ts";
 import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touching } from "./geometry.ts";
@@ -220,10 +220,8 @@ const placementInputs = (graph: Graph) =>
       "node:change:attrs",
       "model:reseted",
     ],
-    matters: (event, { current, previous }) => event !== "node:change:attrs" || labelText(current) !== labelText(previous),
+    matters: titleChangesOnly,
   });
-
-const labelText = (attrs: unknown): unknown => (attrs as { label?: { text?: unknown } } | undefined)?.label?.text;
 
 // The count of changes at the end of the last full run of the rules, per graph.
 const settledAt = new WeakMap<Graph, number>();
