@@ -280,6 +280,19 @@ describe("overlays", () => {
     expect(created).toEqual(["B"]);
   });
 
+  test("New Field follows the forms: a card dropped into the empty form takes its button, a form emptied gets one", async () => {
+    h = await mountCanvas(sample());
+    const offered = () => [...h!.root.querySelectorAll(".form-empty-new-field")].length;
+    expect(offered()).toBe(1);
+    const into = centreOf(h.cell("B")!);
+    await drag(h.cell("field:note")!, into);
+    expect(stepOf(h.latest(), "B").fields).toEqual(["note"]);
+    expect(offered()).toBe(0);
+    await drag(h.cell("field:amount")!, centreOf(h.cell("B")!));
+    expect(stepOf(h.latest(), "A").fields ?? []).toEqual([]);
+    expect(offered()).toBe(1);
+  });
+
   test("the zoom toolbar starts at 140 %, keeps to 25-300 % and resets", async () => {
     h = await mountCanvas(sample());
     const label = () => h!.root.querySelector(".canvas-zoom-controls__label")!;
