@@ -1,7 +1,7 @@
 // Path badges (right of a form with two or more ways out) and incoming badges (left of a form with
 // two or more ways in), drawn from what the document stores, clamped as the editing model clamps.
 import type { Graph, Node } from "@antv/x6";
-import { boxOf, dataOf, findDecoration, formNodes, titleOf, incomingBadges, pathBadges, patchData } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, formNodes, incomingBadges, pathBadges, patchData, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { changeCounter } from "./changeCounter.ts";
 import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
@@ -19,7 +19,6 @@ import {
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
 import { applySelectionStyles } from "./selection.ts";
-import { restyle } from "./styleCache.ts";
 import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
 
 export interface SelectionSlots {
@@ -167,18 +166,4 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
   }
   removeUnused(graph, existing, kept);
   restyleForSelection(graph, s);
-}
-
-/** Restyles every badge for the selected badge forms. */
-export function styleBadges(graph: Graph, outgoingBadgeFormId?: string | null, incomingBadgeFormId?: string | null): void {
-  for (const b of pathBadges(graph)) {
-    const selected = outgoingBadgeFormId != null && dataOf(b).formId === outgoingBadgeFormId;
-    restyle(b, "look", `${selected}`, () => pathBadgeStyle(selected));
-  }
-  for (const b of incomingBadges(graph)) {
-    const d = dataOf(b);
-    const selected = incomingBadgeFormId != null && d.formId === incomingBadgeFormId;
-    const warn = d.warn === true;
-    restyle(b, "look", `${selected}|${warn}`, () => incomingBadgeStyle(selected, warn));
-  }
 }

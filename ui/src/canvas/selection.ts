@@ -2,13 +2,12 @@
 import type { Graph, Node } from "@antv/x6";
 // The selection plugin adds select, cleanSelection and getSelectedCells to the graph.
 import "@antv/x6-plugin-selection";
-import { styleBadges } from "./badges.ts";
 import { changeCounter } from "./changeCounter.ts";
 import { roleChipState } from "./canvasState.ts";
-import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, isPublishOrUnpublishNode, projections, roleChips } from "./cells.ts";
+import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, incomingBadges, isPublishOrUnpublishNode, pathBadges, projections, roleChips } from "./cells.ts";
 import { styleRoleChip } from "./roleChips.ts";
 import { restyle } from "./styleCache.ts";
-import { fieldCardStyle, formStyle, projectionStyle } from "./styles.ts";
+import { fieldCardStyle, formStyle, incomingBadgeStyle, pathBadgeStyle, projectionStyle } from "./styles.ts";
 
 type Id = string | null | undefined;
 
@@ -65,6 +64,20 @@ function selectOnly(graph: Graph, cell: Node | undefined): void {
   if (cell ? selected.length === 1 && selected[0] === cell : selected.length === 0) return;
   graph.cleanSelection();
   if (cell) graph.select(cell);
+}
+
+/** Restyles every badge for the selected badge forms. */
+function styleBadges(graph: Graph, outgoingBadgeFormId?: string | null, incomingBadgeFormId?: string | null): void {
+  for (const b of pathBadges(graph)) {
+    const selected = outgoingBadgeFormId != null && dataOf(b).formId === outgoingBadgeFormId;
+    restyle(b, "look", `${selected}`, () => pathBadgeStyle(selected));
+  }
+  for (const b of incomingBadges(graph)) {
+    const d = dataOf(b);
+    const selected = incomingBadgeFormId != null && d.formId === incomingBadgeFormId;
+    const warn = d.warn === true;
+    restyle(b, "look", `${selected}|${warn}`, () => incomingBadgeStyle(selected, warn));
+  }
 }
 
 export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
