@@ -77,6 +77,25 @@ describe("inspector definition view", () => {
   });
 });
 
+describe("inspector stock changes", () => {
+  it("pairs one stock going out with one coming in, and then reads balanced", () => {
+    const fields = [
+      { fieldId: "used", label: "Flour used", uses: "@varirev/stock-decrease@0.2.0" },
+      { fieldId: "made", label: "Pies made", uses: "@varirev/stock-increase@0.2.0" },
+    ];
+    const { last } = inspect(thing({ capabilities: [{ capability: "process" }], fields }, [ordinary({ fields: ["used", "made"] })]));
+    expect(screen.getByText(/^Stands alone/)).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Balance these with each other" }));
+    const rules = (last()?.fields as JsonObject[]).map((f) => f.rules);
+    expect(rules).toEqual([
+      [{ rule: "balances-with", field: "made", level: "invariant" }],
+      [{ rule: "balances-with", field: "used", level: "invariant" }],
+    ]);
+    expect(screen.getByText("Balances — Flour used ↔ Pies made. Continues hold still-needed stock as claimed until each side is filled.")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Balance these with each other" })).toBeNull();
+  });
+});
+
 describe("inspector app appearance", () => {
   it("moves shown rows around an id whose field is gone, and previews that id bare", () => {
     const fields: JsonObject[] = [{ fieldId: "a", label: "Alpha" }, { fieldId: "b", label: "Beta" }, { fieldId: "c" }];
@@ -159,6 +178,20 @@ describe("inspector form view", () => {
 });
 
 describe("field cards", () => {
+  it("scrolls the selected field card into view", () => {
+    const scrolled: [Element, unknown][] = [];
+    const original = HTMLElement.prototype.scrollIntoView;
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement, options?: unknown) {
+      scrolled.push([this, options]);
+    };
+    try {
+      inspect(thing({ fields: [amountField] }, [ordinary()]), { form: "a", field: "amount" });
+    } finally {
+      HTMLElement.prototype.scrollIntoView = original;
+    }
+    expect(scrolled.map(([element, options]) => [element.getAttribute("data-selected"), options])).toEqual([["true", { block: "nearest", behavior: "smooth" }]]);
+  });
+
   it("toggles requiredness through the rule and the flag", () => {
     const field = { fieldId: "amount", label: "Amount", uses: "@varirev/decimal@1.0.0", rules: [{ rule: "required" }] };
     const { last } = inspect(thing({ fields: [field] }, [ordinary()]), { form: "a" });
