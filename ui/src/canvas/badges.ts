@@ -11,6 +11,7 @@ import {
   countIncoming,
   countOutgoing,
   edgesBetweenForms,
+  edgesByEnd,
   findGuide,
   incomingBadgeText,
   joinAmountWarning,
@@ -36,16 +37,6 @@ interface GuideView {
   to: (formId: string) => JsonObject[];
 }
 
-function byEnd(edges: JsonObject[], end: "from" | "to"): Map<unknown, JsonObject[]> {
-  const map = new Map<unknown, JsonObject[]>();
-  for (const edge of edges) {
-    const list = map.get(edge[end]);
-    if (list) list.push(edge);
-    else map.set(edge[end], [edge]);
-  }
-  return map;
-}
-
 // The two badge syncs run one after the other on the same document; the second reuses the view of
 // the guide the first made, unless a form came, went or changed its id in between.
 const formSet = (graph: Graph) => changeCounter(graph, "forms", { events: ["node:added", "node:removed", "node:change:data", "model:reseted"] });
@@ -56,7 +47,7 @@ function guideView(graph: Graph, document: JsonObject, guideId: string | null | 
   const last = lastViews.get(graph);
   if (last && last.document === document && last.guideId === guideId && last.forms === forms) return last.view;
   const view = buildGuideView(graph, document, guideId);
-  lastViews.set(graph, { document, guideId, forms: formSet(graph).value, view });
+  lastViews.set(graph, { document, guideId, forms, view });
   return view;
 }
 
@@ -68,8 +59,8 @@ function buildGuideView(graph: Graph, document: JsonObject, guideId: string | nu
     if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && !steps.has(s.id)) steps.set(s.id, s);
   }
   const edges = edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds);
-  const from = byEnd(edges, "from");
-  const to = byEnd(edges, "to");
+  const from = edgesByEnd(edges, "from");
+  const to = edgesByEnd(edges, "to");
   return { step: (formId) => steps.get(formId), from: (formId) => from.get(formId) ?? [], to: (formId) => to.get(formId) ?? [] };
 }
 

@@ -1,6 +1,6 @@
 // The canvas finds its cells by the "kind" of their data record alone; these lookups are the one
 // place that reads those records.
-import type { Cell, Edge, Graph, Node } from "@antv/x6";
+import type { Cell, Graph, Node } from "@antv/x6";
 import { isPublishStep, isUnpublishStep, type JsonObject } from "./model.ts";
 import { cellIndex, decorationKey } from "./cellIndex.ts";
 import type { Rect } from "./geometry.ts";
@@ -178,5 +178,3 @@ export function boxOf(node: Node): Rect {
   const s = node.getSize();
   return { x: p.x, y: p.y, width: s.width, height: s.height };
 }
-
-export const edgeData = (edge: Edge): CellData => dataOf(edge);

@@ -143,14 +143,15 @@ export function rehomeFieldCard(graph: Graph, card: Node): void {
 /** The form a known row was made in: its logical id names it. */
 function ownFormOfKnownRow(graph: Graph, row: Node): Node | undefined {
   const id = dataOf(row).logicalId ?? "";
-  let best: Node | undefined;
-  for (const form of formNodes(graph)) {
-    const formId = dataOf(form).logicalId;
-    if (!formId) continue;
-    const owns = id.startsWith(`known-show:${formId}:`) || id.startsWith(`known-prefill:${formId}:`);
-    if (owns && (!best || formId.length > (dataOf(best).logicalId ?? "").length)) best = form;
+  const prefix = ["known-show:", "known-prefill:"].find((p) => id.startsWith(p));
+  if (prefix === undefined) return undefined;
+  // The id is "<kind>:<form id>:<rest>" and a form id may hold ":" too, so the longest form id
+  // found before one of the colons names the form.
+  for (let end = id.lastIndexOf(":"); end > prefix.length; end = id.lastIndexOf(":", end - 1)) {
+    const form = findForm(graph, id.slice(prefix.length, end));
+    if (form) return form;
   }
-  return best;
+  return undefined;
 }
 
 function placeDroppedCardNearPublish(graph: Graph, document: JsonObject, guideId: string | null | undefined, card: Node): void {

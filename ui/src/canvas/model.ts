@@ -1,5 +1,5 @@
 // What the canvas takes from the editing model, in one place.
-export { dedupeEdges, edgesBetweenForms } from "../model/flow-edges.ts";
+export { dedupeEdges, edgesBetweenForms, edgesByEnd } from "../model/flow-edges.ts";
 export { documentToFlowGraph, flowGraphToDocument } from "../model/flow-graph.ts";
 export type { FlowGraph, FlowGraphEdge, FlowGraphNode } from "../model/flow-graph.ts";
 export { isAutoFormLabel, nextUnnamedFormLabel } from "../model/form-names.ts";

@@ -41,6 +41,18 @@ export function edgesBetweenForms(edges: readonly unknown[], formIds: Iterable<s
   return dedupeEdges(between);
 }
 
+// The edges grouped by the FormBox at one end, each group in edge order.
+export function edgesByEnd(edges: readonly JsonObject[], end: "from" | "to"): Map<string, JsonObject[]> {
+  const groups = new Map<string, JsonObject[]>();
+  for (const edge of edges) {
+    const id = member(edge, end) as string;
+    const group = groups.get(id);
+    if (group) group.push(edge);
+    else groups.set(id, [edge]);
+  }
+  return groups;
+}
+
 export function guideEdges(guide: JsonObject): JsonObject[] {
   return edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
 }
@@ -48,13 +60,7 @@ export function guideEdges(guide: JsonObject): JsonObject[] {
 // Each listed FormBox with fewer than two outgoing paths loses its choice bounds; the edges are
 // counted once, so normalising a large guide stays linear in its size.
 export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<string>): JsonObject {
-  const bySource = new Map<string, JsonObject[]>();
-  for (const edge of guideEdges(guide)) {
-    const from = member(edge, "from") as string;
-    const list = bySource.get(from);
-    if (list) list.push(edge);
-    else bySource.set(from, [edge]);
-  }
+  const bySource = edgesByEnd(guideEdges(guide), "from");
   const single = new Set<string>();
   for (const id of formIds) if (countOutgoing(bySource.get(id) ?? [], id).outCount < 2) single.add(id);
   const done = new Set<string>();

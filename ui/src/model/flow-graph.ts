@@ -1,7 +1,7 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
 import { fieldIndex } from "./fields.ts";
-import { dedupeEdges, edgesBetweenForms } from "./flow-edges.ts";
+import { dedupeEdges, edgesBetweenForms, edgesByEnd } from "./flow-edges.ts";
 import { defaultFormPosition, isAutoFormLabel, nextUnnamedFormLabel } from "./form-names.ts";
 import {
   boxMember,
@@ -343,8 +343,8 @@ class GuideWriter {
       else this.childrenOf.set(key, [node]);
     }
     this.edges = dedupeEdges(graph.edges.filter((edge) => edge.from && edge.to).map(edgeRecord));
-    this.edgesFrom = groupBy(this.edges, "from");
-    this.edgesTo = groupBy(this.edges, "to");
+    this.edgesFrom = edgesByEnd(this.edges, "from");
+    this.edgesTo = edgesByEnd(this.edges, "to");
   }
 
   write(): JsonObject {
@@ -511,17 +511,6 @@ function keptEntries<T extends JsonObject>(entries: Map<string, T>, keep: (key: 
   const out: JsonObject = {};
   for (const [key, entry] of entries) if (keep(key, entry)) define(out, key, entry);
   return out;
-}
-
-function groupBy(edges: readonly JsonObject[], end: "from" | "to"): Map<string, JsonObject[]> {
-  const groups = new Map<string, JsonObject[]>();
-  for (const edge of edges) {
-    const id = member(edge, end) as string;
-    const group = groups.get(id);
-    if (group) group.push(edge);
-    else groups.set(id, [edge]);
-  }
-  return groups;
 }
 
 function edgeRecord(edge: FlowGraphEdge): JsonObject {
