@@ -136,6 +136,54 @@ describe("dragging", () => {
   });
 });
 
+describe("empty automatic forms", () => {
+  const blankClick = async () => {
+    const blank = pageOf(h!.cell("A")!, { x: 80, y: 80 }, { x: 60, y: 620 });
+    await click(h!.root.querySelector(".canvas-host svg")!, blank);
+  };
+
+  test("a blank click keeps the forms that hold something of the user's and removes the others", async () => {
+    const d = sample();
+    const at = (guideOf(d).layout as JsonObject).steps as JsonObject;
+    const empty = (id: string, extra: JsonObject) => {
+      stepsOf(d).push({ op: "collect-fields", id, label: `Unnamed-Form-${id}`, fields: [], ...extra });
+      at[id] = { x: 800 + 240 * stepsOf(d).length, y: 400 };
+    };
+    empty("9", { role: "Starter" });
+    empty("10", { role: "Clerk" });
+    empty("11", { assignmentStrategy: "round-robin" });
+    empty("12", { triggers: [{ definitionId: "@a/next@1.0.0", mode: "wait" }] });
+    empty("13", { show: [{ process: "self", flow: "*", field: "seen", freshness: "live" }] });
+    h = await mountCanvas(d);
+    await blankClick();
+    expect(stepsOf(h.latest()).map((s) => s.id)).toEqual(["A", "B", "P", "10", "11", "12", "13"]);
+  });
+
+  test("the guide's only form survives being dragged and a blank click", async () => {
+    const only: JsonObject = {
+      id: "@local/untitled@0.1.0",
+      fields: [],
+      flowGuides: [
+        {
+          id: "main",
+          roles: ["Starter"],
+          steps: [{ op: "collect-fields", id: "A", label: "Unnamed-Form-1", fields: [], role: "Starter" }],
+          edges: [],
+          layout: { steps: { A: { x: 80, y: 80 } }, fields: {} },
+        },
+      ],
+    };
+    h = await mountCanvas(only);
+    const from = centreOf(h.cell("A")!);
+    await drag(h.cell("A")!, { x: from.x + 100, y: from.y + 60 });
+    await settle();
+    await blankClick();
+    expect(h.changes.length).toBeGreaterThan(0);
+    expect(stepsOf(h.latest()).map((s) => s.id)).toEqual(["A"]);
+    expect(h.cell("A")).not.toBeNull();
+  });
+});
+
 function adjacentPublish(): JsonObject {
   const d = sample();
   const guide = guideOf(d);

@@ -503,7 +503,7 @@ export class CanvasController {
     else chosen = formIdOfSelection(this.graph);
 
     const selectedBefore = this.slots.formId;
-    removeEmptyUnnamedForms(this.graph);
+    removeEmptyUnnamedForms(this.graph, p.document, p.guideId);
     if (chosen !== undefined && findForm(this.graph, chosen)) {
       this.slots = { ...this.slots, formId: chosen, fieldId: field, role: null };
       p.onSelectedFormChange(chosen);
@@ -564,7 +564,7 @@ export class CanvasController {
       this.selectForm(dataOf(form).logicalId ?? null);
     } else {
       this.selectForm(null);
-      if (this.editable && removeEmptyUnnamedForms(this.graph).length > 0) this.commitGraph();
+      if (this.editable && removeEmptyUnnamedForms(this.graph, this.props.document, this.props.guideId).length > 0) this.commitGraph();
     }
     this.hooks.onRedrawn();
   }

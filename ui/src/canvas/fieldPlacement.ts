@@ -25,7 +25,7 @@ import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
 import { addFormNode, addRowNode } from "./formCells.ts";
 import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touching } from "./geometry.ts";
-import { findGuide, isAutoFormLabel, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
+import { findGuide, formBoxesOf, formsToRemove, holdsNothingOfTheUser, isAutoFormLabel, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { ROW_INSET_X } from "./palette.ts";
 import { layoutFormRows, layoutPublishRows } from "./rowLayout.ts";
 
@@ -254,16 +254,25 @@ export function normalizeGraphState(graph: Graph, document: JsonObject, guideId:
   settledAt.set(graph, inputs.value);
 }
 
-export function removeEmptyUnnamedForms(graph: Graph): string[] {
-  const edges = graph.getEdges();
-  const removed: string[] = [];
-  for (const form of [...formNodes(graph)]) {
-    // The title is the cheapest of the three to read, and most forms have a real one.
-    if (!isAutoFormLabel(titleOf(form)) || !isOrdinaryForm(form) || childFieldCards(form).length > 0) continue;
-    if (edges.some((e) => edgeSourceForm(graph, e) === form || edgeTargetForm(graph, e) === form)) continue;
-    const children = childNodes(form);
-    graph.removeCells([...children, form]);
-    removed.push(dataOf(form).logicalId ?? "");
-  }
-  return removed.filter((id) => id !== "");
+/**
+ * Removes the forms left with nothing of the user's (a card's old form once the card moved out,
+ * say), with everything inside them, and returns their FormBox ids. What the graph does not show of
+ * a form (triggers, strategy, bounds) is read from its step in the document.
+ */
+export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guideId: string | null | undefined): string[] {
+  const forms = formNodes(graph);
+  const connected = new Set<Node | undefined>();
+  for (const edge of graph.getEdges()) connected.add(edgeSourceForm(graph, edge)).add(edgeTargetForm(graph, edge));
+  const guide = findGuide(document, guideId ?? undefined);
+  const steps = new Map(guide ? formBoxesOf(guide).map((box) => [box.id, box]) : []);
+  const removable = (form: Node): boolean => {
+    // The title is the cheapest to read, and most forms have a real one.
+    if (!isAutoFormLabel(titleOf(form)) || !isOrdinaryForm(form)) return false;
+    const { logicalId, role } = dataOf(form);
+    const shown = { label: titleOf(form), role: role ?? null, fields: childFieldCards(form).map((card) => dataOf(card).fieldId ?? "") };
+    return holdsNothingOfTheUser({ ...(steps.get(logicalId) ?? {}), ...shown }, connected.has(form));
+  };
+  const removed = formsToRemove(forms, removable);
+  for (const form of removed) graph.removeCells([...childNodes(form), form]);
+  return removed.flatMap((form) => dataOf(form).logicalId || []);
 }

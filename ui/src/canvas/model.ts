@@ -3,7 +3,8 @@ export { dedupeEdges, edgesBetweenForms, edgesByEnd } from "../model/flow-edges.
 export { documentToFlowGraph, flowGraphToDocument } from "../model/flow-graph.ts";
 export type { FlowGraph, FlowGraphEdge, FlowGraphNode } from "../model/flow-graph.ts";
 export { isAutoFormLabel, nextUnnamedFormLabel } from "../model/form-names.ts";
-export { findGuide, updateGuide, mapSteps } from "../model/guide.ts";
+export { formsToRemove, holdsNothingOfTheUser } from "../model/empty-forms.ts";
+export { findGuide, formBoxesOf, updateGuide, mapSteps } from "../model/guide.ts";
 export { newUuid } from "../model/ids.ts";
 export type { Json, JsonObject } from "../model/json.ts";
 export { sameJsonText } from "../model/json.ts";

@@ -2,7 +2,8 @@
 
 import { fieldIndex } from "./fields.ts";
 import { dedupeEdges, edgesBetweenForms, edgesByEnd } from "./flow-edges.ts";
-import { defaultFormPosition, isAutoFormLabel, nextUnnamedFormLabel } from "./form-names.ts";
+import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
+import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
   boxMember,
   FORM_BOX_ALIASES,
@@ -295,7 +296,8 @@ interface Built {
   box: JsonObject;
   id: string;
   label: string;
-  fieldCount: number;
+  /** Holds nothing of the user's, so the conversion may leave it out. */
+  throwaway: boolean;
 }
 
 export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guideId?: string): JsonObject {
@@ -321,6 +323,7 @@ class GuideWriter {
   private readonly edges: JsonObject[];
   private readonly edgesFrom: Map<string, JsonObject[]>;
   private readonly edgesTo: Map<string, JsonObject[]>;
+  private readonly connected: Set<string>;
   private readonly placed = new Set<string>();
   private readonly stepLayout = new Map<string, StepPoint>();
   private readonly fieldLayout = new Map<string, FieldPlace>();
@@ -345,6 +348,7 @@ class GuideWriter {
     this.edges = dedupeEdges(graph.edges.filter((edge) => edge.from && edge.to).map(edgeRecord));
     this.edgesFrom = edgesByEnd(this.edges, "from");
     this.edgesTo = edgesByEnd(this.edges, "to");
+    this.connected = new Set(this.edges.flatMap((edge) => [edge.from as string, edge.to as string]));
   }
 
   write(): JsonObject {
@@ -377,7 +381,10 @@ class GuideWriter {
       ...this.boundsOf(node.id, old),
       triggers: nonEmpty(listOf(member(old, "triggers"))),
     };
-    return { box: writeBox(written, old), id: node.id, label: node.label, fieldCount: rows.fields.length };
+    const box = writeBox(written, old);
+    // What the graph does not carry (a bound on a path since removed, say) counts as the user's too.
+    const throwaway = holdsNothingOfTheUser({ ...old, ...box }, this.connected.has(node.id));
+    return { box, id: node.id, label: node.label, throwaway };
   }
 
   private childrenOfKind(node: FlowGraphNode, kind: FlowNodeKind): FlowGraphNode[] {
@@ -480,16 +487,16 @@ class GuideWriter {
       const id = newUuid();
       const label = nextUnnamedFormLabel(this.built.map((b) => b.label));
       const box: JsonObject = { op: "collect-fields", id, label, fields: [fieldId], layoutOrder: [fieldId], role: DEFAULT_ROLE };
-      this.built.push({ box, id, label, fieldCount: 1 });
+      this.built.push({ box, id, label, throwaway: false });
       this.stepLayout.set(id, { x: node.x - ROW_X, y: node.y - ROW_TOP });
       this.fieldLayout.set(fieldId, { stepId: id, order: 0 });
     }
   }
 
-  // Empty, automatically named, unconnected FormBoxes go; steps of other kinds stay after the rest.
+  // FormBoxes left with nothing of the user's go; steps of other kinds stay after the rest.
   private finish(): JsonObject {
-    const connected = new Set(this.edges.flatMap((edge) => [edge.from as string, edge.to as string]));
-    const kept = this.built.filter((b) => b.fieldCount > 0 || !isAutoFormLabel(b.label) || connected.has(b.id));
+    const gone = new Set(formsToRemove(this.built, (b) => b.throwaway));
+    const kept = this.built.filter((b) => !gone.has(b));
     const keptIds = new Set(kept.map((b) => b.id));
     let next = withKeys(this.guide, {
       steps: [...kept.map((b) => b.box), ...stepsOf(this.guide).filter((step) => !isFormBox(step))],

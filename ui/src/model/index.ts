@@ -9,6 +9,7 @@ export * from "./path-bounds.ts";
 export * from "./roles.ts";
 export * from "./known-values.ts";
 export * from "./form-names.ts";
+export * from "./empty-forms.ts";
 export * from "./flow-edges.ts";
 export * from "./flow-graph.ts";
 export * from "./normalize.ts";
