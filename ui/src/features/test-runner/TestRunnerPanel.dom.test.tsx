@@ -141,7 +141,7 @@ describe("test runner", () => {
       flowGuides: [{ id: "main", steps: [{ op: "collect-fields", id: "p", label: "Publish", publish: true }], edges: [{ from: "p", to: "u", kind: "choice" }] }],
     };
     render(<TestRunnerPanel client={fake.client} document={guideDoc} />);
-    await act(async () => fake.answer("session_start", ["s1", form([activeBox("p", { label: "Listing" }), activeBox("u", { label: "Withdraw" })])]));
+    await act(async () => fake.answer("session_start", ["s1", form([activeBox("p", { label: "Listing" }), activeBox("u", { label: "Withdraw", fields: [] })])]));
     expect(screen.getAllByText("Snapshot source")).toHaveLength(2);
     expect(screen.getByText(/^Unpublish — withdraws/)).toBeTruthy();
     expect(screen.queryByRole("textbox")).toBeNull();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { applyStatus, patchFor, togglePick, type RunnerBox } from "./runner-model.ts";
+import { applyStatus, boxKind, patchFor, systemStepIds, togglePick, type RunnerBox } from "./runner-model.ts";
 
 describe("runner patches", () => {
   it.each([
@@ -58,5 +58,46 @@ describe("apply status", () => {
     ],
   ])("%#", (answer, status) => {
     expect(applyStatus(answer)).toBe(status);
+  });
+});
+
+describe("box kinds", () => {
+  // A Publish step whose choices lead on to an Unpublish step, back to a form with fields and to an
+  // empty form; and an Unpublish step no edge leads to.
+  const step = (id: string, extra: object = {}) => ({ op: "collect-fields", id, label: id, fields: [], ...extra });
+  const ids = systemStepIds({
+    flowGuides: [
+      {
+        id: "g",
+        steps: [
+          step("basics", { label: "Basics", fields: ["subject"] }),
+          step("listing", { label: "Listing", publish: true }),
+          step("withdraw", { label: "Withdraw", role: "System", unpublish: true }),
+          step("note", { label: "Unnamed-Form-2" }),
+          step("retire", { label: "Unpublish old offer" }),
+        ],
+        edges: [
+          { from: "basics", to: "listing", kind: "always" },
+          { from: "listing", to: "withdraw", kind: "choice" },
+          { from: "listing", to: "basics", kind: "choice", label: "Edit listing" },
+          { from: "listing", to: "note", kind: "choice" },
+        ],
+      },
+    ],
+  });
+  const field = { fieldId: "subject", label: "Subject" } as RunnerBox["fields"][number];
+  const runnerBox = (id: string, label: string, fields: RunnerBox["fields"] = []): RunnerBox => ({ ...box(), id, label, fields, choiceOptions: [] });
+
+  it.each<[string, RunnerBox, string]>([
+    ["a form with fields a Publish choice leads back to", runnerBox("basics", "Basics", [field]), "ordinary"],
+    ["a Publish step", runnerBox("listing", "Listing"), "publish"],
+    ["an Unpublish step by its flag", runnerBox("withdraw", "Withdraw"), "unpublish"],
+    ["an empty form a Publish choice leads to", runnerBox("note", "Unnamed-Form-2"), "unpublish"],
+    ["an Unpublish step by its label", runnerBox("retire", "Unpublish old offer"), "unpublish"],
+    ["a box labelled Unpublish", runnerBox("other", "Unpublish"), "unpublish"],
+    ["a box labelled Unpublish that holds fields", runnerBox("other", "Unpublish", [field]), "ordinary"],
+    ["an empty ordinary box", runnerBox("other", "Review"), "ordinary"],
+  ])("%s is of kind %s", (_, b, kind) => {
+    expect(boxKind(b, ids)).toBe(kind);
   });
 });

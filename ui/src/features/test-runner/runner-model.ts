@@ -19,7 +19,7 @@ import {
   pathSelectionMessage,
   type ChoiceBounds,
 } from "../../model/path-bounds.ts";
-import { isPublishStep } from "../../model/roles.ts";
+import { isPublishStep, isUnpublishStep } from "../../model/roles.ts";
 
 /** What a field's control holds: typed text, or an option chosen in a select (its value as received). */
 export type RunnerInput = { typed: string } | { option: Json };
@@ -129,7 +129,10 @@ export function applyStatus(result: ApplyOut): string {
   return waiting === undefined ? base : `${base} · waiting on ${waiting} (simulate clear below)`;
 }
 
-/** Ids of the first guide's Publish steps, and of the steps a choice edge leads to from one of them. */
+/**
+ * Ids of the first guide's Publish steps, and of the steps that may be Unpublish boxes: its Unpublish
+ * steps and the steps a choice edge leads to from a Publish step.
+ */
 export function systemStepIds(document: JsonObject): { publish: Set<string>; unpublish: Set<string> } {
   const guide = findGuide(document);
   const publish = new Set<string>();
@@ -137,7 +140,9 @@ export function systemStepIds(document: JsonObject): { publish: Set<string>; unp
   if (!guide) return { publish, unpublish };
   for (const box of formBoxesOf(guide)) {
     const id = textOf(box.id);
-    if (id && isPublishStep({ label: box.label, role: box.role, publish: box.publish, unpublish: box.unpublish })) publish.add(id);
+    const kind = { label: box.label, role: box.role, publish: box.publish, unpublish: box.unpublish };
+    if (id && isPublishStep(kind)) publish.add(id);
+    else if (id && isUnpublishStep(kind)) unpublish.add(id);
   }
   for (const edge of objectsOf(guide.edges)) {
     const from = textOf(edge.from);
@@ -149,11 +154,14 @@ export function systemStepIds(document: JsonObject): { publish: Set<string>; unp
 
 export type BoxKind = "publish" | "unpublish" | "ordinary";
 
+// Unpublish steps hold no fields, so a box with fields to fill (such as one a Publish step's choice
+// leads back to) is always an ordinary one.
 export function boxKind(box: RunnerBox, ids: { publish: Set<string>; unpublish: Set<string> }): BoxKind {
   if (box.publish || ids.publish.has(box.id) || isPublishStep({ label: box.label, role: box.role, publish: box.publish })) {
     return "publish";
   }
-  return ids.unpublish.has(box.id) ? "unpublish" : "ordinary";
+  if (box.fields.length > 0) return "ordinary";
+  return ids.unpublish.has(box.id) || isUnpublishStep({ label: box.label, role: box.role }) ? "unpublish" : "ordinary";
 }
 
 export function violationLabel(violation: ViolationOut, form: FormSpecOut | null, document: JsonObject): string {
