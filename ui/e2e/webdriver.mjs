@@ -87,6 +87,11 @@ export class WebDriverClient {
     await this.request("DELETE", this.session("/actions"));
   }
 
+  // Sets the outer size of the window (W3C Set Window Rect); answers the rectangle it got.
+  async setWindowRect(rect) {
+    return this.request("POST", this.session("/window/rect"), rect);
+  }
+
   async elementText(elementId) {
     return this.request("GET", this.session(`/element/${elementId}/text`));
   }

@@ -5,8 +5,9 @@ import { DefinitionWorkspace } from "../workspace/index.ts";
 import { AppFrame, type Workspace } from "./AppFrame.tsx";
 import { intentBanner, parseIntent } from "./intent.ts";
 
-// The page's root: the current workspace and the banner. Only the current workspace exists, so
-// switching away discards the other with all its state.
+// The page's root: the current workspace and the banner. The Definition workspace lives as long as
+// the page and is only hidden while Analytics is shown, so a visit there loses no unsaved work; the
+// Analytics workspace starts afresh each time it is shown.
 export function Root({ client }: { client: CommandClient }) {
   const [workspace, setWorkspace] = useState<Workspace>("definition");
   const [banner, setBanner] = useState<string | null>(null);
@@ -20,7 +21,8 @@ export function Root({ client }: { client: CommandClient }) {
 
   return (
     <AppFrame client={client} workspace={workspace} onWorkspaceChange={setWorkspace} onIntent={onIntent} banner={banner}>
-      {workspace === "definition" ? <DefinitionWorkspace client={client} /> : <AnalyticsWorkspace client={client} />}
+      <DefinitionWorkspace client={client} hidden={workspace !== "definition"} />
+      {workspace === "analytics" && <AnalyticsWorkspace client={client} />}
     </AppFrame>
   );
 }

@@ -60,7 +60,14 @@ function pageStorage(): LayoutStorage {
   }
 }
 
-export function DefinitionWorkspace({ client, storage = pageStorage() }: { client: CommandClient; storage?: LayoutStorage }) {
+export interface DefinitionWorkspaceProps {
+  client: CommandClient;
+  storage?: LayoutStorage;
+  /** Kept but not shown (while Analytics is): it then takes no keys. */
+  hidden?: boolean;
+}
+
+export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = false }: DefinitionWorkspaceProps) {
   const [state, dispatch] = useReducer(workspaceReducer, undefined, () => {
     const { document, formId } = freshDraft();
     return initialState(document, formId);
@@ -68,6 +75,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage() }: { clien
   // Handlers of user events read the state of the last render, which discrete events always see.
   const current = useRef<WorkspaceState>(state);
   current.current = state;
+  const shown = useRef(!hidden);
+  shown.current = !hidden;
   const openRequest = useRef(0);
   const libraryRequest = useRef(0);
 
@@ -275,7 +284,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage() }: { clien
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (isEditableTarget(event.target)) return;
+      if (!shown.current || isEditableTarget(event.target)) return;
       if (isUndoKey(event)) {
         if (undoLast(current.current) === null) return;
         event.preventDefault();
@@ -326,7 +335,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage() }: { clien
     );
 
   return (
-    <div className="definition-workspace">
+    <div className="definition-workspace" hidden={hidden}>
       <LibraryPanel
         lists={lists}
         activeId={state.draftId ?? documentId(document)}
