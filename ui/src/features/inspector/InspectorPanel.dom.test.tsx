@@ -177,6 +177,27 @@ describe("inspector form view", () => {
   });
 });
 
+describe("inspector scroll", () => {
+  it("starts another view at its top and keeps the place while editing within one", () => {
+    const document = thing({ fields: [amountField] }, [ordinary(), ordinary({ id: "b", label: "Check" })]);
+    const view = (selection: Selection) => <Harness initial={document} selection={selection} profiles={[]} log={[]} />;
+    const { rerender, container } = render(view({ form: "a" }));
+    const panel = container.querySelector<HTMLElement>(".inspector")!;
+    const scrolledDown = () => {
+      panel.scrollTop = 240;
+      return panel.scrollTop;
+    };
+    expect(scrolledDown()).toBe(240);
+    fireEvent.change(screen.getByDisplayValue("Review"), { target: { value: "Review 2" } });
+    expect(panel.scrollTop).toBe(240);
+    for (const next of [{ form: "b" }, { form: "b", outBadge: "b" }, {}]) {
+      scrolledDown();
+      rerender(view(next));
+      expect(panel.scrollTop).toBe(0);
+    }
+  });
+});
+
 describe("field cards", () => {
   it("scrolls the selected field card into view", () => {
     const scrolled: [Element, unknown][] = [];

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { CommandClient } from "../../bridge/command-client.ts";
 import type { PackageSummary } from "../../bridge/records.ts";
 import { findGuide, updateFormBox, updateGuide } from "../../model/guide.ts";
@@ -76,6 +76,20 @@ export function InspectorPanel(props: InspectorPanelProps) {
     // Only a new selection or another guide asks for this, not every edit of the guide.
   }, [selectedFormId, guideKey]);
 
+  const view = chooseInspectorView(document, guideId, {
+    form: selectedFormId,
+    outBadge: props.selectedOutgoingBadgeFormId,
+    inBadge: props.selectedIncomingBadgeFormId,
+    role: props.selectedRole,
+  });
+
+  // Another view opens at its top, not where the last one was scrolled to; edits within a view keep
+  // its place. The selected field card is brought into view after this.
+  const viewKey = JSON.stringify(view);
+  useLayoutEffect(() => {
+    if (panel.current) panel.current.scrollTop = 0;
+  }, [viewKey]);
+
   useEffect(() => {
     const card = panel.current?.querySelector<HTMLElement>('[data-selected="true"]');
     card?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
@@ -111,13 +125,6 @@ export function InspectorPanel(props: InspectorPanelProps) {
     onAddPublishForm: props.onAddPublishForm,
     onAddUnpublishForm: props.onAddUnpublishForm,
   };
-
-  const view = chooseInspectorView(document, guideId, {
-    form: selectedFormId,
-    outBadge: props.selectedOutgoingBadgeFormId,
-    inBadge: props.selectedIncomingBadgeFormId,
-    role: props.selectedRole,
-  });
 
   return (
     <aside className="inspector" ref={panel}>
