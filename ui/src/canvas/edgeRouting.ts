@@ -2,6 +2,7 @@
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
 import { stepRefOffset } from "./canvasState.ts";
+import { drawnChipText, edgeLabelText } from "./cell-text.ts";
 import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cellIds.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
@@ -61,13 +62,6 @@ function chipText(route: ChipRoute, source: Node): string {
   return firstLine(titleOf(route.target));
 }
 
-export function edgeLabelText(edge: Edge): string | undefined {
-  const label = edge.getLabels()[0];
-  if (!label) return undefined;
-  const text: unknown = (label.attrs as Record<string, Record<string, unknown>> | undefined)?.label?.text;
-  return typeof text === "string" ? text : "";
-}
-
 function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used: Set<Node>): void {
   routes.sort((a, b) => {
     if (a.self !== b.self) return a.self ? -1 : 1;
@@ -81,7 +75,10 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
     const data = { kind: "step-ref", edgeId: String(route.edge.id), sourceLogicalId: sourceId, targetLogicalId: targetId, selfRoute: route.self };
     let chip = findDecoration(graph, "step-ref", String(route.edge.id));
     if (chip) {
-      if (titleOf(chip) !== text) chip.attr("label/text", text);
+      if (titleOf(chip) !== text) {
+        patchData(chip, { label: text });
+        chip.attr("label/text", drawnChipText(graph, text, width));
+      }
       const size = chip.getSize();
       if (size.width !== width || size.height !== STEP_REF_HEIGHT) chip.resize(width, STEP_REF_HEIGHT);
       // Every attribute write redraws the chip, even one that changes nothing.
@@ -94,9 +91,9 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
         width,
         height: STEP_REF_HEIGHT,
         zIndex: 5,
-        attrs: stepRefStyle(text),
+        attrs: stepRefStyle(drawnChipText(graph, text, width)),
         ports: stepRefPorts(),
-        data,
+        data: { ...data, label: text },
       });
     }
     const offset = stepRefOffset.get(sourceId, targetId) ?? stepRefDefaultOffset(i, routes.length);

@@ -6,6 +6,7 @@ import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
 import { ROLE_CHIP_SIZE } from "./palette.ts";
+import { drawnChipText } from "./cell-text.ts";
 import { restyle } from "./styleCache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
@@ -31,7 +32,7 @@ export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | n
   const mode = roleHighlightMode(displayed, formId, selectedRole);
   const clickable = isClickable(displayed, form);
   restyle(chip, "look", `${JSON.stringify(role ?? null)}|${expanded}|${mode}|${editing}|${clickable}`, () =>
-    roleChipStyle(role, expanded, mode, editing, clickable),
+    roleChipStyle(role, expanded, mode, editing, clickable, drawnChipText(graph, displayed, width)),
   );
 }
 
