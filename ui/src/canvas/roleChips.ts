@@ -2,6 +2,7 @@
 import type { Graph, Node } from "@antv/x6";
 import { isRoleChipExpanded, roleChipState } from "./canvasState.ts";
 import { boxOf, dataOf, findDecoration, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
+import { addCells } from "./cell-batch.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
@@ -93,8 +94,7 @@ export function syncRoleChips(graph: Graph, document: JsonObject, guideId: strin
     styleRoleChip(graph, chip, selectedRole, form);
     placeRoleChip(graph, form, chip);
   }
-  // New chips join the graph in one step: adding nodes one by one redraws the graph each time.
-  if (created.length > 0) graph.addCell(created);
+  addCells(graph, created);
   const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
   if (gone.length > 0) graph.removeCells(gone);
 }
