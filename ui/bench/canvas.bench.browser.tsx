@@ -1,5 +1,6 @@
 // Canvas timings in the browser engine, printed as figures (run by ./test --bench).
 import { act } from "react";
+import type { Cell, Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
@@ -62,10 +63,38 @@ test("load timings", async () => {
   const t1 = performance.now();
   restoreSelection(env.graph, "s500", "f500_1", null, null, null);
   const selected = performance.now() - t1;
-  console.log(`canvas: 1000 forms: load ${loaded.toFixed(0)} ms, first frame after ${drawn.toFixed(0)} ms, applying a selection ${selected.toFixed(1)} ms`);
   expect(findForm(env.graph, "s999")).toBeDefined();
+
+  // The same nodes and edges as plain X6 cells, made in one step, as the measure of what X6 itself costs.
+  const bare = makeTestGraph();
+  const cells = bareCells(bare.graph, env.graph);
+  const t2 = performance.now();
+  bare.graph.resetCells(cells);
+  const bareLoaded = performance.now() - t2;
+  await frame();
+  const bareDrawn = performance.now() - t2;
+  console.log(
+    `canvas: 1000 forms (${env.graph.getNodes().length} nodes, ${env.graph.getEdges().length} edges): load ${loaded.toFixed(0)} ms, first frame after ${drawn.toFixed(0)} ms (target <= 1000 ms); ` +
+      `bare X6 graph of the same cells: ${bareLoaded.toFixed(0)} ms, first frame after ${bareDrawn.toFixed(0)} ms; ` +
+      `ratio ${(drawn / bareDrawn).toFixed(2)} (target <= 1.5); applying a selection ${selected.toFixed(1)} ms`,
+  );
+  bare.dispose();
   env.dispose();
 });
+
+function bareCells(target: Graph, source: Graph): Cell[] {
+  const nodes = source.getNodes().map((n) => {
+    const { x, y } = n.getPosition();
+    const { width, height } = n.getSize();
+    const text = String(n.attr("label/text") ?? "");
+    const parent = n.getParent();
+    return target.createNode({ id: String(n.id), shape: "rect", x, y, width, height, zIndex: n.getZIndex(), attrs: { label: { text } }, ...(parent ? { parent: String(parent.id) } : {}) });
+  });
+  const edges = source.getEdges().map((e) =>
+    target.createEdge({ id: String(e.id), source: { cell: e.getSourceCellId() }, target: { cell: e.getTargetCellId() }, zIndex: 0 }),
+  );
+  return [...nodes, ...edges];
+}
 
 test("form drag commit on a 1000-form guide", async () => {
   const h = await mountCanvas(guideDocument(1000, 2));

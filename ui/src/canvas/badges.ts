@@ -2,6 +2,7 @@
 // two or more ways in), drawn from what the document stores, clamped as the editing model clamps.
 import type { Graph, Node } from "@antv/x6";
 import { boxOf, dataOf, findDecoration, formNodes, incomingBadges, pathBadges, patchData, titleOf } from "./cells.ts";
+import { addCells } from "./cell-batch.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { changeCounter } from "./changeCounter.ts";
 import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
@@ -20,6 +21,7 @@ import {
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
 import { applySelectionStyles } from "./selection.ts";
+import { primeLook } from "./styleCache.ts";
 import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
 
 export interface SelectionSlots {
@@ -101,6 +103,7 @@ export function syncPathBadges(graph: Graph, document: JsonObject, guideId: stri
   const view = guideView(graph, document, guideId);
   const existing = pathBadges(graph);
   const kept = new Set<string>();
+  const created: Node[] = [];
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
@@ -108,20 +111,24 @@ export function syncPathBadges(graph: Graph, document: JsonObject, guideId: stri
     if (out.outCount < 2) continue;
     const step = view.step(formId) ?? {};
     const text = pathBadgeText(clampChoiceBounds(out.alwaysOutCount, out.outCount, { chooseMin: step.chooseMin, chooseMax: step.chooseMax }));
-    let badge = findDecoration(graph, "path-badge", formId);
+    const badge = findDecoration(graph, "path-badge", formId);
     if (badge) {
       if (titleOf(badge) !== text) badge.attr("label/text", text);
+      placePathBadge(graph, form, badge);
     } else {
-      badge = graph.addNode({
+      const made = graph.createNode({
         ...badgeBody(graph, "path-badge", formId, pathBadgePosition(boxOf(form))),
         attrs: pathBadgeStyle(false, text),
         data: { kind: "path-badge", formId },
       });
+      // The same key as the selection highlight uses for an unselected badge.
+      primeLook(made, "look", "false");
+      created.push(made);
     }
-    placePathBadge(graph, form, badge);
     kept.add(formId);
   }
   removeUnused(graph, existing, kept);
+  addCells(graph, created);
   restyleForSelection(graph, s);
 }
 
@@ -129,6 +136,7 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
   const view = guideView(graph, document, guideId);
   const existing = incomingBadges(graph);
   const kept = new Set<string>();
+  const created: Node[] = [];
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
@@ -141,20 +149,23 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
     });
     const text = incomingBadgeText(amounts);
     const warn = joinAmountWarning(amounts) !== undefined;
-    let badge = findDecoration(graph, "incoming-badge", formId);
+    const badge = findDecoration(graph, "incoming-badge", formId);
     if (badge) {
       if (titleOf(badge) !== text) badge.attr("label/text", text);
       if (dataOf(badge).warn !== warn) patchData(badge, { warn });
+      placeIncomingBadge(graph, form, badge);
     } else {
-      badge = graph.addNode({
+      const made = graph.createNode({
         ...badgeBody(graph, "incoming-badge", formId, incomingBadgePosition(boxOf(form))),
         attrs: incomingBadgeStyle(false, warn, text),
         data: { kind: "incoming-badge", formId, warn },
       });
+      primeLook(made, "look", `false|${warn}`);
+      created.push(made);
     }
-    placeIncomingBadge(graph, form, badge);
     kept.add(formId);
   }
   removeUnused(graph, existing, kept);
+  addCells(graph, created);
   restyleForSelection(graph, s);
 }

@@ -14,8 +14,10 @@ export function stripPrefix(id: string): string {
 }
 
 export function graphIdPrefix(graph: Graph): string {
-  for (const cell of graph.getCells()) {
-    const p = prefixOfId(String(cell.id));
+  // Walked in place: the graph's list of cells is copied on every call for it.
+  const cells = graph.model.collection;
+  for (let i = 0; i < cells.length; i += 1) {
+    const p = prefixOfId(String(cells.at(i)?.id));
     if (p !== undefined) return p;
   }
   return freshPrefix();

@@ -37,6 +37,10 @@ export interface CellData {
   warn?: boolean;
   fromLogicalId?: string;
   toLogicalId?: string;
+  /** The whole text of a form's title, a row's name or a chip, of which the drawing may show less. */
+  label?: string;
+  /** The whole type text of a row. */
+  typeLabel?: string;
 }
 
 export function dataOf(cell: Cell | null | undefined): CellData {
@@ -120,20 +124,25 @@ export const fieldIdOf = (node: Node | null | undefined): string | undefined =>
   kindOf(node) === "field" ? nonEmpty(dataOf(node).fieldId) : undefined;
 
 export function firstLine(text: unknown): string {
-  return typeof text === "string" ? (text.split("\n")[0] ?? "") : "";
+  if (typeof text !== "string") return "";
+  const end = text.indexOf("\n");
+  return end < 0 ? text : text.slice(0, end);
 }
 
-// Read straight from the node's stored attributes: X6's path lookup costs more than the whole rest
+// The whole text lives in the data record; a cell that keeps none there (a badge) draws its whole
+// text. Attributes are read straight from the node: X6's path lookup costs more than the whole rest
 // of a pass over a large canvas.
-function attrText(node: Node, selector: string): string {
+function textOf(node: Node, key: "label" | "typeLabel"): string {
+  const whole = dataOf(node)[key];
+  if (typeof whole === "string") return whole;
   const attrs = node.getProp("attrs") as Record<string, Record<string, unknown> | undefined> | undefined;
-  const t = attrs?.[selector]?.text;
+  const t = attrs?.[key]?.text;
   return typeof t === "string" ? t : "";
 }
 
-export const titleOf = (node: Node): string => attrText(node, "label");
+export const titleOf = (node: Node): string => textOf(node, "label");
 
-export const typeLabelOf = (node: Node): string => attrText(node, "typeLabel");
+export const typeLabelOf = (node: Node): string => textOf(node, "typeLabel");
 
 interface FormKind {
   title: string;

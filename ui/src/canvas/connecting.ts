@@ -4,7 +4,8 @@ import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, prefixOfId } from "./cellIds.ts";
 import { connectableForm, edgeTargetForm, hasEdgeBetween } from "./edgeEnds.ts";
-import { routeEdges, edgeLabelText } from "./edgeRouting.ts";
+import { routeEdges } from "./edgeRouting.ts";
+import { edgeLabelText, writeEdgeLabel } from "./cell-text.ts";
 import { addFormNode } from "./formCells.ts";
 import { newUuid, nextUnnamedFormLabel } from "./model.ts";
 import { FORM_MIN_HEIGHT, FORM_WIDTH } from "./palette.ts";
@@ -40,7 +41,7 @@ export function createFormAtPoint(graph: Graph, x: number, y: number, source: No
 export function attachBetween(graph: Graph, edge: Edge, source: Node, target: Node): void {
   patchData(edge, { fromLogicalId: dataOf(source).logicalId, toLogicalId: dataOf(target).logicalId });
   if (source === target && !edgeLabelText(edge)?.trim()) {
-    edge.setLabels([{ attrs: { label: { text: SELF_LOOP_LABEL } } }]);
+    writeEdgeLabel(graph, edge, SELF_LOOP_LABEL);
   }
   edge.setSource({ cell: source.id, port: "right" });
   edge.setTarget({ cell: target.id, port: "left" });

@@ -3,6 +3,7 @@ import type { Node } from "@antv/x6";
 import { incomingBadges, pathBadges, roleChips, findFieldCard, findForm, titleOf, dataOf } from "./cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { loadFlowGraph, refreshFieldCards } from "./loadGraph.ts";
+import { writeFormTitle } from "./cell-text.ts";
 import { applyMonitorOverlay } from "./monitorOverlay.ts";
 import type { FlowGraphNode, JsonObject } from "./model.ts";
 import { syncRoleChips } from "./roleChips.ts";
@@ -115,7 +116,7 @@ describe("looks that follow a change on the canvas", () => {
     const { graph } = drawn([step("A", 0)], []);
     applySelectionStyles(graph, null, null);
     expect(findForm(graph, "A")!.attr("body/fill")).not.toBe("#efece6");
-    findForm(graph, "A")!.attr("label/text", "Publish listing");
+    writeFormTitle(graph, findForm(graph, "A")!, "Publish listing");
     applySelectionStyles(graph, null, null);
     expect(findForm(graph, "A")!.attr("body/fill")).toBe("#efece6");
   });
@@ -163,7 +164,7 @@ describe("monitor overlay", () => {
     applyMonitorOverlay(graph, stats);
     const look = (id: string) => {
       const f = findForm(graph, id)!;
-      return [f.attr("body/fill"), f.attr("body/stroke"), f.attr("body/strokeWidth"), titleOf(f)];
+      return [f.attr("body/fill"), f.attr("body/stroke"), f.attr("body/strokeWidth"), f.attr("label/text")];
     };
     expect(look("A")).toEqual(["#d8edd8", "#15803d", 2, "A\nactive:2 · completed:5"]);
     expect(look("B")).toEqual(["#f7f1e8", "#8a6a5a", 2, "B\nactive:0 · stuck:0"]);

@@ -2,6 +2,8 @@
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
 import { stepRefOffset } from "./canvasState.ts";
+import { addCells } from "./cell-batch.ts";
+import { drawnChipText, edgeLabelText } from "./cell-text.ts";
 import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cellIds.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
@@ -61,14 +63,13 @@ function chipText(route: ChipRoute, source: Node): string {
   return firstLine(titleOf(route.target));
 }
 
-export function edgeLabelText(edge: Edge): string | undefined {
-  const label = edge.getLabels()[0];
-  if (!label) return undefined;
-  const text: unknown = (label.attrs as Record<string, Record<string, unknown>> | undefined)?.label?.text;
-  return typeof text === "string" ? text : "";
+/** New chips are collected in `created`, with the attachments that must wait until they are added. */
+interface NewChips {
+  created: Node[];
+  attachments: (() => void)[];
 }
 
-function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used: Set<Node>): void {
+function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used: Set<Node>, fresh: NewChips): void {
   routes.sort((a, b) => {
     if (a.self !== b.self) return a.self ? -1 : 1;
     return firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
@@ -79,32 +80,39 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
     const width = stepRefWidth(text);
     const targetId = dataOf(route.target).logicalId ?? "";
     const data = { kind: "step-ref", edgeId: String(route.edge.id), sourceLogicalId: sourceId, targetLogicalId: targetId, selfRoute: route.self };
-    let chip = findDecoration(graph, "step-ref", String(route.edge.id));
+    const offset = stepRefOffset.get(sourceId, targetId) ?? stepRefDefaultOffset(i, routes.length);
+    const at = stepRefPosition(boxOf(source), offset);
+    const chip = findDecoration(graph, "step-ref", String(route.edge.id));
     if (chip) {
-      if (titleOf(chip) !== text) chip.attr("label/text", text);
+      if (titleOf(chip) !== text) {
+        patchData(chip, { label: text });
+        chip.attr("label/text", drawnChipText(graph, text, width));
+      }
       const size = chip.getSize();
       if (size.width !== width || size.height !== STEP_REF_HEIGHT) chip.resize(width, STEP_REF_HEIGHT);
       // Every attribute write redraws the chip, even one that changes nothing.
       if (chip.attr("body/strokeDasharray") !== "none") chip.attr("body/strokeDasharray", "none");
       patchData(chip, data);
-    } else {
-      chip = graph.addNode({
-        id: cellId(graphIdPrefix(graph), `step-ref:${stripPrefix(String(route.edge.id))}`),
-        shape: "rect",
-        width,
-        height: STEP_REF_HEIGHT,
-        zIndex: 5,
-        attrs: stepRefStyle(text),
-        ports: stepRefPorts(),
-        data,
-      });
+      const now = chip.getPosition();
+      if (now.x !== at.x || now.y !== at.y) chip.setPosition(at.x, at.y);
+      attach(route.edge, source, "right", chip, "left");
+      used.add(chip);
+      return;
     }
-    const offset = stepRefOffset.get(sourceId, targetId) ?? stepRefDefaultOffset(i, routes.length);
-    const at = stepRefPosition(boxOf(source), offset);
-    const now = chip.getPosition();
-    if (now.x !== at.x || now.y !== at.y) chip.setPosition(at.x, at.y);
-    attach(route.edge, source, "right", chip, "left");
-    used.add(chip);
+    const made = graph.createNode({
+      id: cellId(graphIdPrefix(graph), `step-ref:${stripPrefix(String(route.edge.id))}`),
+      shape: "rect",
+      ...at,
+      width,
+      height: STEP_REF_HEIGHT,
+      zIndex: 5,
+      attrs: stepRefStyle(drawnChipText(graph, text, width)),
+      ports: stepRefPorts(),
+      data: { ...data, label: text },
+    });
+    fresh.created.push(made);
+    fresh.attachments.push(() => attach(route.edge, source, "right", made, "left"));
+    used.add(made);
   });
 }
 
@@ -140,9 +148,12 @@ export function routeEdges(graph: Graph): void {
       if (own) removeStepRef(graph, own);
     }
     const used = new Set<Node>();
+    const fresh: NewChips = { created: [], attachments: [] };
     for (const [source, routes] of bySource) {
-      if (graph.hasCell(source)) drawThroughChips(graph, source, routes, used);
+      if (graph.hasCell(source)) drawThroughChips(graph, source, routes, used, fresh);
     }
+    addCells(graph, fresh.created);
+    for (const attachTo of fresh.attachments) attachTo();
     for (const chip of stepRefChips(graph)) {
       if (!used.has(chip)) removeStepRef(graph, chip);
     }

@@ -2,7 +2,7 @@
 import type { Edge, Graph, Node } from "@antv/x6";
 import { childNodes, dataOf, firstLine, isPublishNode, MODEL_KINDS, parentForm, ROW_KINDS, titleOf, typeLabelOf } from "./cells.ts";
 import { stripPrefix } from "./cellIds.ts";
-import { edgeLabelText } from "./edgeRouting.ts";
+import { edgeLabelText } from "./cell-text.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
 import { normalizeGraphState } from "./fieldPlacement.ts";
 import type { FlowGraph, FlowGraphEdge, FlowGraphNode, JsonObject } from "./model.ts";

@@ -1,6 +1,7 @@
 // Building form and row cells, the same way for a load and for forms made by gestures.
 import type { Graph, Node, Registry } from "@antv/x6";
 import type { CellData } from "./cells.ts";
+import { drawnRowTexts, drawnTitle } from "./cell-text.ts";
 import { formHeight, rowOffset, rowSize } from "./geometry.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { primeLook } from "./styleCache.ts";
@@ -29,8 +30,8 @@ export function createFormNode(graph: Graph, spec: FormSpec): Node {
     height: formHeight(spec.rowCount ?? 0),
     zIndex: 1,
     ports: formPorts(),
-    attrs: { body: formStyle(false, publishLook), label: formTitle(spec.title) },
-    data: { ...spec.data, kind: "step" },
+    attrs: { body: formStyle(false, publishLook), label: formTitle(drawnTitle(graph, spec.title)) },
+    data: { ...spec.data, kind: "step", label: spec.title },
   });
   // The same keys as the selection highlight uses for an unselected form.
   primeLook(form, "body", `false|${publishLook}`);
@@ -52,10 +53,13 @@ function rowBody(spec: RowSpec): Registry.Attr.ComplexAttrs | undefined {
 }
 
 export function createRowNode(graph: Graph, spec: RowSpec, at: { x: number; y: number }, parent?: string): Node {
-  const texts = rowTexts(spec.label, spec.typeLabel);
+  const typeLabel = spec.typeLabel ?? "";
+  const drawn = drawnRowTexts(graph, spec.label, typeLabel);
+  const texts = rowTexts(drawn.label, drawn.typeLabel);
   const body = rowBody(spec);
   const attrs = body ? { ...texts, body } : texts;
-  const row = graph.createNode({ id: spec.id, shape: spec.shape, x: at.x, y: at.y, ...rowSize, zIndex: 2, attrs, data: spec.data, ...(parent ? { parent } : {}) });
+  const data = { ...spec.data, label: spec.label, typeLabel };
+  const row = graph.createNode({ id: spec.id, shape: spec.shape, x: at.x, y: at.y, ...rowSize, zIndex: 2, attrs, data, ...(parent ? { parent } : {}) });
   // The same keys as the selection highlight uses for an unselected row.
   if (spec.shape === "field-card") primeLook(row, "body", `${spec.data.required === true}|false`);
   if (spec.shape === "field-projection") primeLook(row, "body", "projection");

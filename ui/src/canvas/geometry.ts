@@ -23,6 +23,7 @@ import {
   STEP_REF_MIN_WIDTH,
   TITLE_BAND_HEIGHT,
 } from "./palette.ts";
+import { leadingChars } from "../model/text.ts";
 
 export interface Point {
   x: number;
@@ -34,9 +35,12 @@ export interface Rect extends Point {
   height: number;
 }
 
-/** Characters as the user sees them counted, not UTF-16 units. */
-export function charCount(text: string): number {
-  return Array.from(text).length;
+/**
+ * Characters as the user sees them counted, not UTF-16 units, up to `limit`: the widths worked out
+ * from a count stop growing long before that, and a pasted text may be very long.
+ */
+export function charCount(text: string, limit = 64): number {
+  return Array.from(leadingChars(text, limit)).length;
 }
 
 export function formHeight(rowCount: number): number {

@@ -3,7 +3,7 @@
 // same picture would cost seconds on a large guide.
 import type { Graph, Node } from "@antv/x6";
 import { childNodes, dataOf, firstLine, MODEL_KINDS, parentForm, titleOf, typeLabelOf } from "./cells.ts";
-import { edgeLabelText } from "./edgeRouting.ts";
+import { edgeLabelText } from "./cell-text.ts";
 import { dedupeFlowGraphFields } from "./dedupeFields.ts";
 import type { FlowGraph } from "./model.ts";
 

@@ -4,6 +4,7 @@ import { stepRefOffset } from "./canvasState.ts";
 import { boxOf, dataOf, findForm, formNodes, stepRefChips, titleOf } from "./cells.ts";
 import { exportFlowGraph } from "./exportGraph.ts";
 import { loadFlowGraph } from "./loadGraph.ts";
+import { writeFormTitle } from "./cell-text.ts";
 import type { FlowGraph, FlowGraphNode } from "./model.ts";
 import { makeTestGraph } from "./testGraph.ts";
 
@@ -161,7 +162,7 @@ describe("placement rules run again", () => {
   test.each([
     ["a card moved out of its form gets a form of its own", (g: Graph) => findCard(g, "b")!.setPosition(2000, 2000), (m: FlowGraph) => forms(m) === 2],
     ["a card moved below the next one is stacked under it", (g: Graph) => findCard(g, "a")!.setPosition(12, 36 * 3, { relative: true }), (m: FlowGraph) => rowY(m, "a") === 72 && rowY(m, "b") === 36],
-    ["the cards of a form retitled Publish leave it", (g: Graph) => findForm(g, "A")!.attr("label/text", "Publish"), (m: FlowGraph) => forms(m) > 1],
+    ["the cards of a form retitled Publish leave it", (g: Graph) => writeFormTitle(g, findForm(g, "A")!, "Publish"), (m: FlowGraph) => forms(m) > 1],
   ])("%s", (_, change, settled) => {
     const graph = setup();
     loadFlowGraph(graph, { nodes: [form("A", 80, 80, ["a", "b"]), field("A", "a", 0), field("A", "b", 1)], edges: [] });

@@ -1,6 +1,7 @@
 // Fills the canvas from a flow graph model and keeps the texts of its cells in step with the document.
 import type { Cell, Graph, Node } from "@antv/x6";
-import { dataOf, fieldCards, firstLine, formNodes, patchData, titleOf, typeLabelOf } from "./cells.ts";
+import { dataOf, fieldCards, formNodes, patchData } from "./cells.ts";
+import { edgeLabels, writeFormTitle, writeRowTexts } from "./cell-text.ts";
 import { cellId, freshPrefix } from "./cellIds.ts";
 import { dedupeFlowGraphFields } from "./dedupeFields.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edgeRouting.ts";
@@ -125,9 +126,9 @@ export function loadFlowGraph(graph: Graph, input: FlowGraph): void {
         source: { cell: from.id, port: "right" },
         target: { cell: to.id, port: "left" },
         zIndex: 0,
-        labels: e.label ? [{ attrs: { label: { text: e.label } } }] : [],
+        labels: edgeLabels(graph, e.label),
         attrs: edgeStyle(e.kind),
-        data: { kind: e.kind, logicalId: e.id, fromLogicalId: e.from, toLogicalId: e.to },
+        data: { kind: e.kind, logicalId: e.id, fromLogicalId: e.from, toLogicalId: e.to, ...(e.label ? { label: e.label } : {}) },
       }),
     );
   }
@@ -169,8 +170,7 @@ export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: 
         : isObject(shape) && typeof shape.kind === "string"
           ? shape.kind
           : "";
-    if (titleOf(card) !== label) card.attr("label/text", label);
-    if (typeLabelOf(card) !== typeLabel) card.attr("typeLabel/text", typeLabel);
+    writeRowTexts(graph, card, label, typeLabel);
     const required = isRequiredField(field);
     const changed = dataOf(card).required !== required;
     if (changed) patchData(card, { required });
@@ -193,7 +193,7 @@ export function refreshFormTitles(graph: Graph, document: JsonObject, guideId: s
     if (!step || !Object.hasOwn(step, "label")) continue;
     const title = typeof step.label === "string" ? step.label : (formId ?? "");
     const role = step.op === "collect-fields" && typeof step.role === "string" ? step.role : undefined;
-    if (firstLine(titleOf(form)) !== title) form.attr("label/text", title);
+    writeFormTitle(graph, form, title);
     if (dataOf(form).role !== role) patchData(form, { role });
   }
   syncRoleChips(graph, document, guideId, selectedRole);

@@ -1,6 +1,7 @@
 // Monitor mode: every form takes the colour of its dominant status and a second title line of counts.
 import type { Graph } from "@antv/x6";
 import { dataOf, firstLine, formNodes, titleOf } from "./cells.ts";
+import { drawnTitle } from "./cell-text.ts";
 import { forgetLook } from "./styleCache.ts";
 import { dominantStatus, indexFormBoxStats, statusColours, statusSummary } from "./monitorStatus.ts";
 
@@ -13,14 +14,14 @@ export function applyMonitorOverlay(graph: Graph, formBoxStats: readonly unknown
     const counts = stats.get(formId);
     if (!counts || Object.keys(counts).length === 0) {
       const plain = statusColours(undefined);
-      form.attr({ body: { fill: plain.fill, stroke: plain.stroke }, label: { text: base } });
+      form.attr({ body: { fill: plain.fill, stroke: plain.stroke }, label: { text: drawnTitle(graph, base) } });
       forgetLook(form, "body");
       continue;
     }
     const colours = statusColours(dominantStatus(counts));
     form.attr({
       body: { fill: colours.fill, stroke: colours.stroke, strokeWidth: 2 },
-      label: { text: `${base}\n${statusSummary(counts)}` },
+      label: { text: drawnTitle(graph, base, statusSummary(counts)) },
     });
     forgetLook(form, "body");
   }

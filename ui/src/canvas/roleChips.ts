@@ -2,10 +2,12 @@
 import type { Graph, Node } from "@antv/x6";
 import { isRoleChipExpanded, roleChipState } from "./canvasState.ts";
 import { boxOf, dataOf, findDecoration, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
+import { addCells } from "./cell-batch.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
 import { ROLE_CHIP_SIZE } from "./palette.ts";
+import { drawnChipText } from "./cell-text.ts";
 import { restyle } from "./styleCache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
@@ -31,7 +33,7 @@ export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | n
   const mode = roleHighlightMode(displayed, formId, selectedRole);
   const clickable = isClickable(displayed, form);
   restyle(chip, "look", `${JSON.stringify(role ?? null)}|${expanded}|${mode}|${editing}|${clickable}`, () =>
-    roleChipStyle(role, expanded, mode, editing, clickable),
+    roleChipStyle(role, expanded, mode, editing, clickable, drawnChipText(graph, displayed, width)),
   );
 }
 
@@ -92,8 +94,7 @@ export function syncRoleChips(graph: Graph, document: JsonObject, guideId: strin
     styleRoleChip(graph, chip, selectedRole, form);
     placeRoleChip(graph, form, chip);
   }
-  // New chips join the graph in one step: adding nodes one by one redraws the graph each time.
-  if (created.length > 0) graph.addCell(created);
+  addCells(graph, created);
   const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
   if (gone.length > 0) graph.removeCells(gone);
 }

@@ -189,6 +189,7 @@ export function roleChipStyle(
   mode: RoleHighlight = "none",
   editing = false,
   clickable = true,
+  name = roleName(role),
 ): Attrs {
   const highlighted = mode !== "none";
   const cursor = expanded && !editing && clickable ? "pointer" : "default";
@@ -202,7 +203,7 @@ export function roleChipStyle(
       cursor,
     },
     label: {
-      text: editing ? "" : expanded ? roleName(role) : roleInitials(role),
+      text: editing ? "" : expanded ? name : roleInitials(role),
       fill: highlighted ? P.selectedStroke : P.ink,
       fontSize: expanded ? 11 : 10,
       fontWeight: mode === "primary" ? 800 : 700,

@@ -36,3 +36,22 @@ export function trimmedText(value: unknown): string | undefined {
 export function localeCompare(a: string, b: string): number {
   return a.localeCompare(b);
 }
+
+export const ELLIPSIS = "…";
+
+/** The first `count` characters of a text (code points, so no surrogate pair is split). */
+export function leadingChars(text: string, count: number): string {
+  if (text.length <= count) return text;
+  let end = 0;
+  for (let seen = 0; seen < count && end < text.length; seen += 1) {
+    const code = text.charCodeAt(end);
+    end += code >= 0xd800 && code <= 0xdbff && end + 1 < text.length ? 2 : 1;
+  }
+  return text.slice(0, end);
+}
+
+/** A text cut to at most `count` characters, the cut marked with "…". */
+export function clipText(text: string, count: number): string {
+  const head = leadingChars(text, count);
+  return head.length < text.length ? head + ELLIPSIS : text;
+}

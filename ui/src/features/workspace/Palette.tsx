@@ -1,6 +1,10 @@
 import type { JsonObject } from "../../bridge/records.ts";
 import { firstGuideForms, formHolding } from "./workspace-state.ts";
 import { objectsOf, textOf } from "../../model/json.ts";
+import { clipText } from "../../model/text.ts";
+
+// A chip shows at most this many characters; the stylesheet cuts it further to its width.
+const CHIP_CHARS = 120;
 
 export interface PaletteProps {
   document: JsonObject;
@@ -15,7 +19,7 @@ const text = (v: unknown) => textOf(v) ?? "";
 function Chip({ caption, active, tooltip, onClick }: { caption: string; active: boolean; tooltip: string; onClick: () => void }) {
   return (
     <button type="button" className={active ? "btn-chip active" : "btn-chip"} aria-pressed={active} title={tooltip} onClick={onClick}>
-      {caption}
+      {clipText(caption, CHIP_CHARS)}
     </button>
   );
 }

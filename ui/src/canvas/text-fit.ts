@@ -1,0 +1,100 @@
+// Texts drawn on the canvas are cut to the width of their shape with "…". Laying out a long text in
+// SVG costs time in proportion to its length, so a pasted name of a million characters would
+// otherwise freeze the page; cut this way it costs what a short one does.
+import type { Graph } from "@antv/x6";
+import { ELLIPSIS, leadingChars } from "../model/text.ts";
+
+/** No drawn line holds more characters than this, whatever the width. */
+export const MAX_DRAWN_CHARS = 200;
+const CACHE_LIMIT = 4096;
+
+export interface TextFont {
+  size: number;
+  weight?: number;
+  /** A CSS font family; "inherit" takes the page's font at the canvas. */
+  family: string;
+}
+
+type Measure = (text: string, font: string) => number;
+
+function canvasMeasure(): Measure | undefined {
+  const context = typeof document === "undefined" ? null : document.createElement("canvas").getContext("2d");
+  if (!context) return undefined;
+  return (text, font) => {
+    if (context.font !== font) context.font = font;
+    return context.measureText(text).width;
+  };
+}
+
+// Without a drawing context (a document-less test run) widths are estimated generously.
+const estimate: Measure = (text, font) => text.length * 0.62 * Number.parseFloat(font.split(" ")[1] ?? "12");
+
+/** Cuts texts to widths for one canvas, remembering each answer. */
+export class TextFitter {
+  private readonly fitted = new Map<string, string>();
+  private readonly measure: Measure;
+  private pageFont: string | undefined;
+
+  constructor(private readonly container: HTMLElement | undefined) {
+    this.measure = canvasMeasure() ?? estimate;
+  }
+
+  /** The first line of `text`, cut to `width` with "…" (also when further lines follow). */
+  fit(text: string, font: TextFont, width: number): string {
+    if (text === "") return "";
+    const newline = text.indexOf("\n");
+    const line = newline < 0 ? text : text.slice(0, newline);
+    const head = leadingChars(line, MAX_DRAWN_CHARS);
+    const cut = head.length < line.length || newline >= 0;
+    const css = this.css(font);
+    const key = `${css}|${width}|${cut ? "cut" : "whole"}|${head}`;
+    const known = this.fitted.get(key);
+    if (known !== undefined) return known;
+    const result = !cut && this.measure(head, css) <= width ? head : this.cutToWidth(head, css, width);
+    if (this.fitted.size >= CACHE_LIMIT) this.fitted.clear();
+    this.fitted.set(key, result);
+    return result;
+  }
+
+  /** The drawn width of a text. */
+  width(text: string, font: TextFont): number {
+    return text === "" ? 0 : this.measure(text, this.css(font));
+  }
+
+  /** The longest start of `text` that fits `width` together with the ellipsis. */
+  private cutToWidth(text: string, css: string, width: number): string {
+    const chars = Array.from(text);
+    let low = 0;
+    let high = chars.length;
+    while (low < high) {
+      const mid = Math.ceil((low + high) / 2);
+      if (this.measure(chars.slice(0, mid).join("") + ELLIPSIS, css) <= width) low = mid;
+      else high = mid - 1;
+    }
+    return chars.slice(0, low).join("").trimEnd() + ELLIPSIS;
+  }
+
+  private css(font: TextFont): string {
+    return `${font.weight ?? 400} ${font.size}px ${font.family === "inherit" ? this.inheritedFont() : font.family}`;
+  }
+
+  private inheritedFont(): string {
+    if (this.pageFont === undefined) {
+      const family = this.container && typeof getComputedStyle === "function" ? getComputedStyle(this.container).fontFamily : "";
+      this.pageFont = family || "sans-serif";
+    }
+    return this.pageFont;
+  }
+}
+
+const fitters = new WeakMap<Graph, TextFitter>();
+
+/** The text fitter of a graph; it ends with the graph. */
+export function textFitter(graph: Graph): TextFitter {
+  let fitter = fitters.get(graph);
+  if (!fitter) {
+    fitter = new TextFitter(graph.container);
+    fitters.set(graph, fitter);
+  }
+  return fitter;
+}
