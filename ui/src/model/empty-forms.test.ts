@@ -23,7 +23,6 @@ describe("an empty automatic form", () => {
     ["a trigger", { triggers: [{ definitionId: "@a/next@1.0.0", mode: "wait" }] }],
     ["an assignment strategy", { assignmentStrategy: "round-robin" }],
     ["one under its older name", { "assignment-strategy": "round-robin" }],
-    ["join amounts", { continueAmount: 1, cancelAmount: 2 }],
     ["a role other than Starter", { role: "Clerk" }],
   ])("is kept when it holds %s", (_, extra) => {
     const out = roundTrip(doc([box("a", { label: "Review", fields: ["x"] }), box("e", { label: "Unnamed-Form-2", fields: [], ...extra })], fields));

@@ -382,9 +382,8 @@ class GuideWriter {
       triggers: nonEmpty(listOf(member(old, "triggers"))),
     };
     const box = writeBox(written, old);
-    // What the graph does not carry (a bound on a path since removed, say) counts as the user's too.
-    const throwaway = holdsNothingOfTheUser({ ...old, ...box }, this.connected.has(node.id));
-    return { box, id: node.id, label: node.label, throwaway };
+    // Judged on what is written, so a second conversion keeps what the first kept.
+    return { box, id: node.id, label: node.label, throwaway: holdsNothingOfTheUser(box, this.connected.has(node.id)) };
   }
 
   private childrenOfKind(node: FlowGraphNode, kind: FlowNodeKind): FlowGraphNode[] {
