@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useRef } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import { errorText, type CommandClient } from "../../bridge/command-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { InspectorPanel } from "../inspector/index.ts";
@@ -10,12 +10,13 @@ import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph
 import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
 import { displayErrorText, rewriteTextKinds } from "../../model/text-kinds.ts";
-import { autoLayout } from "../../model/auto-layout.ts";
+import { createAutoLayout, type AutoLayout } from "../../model/auto-layout.ts";
 import { addPublishStep, ensureUnpublishPartner } from "../../model/document-ops.ts";
 import { applyPositions, writePositions, type LayoutStorage } from "../../model/layout-cache.ts";
 import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
+import { requestLibrary, type LibraryPreload } from "./library-load.ts";
 import { Palette } from "./Palette.tsx";
 import {
   draftExistsStatus,
@@ -60,7 +61,17 @@ function pageStorage(): LayoutStorage {
   }
 }
 
-export function DefinitionWorkspace({ client, storage = pageStorage() }: { client: CommandClient; storage?: LayoutStorage }) {
+export interface DefinitionWorkspaceProps {
+  client: CommandClient;
+  storage?: LayoutStorage;
+  /** The Auto layout engine; by default one of the workspace's own, loaded on its first use. */
+  autoLayout?: AutoLayout;
+  /** The Library's lists when the page asked for them before the workspace mounted. */
+  library?: LibraryPreload;
+}
+
+export function DefinitionWorkspace({ client, storage = pageStorage(), ...props }: DefinitionWorkspaceProps) {
+  const [autoLayout] = useState(() => props.autoLayout ?? createAutoLayout());
   const [state, dispatch] = useReducer(workspaceReducer, undefined, () => {
     const { document, formId } = freshDraft();
     return initialState(document, formId);
@@ -75,19 +86,12 @@ export function DefinitionWorkspace({ client, storage = pageStorage() }: { clien
   const showError = (reason: unknown) => status(displayErrorText(errorText(reason)));
   const setBusy = (busy: boolean) => dispatch({ type: "patch", patch: { busy } });
 
-  const loadLibrary = () => {
+  // The first load may be one the page started before this workspace existed.
+  const loadLibrary = (requested: Promise<WorkspaceLists> = requestLibrary(client)) => {
     const request = ++libraryRequest.current;
-    Promise.all([
-      client.listBuiltins(),
-      client.listDefinitionPacks(),
-      client.listLocalPackages(),
-      client.listDrafts(),
-      client.listFieldProfiles(),
-    ]).then(
-      ([builtins, packs, locals, drafts, profiles]) => {
-        if (request !== libraryRequest.current) return;
-        const lists: WorkspaceLists = { builtins, packs, locals, drafts, profiles };
-        dispatch({ type: "patch", patch: { lists } });
+    requested.then(
+      (lists) => {
+        if (request === libraryRequest.current) dispatch({ type: "patch", patch: { lists } });
       },
       (reason: unknown) => {
         if (request === libraryRequest.current) status(errorText(reason));
@@ -95,7 +99,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage() }: { clien
     );
   };
 
-  const loadLibraryOnce = useRef(loadLibrary);
+  const loadLibraryOnce = useRef(() => loadLibrary(props.library?.take()));
   useEffect(() => loadLibraryOnce.current(), []);
 
   useEffect(() => {
