@@ -16,7 +16,7 @@ import { applyPositions, writePositions, type LayoutStorage } from "../../model/
 import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
-import { requestLibrary, type LibraryPreload } from "./library-load.ts";
+import { LIBRARY_SHOWN_MARK, requestLibrary, type LibraryPreload } from "./library-load.ts";
 import { Palette } from "./Palette.tsx";
 import {
   draftExistsStatus,
@@ -34,6 +34,7 @@ import { pushSnapshot } from "./undo-stack.ts";
 import {
   deleteSelection,
   documentId,
+  EMPTY_LISTS,
   firstGuideForms,
   firstGuideId,
   formHolding,
@@ -101,6 +102,14 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), ...props 
 
   const loadLibraryOnce = useRef(() => loadLibrary(props.library?.take()));
   useEffect(() => loadLibraryOnce.current(), []);
+
+  // The start-up benchmark reads when the Library first showed its lists.
+  const libraryShown = useRef(false);
+  useEffect(() => {
+    if (libraryShown.current || state.lists === EMPTY_LISTS) return;
+    libraryShown.current = true;
+    performance.mark(LIBRARY_SHOWN_MARK);
+  }, [state.lists]);
 
   useEffect(() => {
     writePositions(storage, state.document, state.draftId ?? undefined);

@@ -3,6 +3,9 @@
 import type { CommandClient } from "../../bridge/command-client.ts";
 import type { WorkspaceLists } from "./workspace-state.ts";
 
+/** The performance mark set when the Library first shows its lists. */
+export const LIBRARY_SHOWN_MARK = "library-shown";
+
 export function requestLibrary(client: CommandClient): Promise<WorkspaceLists> {
   return Promise.all([
     client.listBuiltins(),
