@@ -1,7 +1,7 @@
 // Prints the speed of the editing model's heavy paths: the round trip of a large guide through the
 // flow graph model, and auto layout.
 
-import { autoLayout } from "../src/model/auto-layout.ts";
+import { createAutoLayout } from "../src/model/auto-layout.ts";
 import { documentToFlowGraph, flowGraphToDocument } from "../src/model/flow-graph.ts";
 import type { JsonObject } from "../src/model/json.ts";
 import { seededRandom } from "../src/testing/generated-guides.ts";
@@ -76,5 +76,6 @@ report(
 
 const forLayout = largeDocument(200, 240, 1);
 const graph = documentToFlowGraph(forLayout);
+const autoLayout = createAutoLayout();
 await timed(2, () => autoLayout(graph));
 report("autoLayout, 200 FormBoxes, 240 edges", await timed(10, () => autoLayout(graph)), 300);

@@ -89,7 +89,8 @@ async function writeGtkSettings(configHome, { dark = false, reducedMotion = fals
 /**
  * options: env (extra variables for the program, e.g. TARNIVO_TEST_PICK_FOLDER), dark,
  * reducedMotion, program (path), keepData (leave the temporary folders for inspection), home (the
- * folders of an earlier session started with keepData, to start the program again on its data).
+ * folders of an earlier session started with keepData, to start the program again on its data),
+ * bridge (false for a program without the command bridge: start then waits for the page's load).
  */
 export async function start(options = {}) {
   const home = options.home ?? await fs.mkdtemp(path.join(os.tmpdir(), "veldric-e2e-"));
@@ -119,7 +120,7 @@ export async function start(options = {}) {
       },
     });
     await client.setTimeouts({ script: 30000, implicit: 0 });
-    await session.waitForBridge();
+    await session.waitForBridge(options.bridge ?? true);
   } catch (error) {
     await session.stop();
     error.message += `\n--- driver and program output ---\n${driverLog}`;
@@ -144,12 +145,12 @@ export class AppSession {
     return path.join(this.dataHome, identifier);
   }
 
-  async waitForBridge() {
+  async waitForBridge(bridge = true) {
     await this.executeAsync(`
-      const done = arguments[arguments.length - 1];
-      const check = () => document.readyState === "complete" && window.__veldric__
+      const [bridge, done] = arguments;
+      const check = () => document.readyState === "complete" && (!bridge || window.__veldric__)
         ? done(true) : setTimeout(check, 20);
-      check();`);
+      check();`, [bridge]);
   }
 
   execute(script, args = []) {

@@ -96,6 +96,11 @@ export class WebDriverClient {
     return this.request("GET", this.session(`/element/${elementId}/text`));
   }
 
+  // Reloads the page and waits until it has loaded.
+  async refresh() {
+    return this.request("POST", this.session("/refresh"), {});
+  }
+
   async title() {
     return this.request("GET", this.session("/title"));
   }

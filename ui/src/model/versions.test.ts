@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { autoLayout } from "./auto-layout.ts";
+import { createAutoLayout } from "./auto-layout.ts";
 import { documentToFlowGraph } from "./flow-graph.ts";
 import {
   compareVersionedIds,
@@ -57,6 +57,8 @@ describe("version ordering", () => {
 });
 
 describe("autoLayout", () => {
+  const autoLayout = createAutoLayout();
+
   it("returns a graph without nodes unchanged", async () => {
     const empty = { nodes: [], edges: [] };
     await expect(autoLayout(empty)).resolves.toBe(empty);
@@ -83,6 +85,18 @@ describe("autoLayout", () => {
     expect(laid.nodes.filter((n) => n.kind === "field")).toEqual(graph.nodes.filter((n) => n.kind === "field"));
     expect(laid.edges).toBe(graph.edges);
     expect(laid.nodes.find((n) => n.id === "A")).toMatchObject({ x: 40, y: 40 });
+  });
+
+  it("loads its engine on the first layout only, and again after a load that failed", async () => {
+    let loads = 0;
+    const engine = { layout: async () => ({ id: "root", children: [{ id: "a", x: 5, y: 6 }] }) };
+    const layout = createAutoLayout(() => (++loads === 1 ? Promise.reject("chunk missing") : Promise.resolve(engine)));
+    const graph = { nodes: [{ id: "a", kind: "step" as const, label: "a", x: 0, y: 0 }], edges: [] };
+    expect(loads).toBe(0);
+    await expect(layout(graph)).rejects.toBe("chunk missing");
+    await expect(layout(graph)).resolves.toMatchObject({ nodes: [{ id: "a", x: 5, y: 6 }] });
+    await layout(graph);
+    expect(loads).toBe(2);
   });
 
   it("rejects when the graph names a node that is not there", async () => {

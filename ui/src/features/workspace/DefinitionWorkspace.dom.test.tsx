@@ -2,7 +2,9 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, describe, expect, it } from "vitest";
 import { fakeClient, type FakeClient } from "../../bridge/fake-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
+import { createAutoLayout } from "../../model/auto-layout.ts";
 import { DefinitionWorkspace } from "./DefinitionWorkspace.tsx";
+import { preloadLibrary } from "./library-load.ts";
 
 afterEach(cleanup);
 
@@ -239,6 +241,41 @@ describe("definition workspace layout", () => {
     press("z", { ctrlKey: true });
     click("Source");
     expect(positions()).toEqual({ f0: { x: 900, y: 0 }, f1: { x: 0, y: 0 } });
+  });
+
+  it("uses the lists the page asked for before it mounted, even answered before, and asks for them no more", async () => {
+    const fake = fakeClient();
+    const library = preloadLibrary(fake.client);
+    const listCommands = ["list_builtins", "list_definition_packs", "list_local_packages", "list_drafts", "list_field_profiles"];
+    expect(fake.calls.map((c) => c.command)).toEqual(listCommands);
+    await answerLibrary(fake, libraryWithDraft("d1", "@a/t@1.0.0"));
+    render(<DefinitionWorkspace client={fake.client} library={library} />);
+    await act(async () => undefined);
+    expect(screen.getByText("@a/t")).toBeTruthy();
+    expect(listCommands.map((command) => fake.count(command))).toEqual([1, 1, 1, 1, 1]);
+  });
+
+  it("shows the text of a list that failed before the workspace mounted", async () => {
+    const fake = fakeClient();
+    const library = preloadLibrary(fake.client);
+    await act(async () => fake.fail("list_builtins", "built-ins unreadable"));
+    render(<DefinitionWorkspace client={fake.client} library={library} />);
+    await act(async () => undefined);
+    expect(statusLine()).toBe("built-ins unreadable");
+  });
+
+  it("stays busy while the layout engine loads and shows the text of a load that failed", async () => {
+    let failLoad: (reason: unknown) => void = () => undefined;
+    const autoLayout = createAutoLayout(() => new Promise((_, reject) => (failLoad = reject)));
+    const fake = fakeClient();
+    render(<DefinitionWorkspace client={fake.client} autoLayout={autoLayout} />);
+    await answerLibrary(fake);
+    const autoLayoutButton = screen.getByRole<HTMLButtonElement>("button", { name: "Auto layout" });
+    await act(async () => click("Auto layout"));
+    expect(autoLayoutButton.disabled).toBe(true);
+    await act(async () => failLoad(new TypeError("Importing a module script failed.")));
+    expect(statusLine()).toBe("Importing a module script failed.");
+    expect(autoLayoutButton.disabled).toBe(false);
   });
 });
 

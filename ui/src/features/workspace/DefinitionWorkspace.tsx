@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useRef } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import { errorText, type CommandClient } from "../../bridge/command-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { InspectorPanel } from "../inspector/index.ts";
@@ -10,12 +10,13 @@ import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph
 import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
 import { displayErrorText, rewriteTextKinds } from "../../model/text-kinds.ts";
-import { autoLayout } from "../../model/auto-layout.ts";
+import { createAutoLayout, type AutoLayout } from "../../model/auto-layout.ts";
 import { addPublishStep, ensureUnpublishPartner } from "../../model/document-ops.ts";
 import { applyPositions, writePositions, type LayoutStorage } from "../../model/layout-cache.ts";
 import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
+import { LIBRARY_SHOWN_MARK, requestLibrary, type LibraryPreload } from "./library-load.ts";
 import { Palette } from "./Palette.tsx";
 import {
   draftExistsStatus,
@@ -33,6 +34,7 @@ import { pushSnapshot } from "./undo-stack.ts";
 import {
   deleteSelection,
   documentId,
+  EMPTY_LISTS,
   firstGuideForms,
   firstGuideId,
   formHolding,
@@ -65,9 +67,14 @@ export interface DefinitionWorkspaceProps {
   storage?: LayoutStorage;
   /** Kept but not shown (while Analytics is): it then takes no keys. */
   hidden?: boolean;
+  /** The Auto layout engine; by default one of the workspace's own, loaded on its first use. */
+  autoLayout?: AutoLayout;
+  /** The Library's lists when the page asked for them before the workspace mounted. */
+  library?: LibraryPreload;
 }
 
-export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = false }: DefinitionWorkspaceProps) {
+export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = false, ...props }: DefinitionWorkspaceProps) {
+  const [autoLayout] = useState(() => props.autoLayout ?? createAutoLayout());
   const [state, dispatch] = useReducer(workspaceReducer, undefined, () => {
     const { document, formId } = freshDraft();
     return initialState(document, formId);
@@ -84,19 +91,12 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const showError = (reason: unknown) => status(displayErrorText(errorText(reason)));
   const setBusy = (busy: boolean) => dispatch({ type: "patch", patch: { busy } });
 
-  const loadLibrary = () => {
+  // The first load may be one the page started before this workspace existed.
+  const loadLibrary = (requested: Promise<WorkspaceLists> = requestLibrary(client)) => {
     const request = ++libraryRequest.current;
-    Promise.all([
-      client.listBuiltins(),
-      client.listDefinitionPacks(),
-      client.listLocalPackages(),
-      client.listDrafts(),
-      client.listFieldProfiles(),
-    ]).then(
-      ([builtins, packs, locals, drafts, profiles]) => {
-        if (request !== libraryRequest.current) return;
-        const lists: WorkspaceLists = { builtins, packs, locals, drafts, profiles };
-        dispatch({ type: "patch", patch: { lists } });
+    requested.then(
+      (lists) => {
+        if (request === libraryRequest.current) dispatch({ type: "patch", patch: { lists } });
       },
       (reason: unknown) => {
         if (request === libraryRequest.current) status(errorText(reason));
@@ -104,8 +104,16 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
     );
   };
 
-  const loadLibraryOnce = useRef(loadLibrary);
+  const loadLibraryOnce = useRef(() => loadLibrary(props.library?.take()));
   useEffect(() => loadLibraryOnce.current(), []);
+
+  // The start-up benchmark reads when the Library first showed its lists.
+  const libraryShown = useRef(false);
+  useEffect(() => {
+    if (libraryShown.current || state.lists === EMPTY_LISTS) return;
+    libraryShown.current = true;
+    performance.mark(LIBRARY_SHOWN_MARK);
+  }, [state.lists]);
 
   useEffect(() => {
     writePositions(storage, state.document, state.draftId ?? undefined);
