@@ -35,6 +35,15 @@ bool read_automation_switch(int argc, char** argv) {
   return automation;
 }
 
+// The commands see the test variables (TARNIVO_TEST_*) only under the test switch.
+platform::env::Lookup command_environment(platform::env::Lookup env, bool automation) {
+  if (automation) return env;
+  return [env = std::move(env)](std::string_view name) -> std::optional<std::string> {
+    if (name.starts_with("TARNIVO_TEST_")) return std::nullopt;
+    return env(name);
+  };
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -44,7 +53,9 @@ void run(int argc, char** argv) {
   const platform::env::Lookup env = platform::env::process_environment();
   const std::filesystem::path root = resolve_data_root(env);
   builder->dialog_plugin()
-      .setup([root, env](webview_shell::StateRegistry& states) { return startup_hook(root, env, states); })
+      .setup([root, commands = command_environment(env, automation)](webview_shell::StateRegistry& states) {
+        return startup_hook(root, commands, states);
+      })
       .invoke_handler(route);
 
   const auto context = application_context();

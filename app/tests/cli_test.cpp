@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "loopback_http.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -58,6 +59,31 @@ TEST_F(Cli, ReadsArgumentsFromStandardInputAndRefusesBadUsage) {
     auto done = run_cli(args);
     EXPECT_EQ(done.status, 64);
     EXPECT_THAT(done.err, StartsWith("usage:"));
+  }
+}
+
+// A registry that takes the connection and stays silent: both registry commands end with the
+// usual message once the (shortened) stall bound has passed.
+TEST_F(Cli, RegistryCommandsEndWhenTheRegistryStaysSilent) {
+  loopback::SilentPort silent;
+  const test_support::Env env{{"TARNIVO_REGISTRY_URL", silent.url()},
+                              {"TARNIVO_TEST_REGISTRY_CONNECT_SECONDS", "1"},
+                              {"TARNIVO_TEST_REGISTRY_STALL_SECONDS", "1"}};
+  const std::string too_slow = "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds";
+  const struct {
+    std::vector<std::string> args;
+    std::string failed;
+  } cases[] = {
+      {{"publish_to_registry", R"({"document":{"id":"@t/p@1.0.0","shape":{"kind":"string"}}})"},
+       "\"registry publish failed: "},
+      {{"unpublish_from_registry", R"({"packageId":"@t/p@1.0.0"})"}, "\"registry unpublish failed: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    auto done = run_cli(with_root(c.args), "", env);
+    EXPECT_EQ(done.status, 1);
+    EXPECT_THAT(done.out, StartsWith(c.failed + too_slow));
+    EXPECT_EQ(done.err, "");
   }
 }
 

@@ -404,6 +404,37 @@ TEST(RegistryToken, NeverAppearsInAnError) {
   EXPECT_EQ(published->id, "@t/p@1.0.0");
 }
 
+// A registry that takes the connection and never answers, or never lets it complete, ends the call
+// within the configured limits, with curl's words in the usual message.
+TEST(RegistryLimits, EndEveryRequestOfAStalledRegistry) {
+  using loopback::SilentPort;
+  SilentPort silent;
+  SilentPort unconnectable(SilentPort::Stage::connect);
+  const std::string https_silent = "https://127.0.0.1:" + std::to_string(silent.port());
+  const struct {
+    const char* name;
+    std::string url;
+    const char* curl_text;
+  } cases[] = {
+      {"no answer", silent.url(), "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
+      {"no TLS handshake", https_silent, "SSL connection timeout"},
+      {"no connection", unconnectable.url(), "Timeout was reached"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = config_for(c.url, "tok");
+    config.limits = {std::chrono::seconds(1), std::chrono::seconds(1)};
+    auto published = registry::publish_to_registry(config, profile("@t/p@1.0.0"), {});
+    ASSERT_FALSE(published);
+    EXPECT_THAT(published.error(), testing::StartsWith("registry publish failed: "));
+    EXPECT_THAT(published.error(), HasSubstr(c.curl_text));
+    auto withdrawn = registry::unpublish_from_registry(config, "@t/p@1.0.0");
+    ASSERT_FALSE(withdrawn);
+    EXPECT_THAT(withdrawn.error(), testing::StartsWith("registry unpublish failed: "));
+    EXPECT_THAT(withdrawn.error(), HasSubstr(c.curl_text));
+  }
+}
+
 // HTTPS trusts only the roots the program carries, even when the environment's certificate
 // variables name the authority that signed the server's certificate.
 void expect_untrusted(const std::filesystem::path& dir) {

@@ -3,11 +3,13 @@
 // every request, answers with whatever bytes the test's handler gives (including broken answers),
 // and counts how many requests it was handling at once.
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -69,6 +71,52 @@ class RefusedPort {
  private:
   int fd_ = -1;
   int port_ = 0;
+};
+
+// A loopback port that takes connections and never answers: the kernel completes them into the
+// listening queue and nobody reads them. With `Stage::connect` that queue is full (connections of
+// its own fill it), so connecting to the port never completes either.
+class SilentPort {
+ public:
+  enum class Stage { answer, connect };
+
+  explicit SilentPort(Stage stage = Stage::answer) {
+    BoundSocket bound = bind_loopback(stage == Stage::answer ? 16 : 1, "loopback: cannot listen");
+    fd_ = bound.fd;
+    port_ = bound.port;
+    if (stage == Stage::connect) fill_queue();
+  }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  ~SilentPort() {
+    for (int fd : fillers_) ::close(fd);
+    ::close(fd_);
+  }
+
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  // Connects until a connection is left waiting: then the queue is full.
+  void fill_queue() {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    for (int i = 0; i < 16; ++i) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+      if (fd < 0) break;
+      fillers_.push_back(fd);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+      pollfd waiting{fd, POLLOUT, 0};
+      if (errno == EINPROGRESS && ::poll(&waiting, 1, 200) == 0) return;
+    }
+    throw std::runtime_error("loopback: cannot fill a connection queue");
+  }
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::vector<int> fillers_;
 };
 
 class Server {

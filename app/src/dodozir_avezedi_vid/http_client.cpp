@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <new>
 #include <string_view>
 
 #include "dodozir_avezedi_vid/public_roots.hpp"
-#include "platform/curl_header_list.hpp"
 #include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid::http {
@@ -14,28 +12,6 @@ namespace dodozir_avezedi_vid::http {
 namespace {
 
 using platform::text::ascii_lower;
-
-struct Sink {
-  std::string body;
-  bool too_long = false;
-};
-
-// A libcurl callback: no exception may cross it. Returning less than it was given stops the
-// transfer with a write error.
-size_t collect_body(char* data, size_t size, size_t count, void* target) {
-  auto* sink = static_cast<Sink*>(target);
-  const size_t n = size * count;
-  if (n > max_body_bytes - sink->body.size()) {
-    sink->too_long = true;
-    return 0;
-  }
-  try {
-    sink->body.append(data, n);
-    return n;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
 
 bool starts_with_name(std::string_view line, std::string_view lower_name) {
   return line.size() > lower_name.size() && line[lower_name.size()] == ':' &&
@@ -74,6 +50,7 @@ std::string proxy_for(const platform::env::Lookup& environment, std::string_view
 // redirect included) means no answer came.
 bool cut_while_reading(CURLcode code) {
   switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_PARTIAL_FILE:
     case CURLE_RECV_ERROR:
     case CURLE_BAD_CONTENT_ENCODING:
@@ -92,17 +69,14 @@ Failure failure(Failure::Stage stage, std::string message) {
 
 }  // namespace
 
-Client::Client(platform::env::Lookup environment)
-    : easy_(curl_easy_init()), environment_(std::move(environment)) {}
-
-Client::~Client() {
-  if (easy_) curl_easy_cleanup(easy_);
-}
+Client::Client(platform::env::Lookup environment, platform::curl::Limits limits)
+    : environment_(std::move(environment)), limits_(limits) {}
 
 Exchange Client::send(const Request& request) {
   using Stage = Failure::Stage;
-  if (!easy_) return std::unexpected(failure(Stage::send, "libcurl could not create a transfer handle"));
-  platform::CurlHeaderList headers;
+  if (!easy_.get())
+    return std::unexpected(failure(Stage::send, "libcurl could not create a transfer handle"));
+  platform::curl::HeaderList headers;
   bool listed = headers.add("Expect:");
   bool typed = false;
   for (const std::string& line : request.headers) {
@@ -115,61 +89,35 @@ Exchange Client::send(const Request& request) {
   if (!typed) listed = listed && headers.add("Content-Type:");
   if (!listed) return std::unexpected(failure(Stage::send, curl_easy_strerror(CURLE_OUT_OF_MEMORY)));
 
-  curl_easy_reset(easy_);  // keeps the live connections, forgets every option
-  const std::string_view roots = public_roots_pem();
-  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
-  const std::string proxy = proxy_for(environment_, request.url);
   const std::optional<std::string> no_proxy = first_set(environment_, {"no_proxy", "NO_PROXY"});
-  Sink sink;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  CURLcode code = CURLE_OK;
-  auto option = [&](CURLoption name, auto value) {
-    if (code == CURLE_OK) code = curl_easy_setopt(easy_, name, value);
+  const platform::curl::Transfer transfer{
+      .url = request.url,
+      .trusted_roots_pem = public_roots_pem(),
+      .limits = limits_,
+      .proxy = proxy_for(environment_, request.url),
+      .headers = &headers,
+      .max_body_bytes = max_body_bytes,
   };
-  option(CURLOPT_ERRORBUFFER, error_buffer);
-  option(CURLOPT_NOSIGNAL, 1L);
-  option(CURLOPT_URL, request.url.c_str());
-  option(CURLOPT_PROTOCOLS_STR, "http,https");
-  option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  option(CURLOPT_FOLLOWLOCATION, 1L);
-  option(CURLOPT_MAXREDIRS, 10L);
-  option(CURLOPT_UNRESTRICTED_AUTH, 0L);
-  option(CURLOPT_PROXY, proxy.c_str());  // never libcurl's own reading of the process environment
-  if (no_proxy) option(CURLOPT_NOPROXY, no_proxy->c_str());
-  option(CURLOPT_CAINFO, static_cast<char*>(nullptr));
-  option(CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  option(CURLOPT_CAINFO_BLOB, &blob);
-  option(CURLOPT_PROXY_CAINFO, static_cast<char*>(nullptr));
-  option(CURLOPT_PROXY_CAPATH, static_cast<char*>(nullptr));
-  option(CURLOPT_PROXY_CAINFO_BLOB, &blob);
-  option(CURLOPT_SSL_VERIFYPEER, 1L);
-  option(CURLOPT_SSL_VERIFYHOST, 2L);
-  option(CURLOPT_HTTPHEADER, headers.get());
-  option(CURLOPT_WRITEFUNCTION, collect_body);
-  option(CURLOPT_WRITEDATA, &sink);
-  if (request.method == Method::post) {
-    option(CURLOPT_POST, 1L);
-    option(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    option(CURLOPT_POSTFIELDS, request.body.c_str());
-  } else {
-    option(CURLOPT_HTTPGET, 1L);
-  }
-  if (code == CURLE_OK) code = curl_easy_perform(easy_);
-  long status = 0;
-  curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-  // The handle outlives this frame and must not keep pointers into it.
-  curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  curl_easy_setopt(easy_, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-  if (sink.too_long) {
+  auto outcome = platform::curl::perform(easy_.get(), transfer, [&](platform::curl::Options& options) {
+    options.set(CURLOPT_FOLLOWLOCATION, 1L).set(CURLOPT_MAXREDIRS, 10L).set(CURLOPT_UNRESTRICTED_AUTH, 0L);
+    if (no_proxy) options.set(CURLOPT_NOPROXY, no_proxy->c_str());
+    if (request.method == Method::post) {
+      options.set(CURLOPT_POST, 1L)
+          .set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()))
+          .set(CURLOPT_POSTFIELDS, request.body.c_str());
+    } else {
+      options.set(CURLOPT_HTTPGET, 1L);
+    }
+  });
+  if (outcome.body_too_long) {
     return std::unexpected(
         failure(Stage::read, "response body exceeds " + std::to_string(max_body_bytes) + " bytes"));
   }
-  if (code != CURLE_OK) {
-    return std::unexpected(failure(status > 0 && cut_while_reading(code) ? Stage::read : Stage::send,
-                                   *error_buffer ? error_buffer : curl_easy_strerror(code)));
+  if (outcome.code != CURLE_OK) {
+    const bool cut = outcome.status > 0 && cut_while_reading(outcome.code);
+    return std::unexpected(Failure{cut ? Stage::read : Stage::send, std::move(outcome.message)});
   }
-  return Response{status, std::move(sink.body)};
+  return Response{outcome.status, std::move(outcome.body)};
 }
 
 }  // namespace dodozir_avezedi_vid::http

@@ -2,10 +2,9 @@
 // The registry's HTTP client: one libcurl handle whose connections serve every request of one
 // call. It speaks only http and https, trusts only the public roots the program carries, follows
 // at most 10 redirects (never carrying a request's Authorization to another host, port or scheme),
-// sends no User-Agent, no "Expect: 100-continue" and no Content-Type of its own, sets no time-out,
-// takes its proxies from the given environment and reads at most `max_body_bytes` of an answer.
-
-#include <curl/curl.h>
+// sends no User-Agent, no "Expect: 100-continue" and no Content-Type of its own, takes its proxies
+// from the given environment, reads at most `max_body_bytes` of an answer, and gives up on a
+// connection or a transfer that stalls within the given limits.
 
 #include <cstddef>
 #include <expected>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/curl_transfer.hpp"
 #include "platform/env.hpp"
 
 namespace dodozir_avezedi_vid::http {
@@ -47,16 +47,14 @@ class Client {
   // Proxies come from `environment`: "{scheme}_proxy", then "{SCHEME}_PROXY", then "all_proxy"
   // and "ALL_PROXY", with exceptions from "no_proxy" or "NO_PROXY"; the process's own variables
   // are never read.
-  explicit Client(platform::env::Lookup environment);
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-  ~Client();
+  Client(platform::env::Lookup environment, platform::curl::Limits limits);
 
   Exchange send(const Request& request);
 
  private:
-  CURL* easy_;
+  platform::curl::Easy easy_;
   platform::env::Lookup environment_;
+  platform::curl::Limits limits_;
 };
 
 }  // namespace dodozir_avezedi_vid::http

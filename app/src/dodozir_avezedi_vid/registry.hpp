@@ -4,6 +4,7 @@
 // version, and computes the document content hash that decides whether a package is there.
 // It reads no files, settings or environment of its own and writes nothing locally.
 
+#include <chrono>
 #include <expected>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -12,17 +13,24 @@
 #include <vector>
 
 #include "dodozir_avezedi_vid/http_client.hpp"
+#include "platform/curl_transfer.hpp"
 #include "platform/env.hpp"
 
 namespace dodozir_avezedi_vid {
 
 using json = nlohmann::json;
 
+inline constexpr platform::curl::Limits default_registry_limits{std::chrono::seconds(30),
+                                                                std::chrono::seconds(60)};
+
 struct RegistryClientConfig {
   std::string base_url;       // trailing "/" are dropped before a path is appended
   std::string publish_token;  // trimmed before use; blank sends no Authorization
   // The variables the HTTP client takes its proxies from.
   platform::env::Lookup environment = platform::env::process_environment();
+  // Every request gives up when connecting takes longer than `limits.connect` or when it moves
+  // under one byte a second for `limits.stall`.
+  platform::curl::Limits limits = default_registry_limits;
 };
 
 struct RegistryPublishOutcome {

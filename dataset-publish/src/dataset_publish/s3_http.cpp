@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 
 #include "dataset_publish/carried_roots.hpp"
-#include "platform/curl_header_list.hpp"
 #include "platform/digest.hpp"
 #include "platform/json_text.hpp"
 #include "platform/text.hpp"
@@ -21,16 +18,7 @@ struct Upload {
   std::string_view rest;
 };
 
-// libcurl callbacks: no exception may cross them.
-size_t collect_body(char* data, size_t size, size_t count, void* sink) {
-  try {
-    static_cast<std::string*>(sink)->append(data, size * count);
-    return size * count;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
-}
-
+// A libcurl callback: no exception may cross it.
 size_t send_body(char* buffer, size_t size, size_t count, void* source) {
   auto* upload = static_cast<Upload*>(source);
   size_t n = std::min(size * count, upload->rest.size());
@@ -65,11 +53,11 @@ Kind classify(CURLcode code, long status) {
   }
 }
 
-TransportError curl_failure(CURLcode code, const char* detail, long status) {
+TransportError curl_failure(CURLcode code, std::string message, long status) {
   return TransportError{
       .kind = classify(code, status),
       .curl_code = static_cast<int>(code),
-      .message = platform::text::utf8_lossy(*detail ? detail : curl_easy_strerror(code)),
+      .message = std::move(message),
       .status = status,
   };
 }
@@ -94,54 +82,29 @@ std::optional<std::string> unsignable(const Signing& signing) {
   return std::nullopt;
 }
 
-// Every option of one exchange; the handle was reset, so nothing of an earlier request remains
-// except its live connections.
-CURLcode configure(CURL* easy, const Signing& signing, const Request& request, const std::string& sigv4,
-                   curl_slist* headers, std::string& body, Upload& upload, char* error_buffer) {
-  const std::string_view roots = carried_roots_pem();
-  curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_COPY};
-  CURLcode set = CURLE_OK;
-  auto option = [&](CURLoption name, auto value) {
-    if (set == CURLE_OK) set = curl_easy_setopt(easy, name, value);
-  };
-  option(CURLOPT_ERRORBUFFER, error_buffer);
-  option(CURLOPT_NOSIGNAL, 1L);
-  option(CURLOPT_URL, request.url.c_str());
-  option(CURLOPT_PROTOCOLS_STR, "http,https");
-  option(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  option(CURLOPT_PATH_AS_IS, 1L);
-  option(CURLOPT_PROXY, "");  // proxy variables of the environment are not followed
-  option(CURLOPT_CONNECTTIMEOUT_MS, connect_timeout_ms);
-  option(CURLOPT_LOW_SPEED_LIMIT, 1L);
-  option(CURLOPT_LOW_SPEED_TIME, request.stall_seconds);
-  option(CURLOPT_CAINFO, static_cast<char*>(nullptr));
-  option(CURLOPT_CAPATH, static_cast<char*>(nullptr));
-  option(CURLOPT_CAINFO_BLOB, &blob);
-  option(CURLOPT_SSL_VERIFYPEER, 1L);
-  option(CURLOPT_SSL_VERIFYHOST, 2L);
-  option(CURLOPT_AWS_SIGV4, sigv4.c_str());
-  option(CURLOPT_USERNAME, signing.access_key_id.c_str());
-  option(CURLOPT_PASSWORD, signing.secret_access_key.c_str());
-  option(CURLOPT_HTTPHEADER, headers);
-  option(CURLOPT_WRITEFUNCTION, collect_body);
-  option(CURLOPT_WRITEDATA, &body);
+// The store's own options on top of the shared ones: the path as it is, the signature, the method.
+void set_own_options(platform::curl::Options& options, const Signing& signing, const Request& request,
+                     const std::string& sigv4, Upload& upload) {
+  options.set(CURLOPT_PATH_AS_IS, 1L)
+      .set(CURLOPT_AWS_SIGV4, sigv4.c_str())
+      .set(CURLOPT_USERNAME, signing.access_key_id.c_str())
+      .set(CURLOPT_PASSWORD, signing.secret_access_key.c_str());
   switch (request.method) {
     case Method::get:
-      option(CURLOPT_HTTPGET, 1L);
+      options.set(CURLOPT_HTTPGET, 1L);
       break;
     case Method::head:
-      option(CURLOPT_NOBODY, 1L);
+      options.set(CURLOPT_NOBODY, 1L);
       break;
     case Method::put:
       // An upload rather than post fields, so that no content type is added; libcurl signs the
       // payload with the hash given in x-amz-content-sha256.
-      option(CURLOPT_UPLOAD, 1L);
-      option(CURLOPT_READFUNCTION, send_body);
-      option(CURLOPT_READDATA, &upload);
-      option(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      options.set(CURLOPT_UPLOAD, 1L)
+          .set(CURLOPT_READFUNCTION, send_body)
+          .set(CURLOPT_READDATA, &upload)
+          .set(CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
       break;
   }
-  return set;
 }
 
 // The character a reference such as "amp", "#39" or "#x27" stands for; none when it is not one.
@@ -201,13 +164,9 @@ std::optional<std::string> element_text(std::string_view body, std::string_view 
 }  // namespace
 
 std::expected<CurlRuntime, std::string> CurlRuntime::create() {
-  CURL* easy = curl_easy_init();
-  if (!easy) return std::unexpected("libcurl could not create a transfer handle");
-  return CurlRuntime(easy);
-}
-
-CurlRuntime::~CurlRuntime() {
-  if (easy_) curl_easy_cleanup(easy_);
+  platform::curl::Easy easy;
+  if (!easy.get()) return std::unexpected("libcurl could not create a transfer handle");
+  return CurlRuntime(std::move(easy));
 }
 
 std::string TransportError::kind_text() const {
@@ -242,26 +201,27 @@ Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& re
     return std::unexpected(
         TransportError{.kind = Kind::construction, .curl_code = std::nullopt, .message = *refused});
   }
-  CURL* easy = runtime.easy();
-  curl_easy_reset(easy);
-  platform::CurlHeaderList headers;
+  platform::curl::HeaderList headers;
   bool listed = headers.add("x-amz-content-sha256: " + platform::digest::sha256_hex(request.body));
   for (const std::string& line : request.headers) listed = listed && headers.add(line);
-  if (!listed) return std::unexpected(curl_failure(CURLE_OUT_OF_MEMORY, "", 0));
+  if (!listed)
+    return std::unexpected(curl_failure(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), 0));
 
   const std::string sigv4 = "aws:amz:" + signing.region + ":s3";
-  std::string body;
   Upload upload{request.body};
-  char error_buffer[CURL_ERROR_SIZE] = {};
-  CURLcode code = configure(easy, signing, request, sigv4, headers.get(), body, upload, error_buffer);
-  if (code == CURLE_OK) code = curl_easy_perform(easy);
-  long status = 0;
-  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-  // The handle must not keep pointers into this frame.
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-  curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-  if (code != CURLE_OK) return std::unexpected(curl_failure(code, error_buffer, status));
-  return Response{status, std::move(body)};
+  const platform::curl::Transfer transfer{
+      .url = request.url,
+      .trusted_roots_pem = carried_roots_pem(),
+      .limits = {connect_timeout, std::chrono::seconds(request.stall_seconds)},
+      .proxy = "",  // proxy variables of the environment are not followed
+      .headers = &headers,
+  };
+  auto outcome = platform::curl::perform(runtime.easy(), transfer, [&](platform::curl::Options& options) {
+    set_own_options(options, signing, request, sigv4, upload);
+  });
+  if (outcome.code != CURLE_OK)
+    return std::unexpected(curl_failure(outcome.code, std::move(outcome.message), outcome.status));
+  return Response{outcome.status, std::move(outcome.body)};
 }
 
 std::string object_url(std::string_view endpoint, std::string_view bucket, std::string_view key) {

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <expected>
 #include <optional>
 #include <string>
@@ -11,21 +12,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/curl_transfer.hpp"
+
 namespace dataset_publish::s3_http {
 
-// The IO thread's runtime. Keeping one easy handle keeps its connection cache, so connections and
-// their TLS sessions are reused from one request to the next.
+// The IO thread's runtime: one easy handle, whose connection cache lets connections and their TLS
+// sessions serve the next request.
 class CurlRuntime {
  public:
   static std::expected<CurlRuntime, std::string> create();
-  CurlRuntime(CurlRuntime&& other) noexcept : easy_(std::exchange(other.easy_, nullptr)) {}
-  CurlRuntime& operator=(CurlRuntime&&) = delete;
-  ~CurlRuntime();
-  CURL* easy() const { return easy_; }
+  CURL* easy() const { return easy_.get(); }
 
  private:
-  explicit CurlRuntime(CURL* easy) : easy_(easy) {}
-  CURL* easy_;
+  explicit CurlRuntime(platform::curl::Easy easy) : easy_(std::move(easy)) {}
+  platform::curl::Easy easy_;
 };
 
 // Static credentials and the region of the signature scope; the service is always "s3". The keys
@@ -73,8 +73,8 @@ using Exchange = std::expected<Response, TransportError>;
 
 // Runs one exchange on the runtime's handle, signed with AWS Signature Version 4. Only http and
 // https are spoken, TLS trusts only the carried roots, the path is sent as it is, no proxy is used,
-// and connecting gives up after `connect_timeout_ms`.
-inline constexpr long connect_timeout_ms = 10'000;
+// and connecting gives up after `connect_timeout`.
+inline constexpr std::chrono::milliseconds connect_timeout{10'000};
 Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& request);
 
 // Path-style: the endpoint without its trailing "/", then "/{bucket}/{key}", both encoded.
