@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { autoLayout } from "./auto-layout.ts";
+import { createAutoLayout } from "./auto-layout.ts";
 import { documentToFlowGraph, flowGraphToDocument } from "./flow-graph.ts";
 import type { JsonObject } from "./json.ts";
 
@@ -50,7 +50,7 @@ describe("an empty automatic form", () => {
   it("that is the guide's only form survives a conversion and Auto layout", async () => {
     const fresh = doc([box("only", { label: "Unnamed-Form-1", fields: [], role: "Starter" })]);
     expect(idsOf(roundTrip(fresh))).toEqual(["only"]);
-    expect(idsOf(flowGraphToDocument(fresh, await autoLayout(documentToFlowGraph(fresh))))).toEqual(["only"]);
+    expect(idsOf(flowGraphToDocument(fresh, await createAutoLayout()(documentToFlowGraph(fresh))))).toEqual(["only"]);
     const twoEmpty = doc([box("first", { label: "Unnamed-Form-1" }), box("second", { label: "Unnamed-Form-2" })]);
     expect(idsOf(roundTrip(twoEmpty))).toEqual(["first"]);
   });
