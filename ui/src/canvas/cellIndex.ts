@@ -36,7 +36,8 @@ function add(index: CellIndex, node: Node): void {
 
 function build(graph: Graph): CellIndex {
   const index: CellIndex = { byKind: new Map(), formById: new Map(), firstCardByField: new Map(), decorationByOwner: new Map() };
-  for (const node of graph.getNodes()) add(index, node);
+  // The graph's order of cells, which exporting follows too.
+  for (const cell of graph.getCells()) if (cell.isNode()) add(index, cell);
   return index;
 }
 
@@ -65,4 +66,10 @@ export function cellIndex(graph: Graph): CellIndex {
   }
   slot.index ??= build(graph);
   return slot.index;
+}
+
+/** Drops the lookups after the graph's cells were put in another order. */
+export function forgetCellIndex(graph: Graph): void {
+  const slot = indexes.get(graph);
+  if (slot) slot.index = undefined;
 }

@@ -76,8 +76,11 @@ function exportEdge(graph: Graph, edge: Edge): FlowGraphEdge {
 
 export function exportFlowGraph(graph: Graph, document: JsonObject, guideId: string | null | undefined, dropped?: Node): FlowGraph {
   safeNormalizeGraphState(graph, document, guideId, dropped);
+  // In the order of the graph's cells, which a redraw keeps as a load makes it; X6's own lists of
+  // nodes and edges hold them in the order they were added.
+  const cells = graph.getCells();
   return {
-    nodes: graph.getNodes().filter((n) => MODEL_KINDS.includes(dataOf(n).kind ?? "step")).map(exportNode),
-    edges: graph.getEdges().map((e) => exportEdge(graph, e)),
+    nodes: cells.filter((c): c is Node => c.isNode() && MODEL_KINDS.includes(dataOf(c).kind ?? "step")).map(exportNode),
+    edges: cells.filter((c): c is Edge => c.isEdge()).map((e) => exportEdge(graph, e)),
   };
 }

@@ -1,11 +1,12 @@
 // Building form and row cells, the same way for a load and for forms made by gestures.
-import type { Graph, Node, Registry } from "@antv/x6";
+import type { Edge, Graph, Node, Registry } from "@antv/x6";
 import type { CellData } from "./cells.ts";
-import { drawnRowTexts, drawnTitle } from "./cell-text.ts";
+import { drawnRowTexts, drawnTitle, edgeLabels } from "./cell-text.ts";
+import type { FlowGraphEdge } from "./model.ts";
 import { formHeight, rowOffset, rowSize } from "./geometry.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { primeLook } from "./styleCache.ts";
-import { fieldCardStyle, formPorts, formStyle, formTitle, projectionStyle, rowTexts, type RowShape } from "./styles.ts";
+import { edgeStyle, fieldCardStyle, formPorts, formStyle, formTitle, projectionStyle, rowTexts, type RowShape } from "./styles.ts";
 
 export interface FormSpec {
   id: string;
@@ -81,4 +82,27 @@ export function addRowNode(graph: Graph, spec: RowSpec, at: { parent: Node; inde
   const node = graph.addNode(createRowNode(graph, spec, { x, y }));
   if ("parent" in at) at.parent.addChild(node);
   return node;
+}
+
+/** An edge of the model between two form cells. */
+export interface EdgeSpec {
+  id: string;
+  source: string;
+  target: string;
+  edge: FlowGraphEdge;
+}
+
+export const edgeData = (e: FlowGraphEdge) => ({ kind: e.kind, logicalId: e.id, fromLogicalId: e.from, toLogicalId: e.to, ...(e.label ? { label: e.label } : {}) });
+
+export function createEdgeCell(graph: Graph, spec: EdgeSpec): Edge {
+  return graph.createEdge({
+    id: spec.id,
+    shape: "edge",
+    source: { cell: spec.source, port: "right" },
+    target: { cell: spec.target, port: "left" },
+    zIndex: 0,
+    labels: edgeLabels(graph, spec.edge.label),
+    attrs: edgeStyle(spec.edge.kind),
+    data: edgeData(spec.edge),
+  });
 }

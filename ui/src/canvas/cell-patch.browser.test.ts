@@ -1,0 +1,182 @@
+import { afterEach, describe, expect, test } from "vitest";
+import type { Cell, Graph } from "@antv/x6";
+import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
+import { stepRefOffset } from "./canvasState.ts";
+import { patchFlowGraph, showFlowGraph } from "./cell-patch.ts";
+import { dataOf, MODEL_KINDS } from "./cells.ts";
+import { stripPrefix } from "./cellIds.ts";
+import { commitFormRole, commitFormTitle } from "./editorCommits.ts";
+import { exportFlowGraph } from "./exportGraph.ts";
+import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./loadGraph.ts";
+import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
+import { syncRoleChips } from "./roleChips.ts";
+import { restoreSelection } from "./selection.ts";
+import { makeTestGraph } from "./testGraph.ts";
+import { addPublishStep, deleteField, deleteForm, replaceField, setEdgeKind } from "../model/document-ops.ts";
+import { addShowRef, moveFormRow } from "../model/known-values.ts";
+import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
+import { fieldById } from "../model/fields.ts";
+
+const graphs: ReturnType<typeof makeTestGraph>[] = [];
+afterEach(() => {
+  for (const g of graphs.splice(0)) g.dispose();
+  stepRefOffset.clear();
+});
+
+function newGraph(): Graph {
+  const env = makeTestGraph();
+  graphs.push(env);
+  return env.graph;
+}
+
+interface Selection {
+  formId: string | null;
+  fieldId: string | null;
+}
+
+/** What the canvas runs around a load when the document changes, with `show` doing the load. */
+function draw(graph: Graph, document: JsonObject, selection: Selection, show: (graph: Graph, model: ReturnType<typeof documentToFlowGraph>) => void): void {
+  refreshFieldCards(graph, document, []);
+  refreshFormTitles(graph, document, undefined, null);
+  show(graph, documentToFlowGraph(document));
+  syncPathBadges(graph, document, undefined, selection);
+  syncIncomingBadges(graph, document, undefined, selection);
+  syncRoleChips(graph, document, undefined, null);
+  restoreSelection(graph, selection.formId, selection.fieldId, null, null, null);
+  refreshFieldCards(graph, document, []);
+}
+
+const sorted = (value: unknown): unknown => {
+  if (Array.isArray(value)) return value.map(sorted);
+  if (typeof value !== "object" || value === null) return value;
+  const entries = Object.entries(value).filter(([, v]) => v !== undefined);
+  return Object.fromEntries(entries.sort(([a], [b]) => (a < b ? -1 : 1)).map(([k, v]) => [k, sorted(v)]));
+};
+
+const strip = (id: unknown) => (typeof id === "string" ? stripPrefix(id) : id);
+
+/** Every cell as it stands, by its id without the load's prefix. */
+function snapshot(graph: Graph): Record<string, unknown> {
+  const cells: Record<string, unknown> = {};
+  const of = (cell: Cell) => ({
+    z: cell.getZIndex(),
+    data: sorted({ ...dataOf(cell), ...(dataOf(cell).edgeId ? { edgeId: strip(dataOf(cell).edgeId) } : {}) }),
+    attrs: sorted(cell.getAttrs()),
+    parent: strip(cell.getParent()?.id),
+    children: (cell.getChildren() ?? []).map((c) => strip(c.id)),
+  });
+  for (const node of graph.getNodes()) {
+    cells[strip(node.id) as string] = { ...of(node), shape: node.shape, box: [node.getPosition(), node.getSize()], ports: sorted(node.getPorts()) };
+  }
+  for (const edge of graph.getEdges()) {
+    const end = (t: { cell?: unknown; port?: unknown }) => [strip(t.cell), t.port];
+    cells[strip(edge.id) as string] = { ...of(edge), ends: [end(edge.getSource() as object), end(edge.getTarget() as object)], labels: sorted(edge.getLabels()) };
+  }
+  return sorted(cells) as Record<string, unknown>;
+}
+
+const byId = <T extends { id: string }>(list: T[]) => [...list].sort((x, y) => (x.id < y.id ? -1 : 1));
+/** The order of the forms, rows and edges, which a load gives them from the model. */
+const order = (graph: Graph) =>
+  graph.getCells().filter((c) => c.isEdge() || MODEL_KINDS.includes(dataOf(c).kind ?? "")).map((c) => strip(c.id));
+const guideOf = (d: JsonObject) => (d.flowGuides as JsonObject[])[0]!;
+const formIds = (d: JsonObject) =>
+  ((guideOf(d).steps as JsonObject[]) ?? []).flatMap((s) => (s.op === "collect-fields" && typeof s.id === "string" ? [s.id] : []));
+
+/** The document as the canvas draws it: normalised, with every form given a place. */
+function drawable(document: JsonObject): JsonObject {
+  const normal = normalizeFlowGuides(document) as JsonObject;
+  return flowGraphToDocument(normal, documentToFlowGraph(normal));
+}
+
+type Edit = (d: JsonObject, pick: <T>(list: readonly T[]) => T, random: () => number) => JsonObject;
+
+const EDITS: [string, Edit][] = [
+  ["rename a form", (d, pick) => commitFormTitle(d, undefined, pick(formIds(d)), pick(["Review", "Publish", "Unpublish old", "x".repeat(500), ""]))],
+  ["set a role", (d, pick) => commitFormRole(d, undefined, pick(formIds(d)), pick(["Clerk", "Starter", "Buyer"]))],
+  ["move a form", (d, pick, random) => {
+    const id = pick(formIds(d));
+    const guide = guideOf(d);
+    const layout = (guide.layout as JsonObject | undefined) ?? {};
+    const steps = { ...((layout.steps as JsonObject | undefined) ?? {}), [id]: { x: Math.round(random() * 1200), y: Math.round(random() * 900) } };
+    return { ...d, flowGuides: [{ ...guide, layout: { ...layout, steps } }, ...(d.flowGuides as JsonObject[]).slice(1)] };
+  }],
+  ["reorder a row", (d, pick) => {
+    const id = pick(formIds(d));
+    const step = (guideOf(d).steps as JsonObject[]).find((s) => s.id === id)!;
+    const fields = (step.fields as string[] | undefined) ?? [];
+    return fields.length > 0 ? moveFormRow(d, id, pick(fields), pick([-1, 1])) : d;
+  }],
+  ["rename or require a field", (d, pick) => {
+    const fieldId = pick(["a", "b", "c", "d", "e"]);
+    const field = fieldById(d, fieldId) ?? { fieldId };
+    const { required: _, ...rest } = field;
+    return replaceField(d, fieldId, { ...rest, label: pick(["Amount", "Name", "y".repeat(300)]), ...(pick([true, false]) ? { required: true } : {}) });
+  }],
+  ["delete a field", (d, pick) => deleteField(d, pick(["a", "b", "c", "d", "e"]))],
+  ["delete a form", (d, pick) => (formIds(d).length > 1 ? deleteForm(d, pick(formIds(d))) : d)],
+  ["switch an edge", (d, pick) => {
+    const edges = (guideOf(d).edges as JsonObject[] | undefined) ?? [];
+    if (edges.length === 0) return d;
+    const e = pick(edges);
+    return setEdgeKind(d, String(e.from), String(e.to), e.kind === "choice" ? "always" : "choice");
+  }],
+  ["add an edge", (d, pick) => {
+    const guide = guideOf(d);
+    const edge = { from: pick(formIds(d)), to: pick(formIds(d)), kind: pick(["always", "choice"]), ...(pick([true, false]) ? { label: "go on" } : {}) };
+    return { ...d, flowGuides: [{ ...guide, edges: [...((guide.edges as JsonObject[]) ?? []), edge] }, ...(d.flowGuides as JsonObject[]).slice(1)] };
+  }],
+  ["add a Publish step", (d) => addPublishStep(d).document],
+  ["show a known value", (d, pick) => addShowRef(d, pick(formIds(d)), { process: "self", flow: "*", field: pick(["a", "b"]), freshness: "live" })],
+  ["open another guide", (_, __, random) => generatedDocument(1000 + Math.floor(random() * 1000))],
+];
+
+describe("redrawing by difference", { timeout: 300_000 }, () => {
+  test("after any sequence of edits the cells are exactly those a whole load makes", () => {
+    let patched = 0;
+    for (let seed = 0; seed < 30; seed++) {
+      const random = seededRandom(seed);
+      const pick = <T,>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T;
+      const shown = newGraph();
+      let document = drawable(generatedDocument(seed));
+      const selection: Selection = { formId: null, fieldId: null };
+      draw(shown, document, selection, loadFlowGraph);
+      const steps: string[] = [];
+      for (let step = 0; step < 12; step++) {
+        const [name, edit] = pick(EDITS);
+        steps.push(name);
+        if (formIds(document).length > 0 || name === "open another guide") document = drawable(edit(document, pick, random));
+        selection.formId = formIds(document).length > 0 ? pick([null, ...formIds(document)]) : null;
+        selection.fieldId = pick([null, "a", "b"]);
+        let byDifference = false;
+        draw(shown, document, selection, (g, model) => {
+          byDifference = patchFlowGraph(g, model);
+          if (!byDifference) loadFlowGraph(g, model);
+        });
+        if (byDifference) patched++;
+        const whole = newGraph();
+        draw(whole, document, selection, loadFlowGraph);
+        const what = `seed ${seed}: ${steps.join(", ")}`;
+        expect(snapshot(shown), what).toEqual(snapshot(whole));
+        expect(order(shown), what).toEqual(order(whole));
+        // Rows are listed in the order they joined the graph, which says nothing: the document is
+        // written from each form's rows by their places.
+        const [a, b] = [exportFlowGraph(shown, document, undefined), exportFlowGraph(whole, document, undefined)];
+        expect(flowGraphToDocument(document, a), what).toEqual(flowGraphToDocument(document, b));
+        expect(byId(a.nodes), what).toEqual(byId(b.nodes));
+        graphs.pop()!.dispose();
+      }
+    }
+    // Most edits keep the forms in order and draw by difference; the rest load whole.
+    expect(patched).toBeGreaterThan(150);
+  });
+
+  test("a change that shows nothing new changes no cell", () => {
+    const graph = newGraph();
+    const document = drawable(generatedDocument(3));
+    expect(patchFlowGraph(graph, documentToFlowGraph(document))).toBe(false);
+    draw(graph, document, { formId: null, fieldId: null }, loadFlowGraph);
+    expect(showFlowGraph(graph, documentToFlowGraph(document))).toBe(false);
+    expect(showFlowGraph(graph, documentToFlowGraph(commitFormTitle(document, undefined, formIds(document)[0]!, "Renamed")))).toBe(true);
+  });
+});

@@ -1,0 +1,185 @@
+// Redrawing by difference: the cells that show a flow graph are compared with the plan a whole load
+// of the new model would build, and only the forms, rows and edges that differ are added, removed or
+// changed. Ids, z-order and looks come out as a whole load gives them; badges, chips and routing are
+// brought up to date afterwards by the same passes that follow a load.
+import type { Cell, Edge, Graph, Node } from "@antv/x6";
+import { addCells } from "./cell-batch.ts";
+import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
+import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
+import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
+import { graphIdPrefix } from "./cellIds.ts";
+import { forgetCellIndex } from "./cellIndex.ts";
+import { changeCounter } from "./changeCounter.ts";
+import { dedupeFlowGraphFields } from "./dedupeFields.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
+import { rememberStepRefOffsets, routeEdges } from "./edgeRouting.ts";
+import { createEdgeCell, createFormNode, createRowNode, edgeData, type EdgeSpec } from "./formCells.ts";
+import { formHeight, rowSize } from "./geometry.ts";
+import { layoutForms, loadFlowGraph } from "./loadGraph.ts";
+import type { FlowGraph } from "./model.ts";
+import { FORM_WIDTH } from "./palette.ts";
+import { edgeStyle } from "./styles.ts";
+
+const cellChanges = (graph: Graph) => changeCounter(graph, "cells", { events: ["cell:added", "cell:removed", "cell:change:*", "model:reseted"] });
+
+/**
+ * Shows `input` on the graph: by difference when the cells show a guide already, else by a whole
+ * load. Loose field cards are placed by rules that read the whole canvas, so a model with any loads
+ * whole. Answers whether any cell changed.
+ */
+export function showFlowGraph(graph: Graph, input: FlowGraph): boolean {
+  const changes = cellChanges(graph);
+  const before = changes.value;
+  if (!patchFlowGraph(graph, input)) loadFlowGraph(graph, input);
+  return changes.value !== before;
+}
+
+/** Brings the cells to what a load of `input` would give; false, with nothing changed, when it cannot. */
+export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
+  if (formNodes(graph).length === 0) return false;
+  const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
+  if (plan.loose.length > 0) return false;
+  rememberStepRefOffsets(graph);
+  removeUnplanned(graph, plan);
+  const added: Cell[] = [];
+  const children: [Node, string[]][] = [];
+  const chips = chipsBySource(graph);
+  for (const form of plan.forms) patchForm(graph, form, chips, added, children);
+  for (const spec of plan.edges) patchEdge(graph, spec, added);
+  addCells(graph, added);
+  // X6 makes an edge added on its own a child of the form it loops on; a load makes none.
+  for (const cell of added) if (cell.isEdge()) cell.getParent()?.unembed(cell);
+  // Set once the rows are on the graph, so a form never names a child it cannot find.
+  for (const [form, ids] of children) form.prop("children", ids);
+  keepPlanOrder(graph, plan);
+  layoutForms(graph, plan);
+  routeEdges(graph);
+  return true;
+}
+
+/**
+ * Puts the edges, forms and rows in the order a load gives them: the document lists its FormBoxes
+ * and edges in the graph's order. X6 orders its cells by z-order alone and a new cell joins the end
+ * of its layer, so the cells are sorted once more by z-order and then by their place in the plan.
+ */
+function keepPlanOrder(graph: Graph, plan: CellPlan): void {
+  const rank = new Map<string, number>();
+  for (const e of plan.edges) rank.set(e.id, rank.size);
+  for (const f of plan.forms) rank.set(f.form.id, rank.size);
+  for (const f of plan.forms) for (const row of f.rows) rank.set(row.spec.id, rank.size);
+  const collection = graph.model.collection;
+  const cells = collection.toArray();
+  const place = new Map(cells.map((cell, i) => [cell, i]));
+  // Badges and chips keep the order they stand in, after every planned cell of their layer.
+  const key = (cell: Cell) => (cell.getZIndex() ?? 0) * 1e9 + (rank.get(String(cell.id)) ?? rank.size + (place.get(cell) ?? 0));
+  if (cells.every((cell, i) => i === 0 || key(cells[i - 1]!) <= key(cell))) return;
+  const byZOrder = collection.comparator;
+  collection.comparator = key;
+  try {
+    collection.sort({ silent: true });
+  } finally {
+    collection.comparator = byZOrder;
+  }
+  forgetCellIndex(graph);
+}
+
+function removeUnplanned(graph: Graph, plan: CellPlan): void {
+  const wanted = new Map<string, { shape: string; parent?: string }>();
+  for (const { form, rows } of plan.forms) {
+    wanted.set(form.id, { shape: "rect" });
+    for (const row of rows) wanted.set(row.spec.id, { shape: row.spec.shape, parent: form.id });
+  }
+  const edges = new Set(plan.edges.map((e) => e.id));
+  const gone: Cell[] = [];
+  for (const node of graph.getNodes()) {
+    if (!MODEL_KINDS.includes(kindOf(node) ?? "step")) continue;
+    const want = wanted.get(String(node.id));
+    const parent = node.getParent();
+    if (!want || want.shape !== node.shape || (want.parent !== undefined && want.parent !== parent?.id)) gone.push(node);
+  }
+  for (const edge of graph.getEdges()) if (!edges.has(String(edge.id))) gone.push(edge);
+  if (gone.length > 0) graph.removeCells(gone);
+}
+
+/** Step reference chips by the FormBox id of their source form. */
+function chipsBySource(graph: Graph): Map<string, Node[]> {
+  const by = new Map<string, Node[]>();
+  for (const chip of stepRefChips(graph)) {
+    const source = dataOf(chip).sourceLogicalId ?? "";
+    by.set(source, [...(by.get(source) ?? []), chip]);
+  }
+  return by;
+}
+
+function patchForm(graph: Graph, plan: FormCells, chips: Map<string, Node[]>, added: Cell[], children: [Node, string[]][]): void {
+  const { form: spec, rows } = plan;
+  const existing = graph.getCellById(spec.id);
+  if (!existing?.isNode()) {
+    const form = createFormNode(graph, spec);
+    added.push(form, ...rows.map((row) => createRowNode(graph, row.spec, row, spec.id)));
+    form.prop("children", rows.map((row) => row.spec.id));
+    return;
+  }
+  const form = existing;
+  const at = form.getPosition();
+  if (at.x !== spec.x || at.y !== spec.y) {
+    form.setPosition(spec.x, spec.y);
+    // A chip keeps its place beside its form, as it does across a whole load.
+    for (const chip of chips.get(spec.data.logicalId ?? "") ?? []) chip.translate(spec.x - at.x, spec.y - at.y);
+  }
+  const height = formHeight(spec.rowCount ?? 0);
+  const size = form.getSize();
+  if (size.width !== FORM_WIDTH || size.height !== height) form.resize(FORM_WIDTH, height);
+  writeFormTitle(graph, form, spec.title);
+  setData(form, { ...spec.data, kind: "step", label: spec.title });
+  for (const row of rows) {
+    const cell = graph.getCellById(row.spec.id);
+    if (!cell?.isNode()) {
+      added.push(createRowNode(graph, row.spec, row, spec.id));
+      continue;
+    }
+    moveTo(cell, row.x, row.y);
+    const s = cell.getSize();
+    if (s.width !== rowSize.width || s.height !== rowSize.height) cell.resize(rowSize.width, rowSize.height);
+    const typeLabel = row.spec.typeLabel ?? "";
+    writeRowTexts(graph, cell, row.spec.label, typeLabel);
+    setData(cell, { ...row.spec.data, label: row.spec.label, typeLabel });
+  }
+  const ids = rows.map((row) => row.spec.id);
+  const now = childNodes(form).map((c) => String(c.id));
+  if (ids.length !== now.length || ids.some((id, i) => id !== now[i])) children.push([form, ids]);
+}
+
+function patchEdge(graph: Graph, spec: EdgeSpec, added: Cell[]): void {
+  const existing = graph.getCellById(spec.id);
+  if (!existing?.isEdge()) {
+    added.push(createEdgeCell(graph, spec));
+    return;
+  }
+  const edge: Edge = existing;
+  const source = graph.getCellById(spec.source);
+  const target = graph.getCellById(spec.target);
+  // An edge drawn into a step reference chip still leads to its form; routing settles the chip.
+  if (edgeSourceForm(graph, edge) !== source) edge.setSource({ cell: spec.source, port: "right" });
+  if (edgeTargetForm(graph, edge) !== target) edge.setTarget({ cell: spec.target, port: "left" });
+  if ((dataOf(edge).kind ?? "always") !== spec.edge.kind) edge.setAttrs(edgeStyle(spec.edge.kind));
+  const label = spec.edge.label ? spec.edge.label : undefined;
+  if (edgeLabelText(edge) !== label) edge.setLabels(edgeLabels(graph, label));
+  setData(edge, edgeData(spec.edge));
+}
+
+function moveTo(node: Node, x: number, y: number): void {
+  const at = node.getPosition();
+  if (at.x !== x || at.y !== y) node.setPosition(x, y);
+}
+
+const isPresent = (v: unknown) => v !== undefined;
+
+/** Replaces a cell's data record by `want` unless the two hold the same values. */
+function setData(cell: Cell, want: CellData): void {
+  const have = dataOf(cell) as Record<string, unknown>;
+  const wanted = want as Record<string, unknown>;
+  const keys = new Set([...Object.keys(have).filter((k) => isPresent(have[k])), ...Object.keys(wanted).filter((k) => isPresent(wanted[k]))]);
+  const same = [...keys].every((k) => have[k] === wanted[k] || (typeof have[k] === "object" && JSON.stringify(have[k]) === JSON.stringify(wanted[k])));
+  if (!same) cell.setData(want, { overwrite: true });
+}
