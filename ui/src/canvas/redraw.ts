@@ -1,0 +1,100 @@
+// Redrawing the canvas from the document the host passes: a document whose guides are not in normal
+// form, or that has no positions, is handed back first; otherwise the newest redraw of this turn
+// loads the document into the cells.
+import type { CanvasContext } from "./canvas-context.ts";
+import { profileList, type FlowGuideCanvasProps } from "./canvasProps.ts";
+import { syncDecorations } from "./decoration-sync.ts";
+import { graphShowsModel } from "./graphMatch.ts";
+import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./loadGraph.ts";
+import { applyMonitorOverlay } from "./monitorOverlay.ts";
+import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
+import { DEFAULT_ZOOM } from "./palette.ts";
+
+type Document = FlowGuideCanvasProps["document"];
+
+function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
+  const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
+  return typeof steps === "object" && steps !== null && Object.keys(steps).length > 0;
+}
+
+export class Redraw {
+  // Of several redraws in one turn only the newest loads.
+  private generation = 0;
+  // The document the canvas read off its own cells and handed to the host: the cells show it.
+  private readOffCells: unknown;
+  // The normalised document handed back, so a normalisation that never settles is drawn anyway.
+  private handedBack: unknown;
+
+  constructor(
+    private readonly ctx: CanvasContext,
+    private readonly afterLoad: () => void,
+  ) {}
+
+  /** The host will pass `document` back; it describes what the cells show already. */
+  committed(document: Document): void {
+    this.readOffCells = document;
+  }
+
+  run(): void {
+    const generation = ++this.generation;
+    const ctx = this.ctx;
+    const p = ctx.props();
+    const profiles = profileList(p);
+    const own = p.document === this.readOffCells;
+    this.readOffCells = undefined;
+    if (!own) {
+      refreshFieldCards(ctx.graph, p.document, profiles);
+      refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
+    }
+    const document = normalizeFlowGuides(p.document) as JsonObject;
+    if (!sameJsonText(document.flowGuides, p.document.flowGuides)) {
+      if (ctx.editable() && this.handedBack !== p.document) {
+        this.handedBack = document;
+        p.onChange(document);
+        return;
+      }
+      if (ctx.editable()) console.error("normalizeFlowGuides did not settle; drawing the normalised copy", document);
+    }
+    this.handedBack = undefined;
+    if (own) return this.loadLater(generation, document, undefined);
+    const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
+    const model = documentToFlowGraph(document, p.guideId, labels);
+    if (ctx.editable() && !hasLayout(document, p.guideId) && model.nodes.some((n) => n.kind === "step")) {
+      p.onChange(flowGraphToDocument(document, model, p.guideId));
+      return;
+    }
+    this.loadLater(generation, document, model);
+  }
+
+  // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
+  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined): void {
+    queueMicrotask(() => {
+      if (!this.ctx.loading.ended && generation === this.generation) this.load(document, model);
+    });
+  }
+
+  /** Shows `document` on the cells; without a model the cells already show it and keep their look. */
+  private load(document: JsonObject, model: FlowGraph | undefined): void {
+    const ctx = this.ctx;
+    const graph = ctx.graph;
+    const p = ctx.props();
+    const firstLoad = graph.getCellCount() === 0;
+    // After a commit from the canvas the cells usually show the document already.
+    const whole = model !== undefined && (firstLoad || !graphShowsModel(graph, model));
+    const draw = () => {
+      if (whole) loadFlowGraph(graph, model);
+      if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots);
+      ctx.selection.restore();
+      if (firstLoad) {
+        graph.zoomTo(DEFAULT_ZOOM);
+        graph.centerContent();
+      }
+      if (model) refreshFieldCards(graph, p.document, profileList(p));
+      if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
+    };
+    if (whole) ctx.loading.load(draw);
+    else draw();
+    ctx.overlays().onRedrawn();
+    this.afterLoad();
+  }
+}
