@@ -67,6 +67,9 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
       rubberband: false,
       selectNodeOnMoved: true,
       modifiers: ["ctrl", "meta"],
+      // The frame around the selected node; presses go through it to the node.
+      showNodeSelectionBox: true,
+      pointerEvents: "none",
       filter: (cell: Cell) => cell.isNode() && !UNSELECTABLE_KINDS.includes(kindOf(cell) ?? ""),
     }),
   );
