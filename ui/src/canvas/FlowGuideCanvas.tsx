@@ -1,13 +1,13 @@
 // The FlowGuide canvas component: the graph, and over it the in-place editors, the "New Field"
 // buttons and the zoom toolbar. Every text is rendered as text.
-import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { flushSync } from "react-dom";
 import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvasController.ts";
 import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
 import type { FlowGuideCanvasProps } from "./canvasProps.ts";
-import { roleChipState } from "./canvasState.ts";
-import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findFieldCard, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
+import { canvasState } from "./canvasState.ts";
+import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
 import { commitFieldLabel, commitFormRole, commitFormTitle, roleMenuEntries } from "./editorCommits.ts";
 import { newFieldButtonRect, titleBand, zoomPercent, type Rect } from "./geometry.ts";
 import { findGuide, roleName } from "./model.ts";
@@ -54,7 +54,6 @@ const NEW_FIELD_BUTTON_INPUTS = [
   "translate",
   "resize",
 ];
-const PENDING_FRAMES = 61;
 
 function stepLabel(props: FlowGuideCanvasProps, formId: string): string {
   const guide = findGuide(props.document, props.guideId);
@@ -93,7 +92,6 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   const roleInput = useRef<HTMLInputElement>(null);
   const roleBox = useRef<HTMLDivElement>(null);
   const cancelScroll = useRef<() => void>(() => {});
-  const pendingTried = useRef<string | null>(null);
 
   // Recomputed after every gesture and redraw, but the rectangles change only with the forms,
   // their rows and titles, or the view.
@@ -123,13 +121,14 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   const closeRoleEditor = (collapse = true) => {
     const c = ctl.current;
     const open = roleRef.current;
-    roleChipState.editingFormId = undefined;
     rolePressing.current = false;
-    if (open && c) {
-      if (collapse) roleChipState.hovered.delete(open.formId);
-      else roleChipState.hovered.add(open.formId);
-      const chip = findDecoration(c.graph, "role-chip", open.formId);
-      if (chip) styleRoleChip(c.graph, chip, c.selection.role);
+    if (c) {
+      const chips = canvasState(c.graph).roleChips;
+      chips.editingFormId = undefined;
+      if (open && collapse) chips.hovered.delete(open.formId);
+      else if (open) chips.hovered.add(open.formId);
+      const chip = open && findDecoration(c.graph, "role-chip", open.formId);
+      if (chip) styleRoleChip(c.graph, chip, c.selection.slots.role);
     }
     roleRef.current = null;
     setRole(null);
@@ -160,15 +159,12 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const fieldId = dataOf(card).fieldId;
     if (!c || !wrap || !c.editable || dataOf(card).kind !== "field" || !fieldId) return;
     closeAll();
-    if (c.selection.fieldId !== fieldId || c.selection.formId !== (formIdOf(card) ?? null)) c.selectField(fieldId);
+    if (c.selection.slots.field !== fieldId || c.selection.slots.form !== (formIdOf(card) ?? null)) c.selectField(fieldId);
     else c.applyStyles();
     const rect = toWrapperRect(c.graph, wrap, boxOf(card), { width: ROW_WIDTH, height: ROW_HEIGHT });
     labelGuard.current = true;
     c.later(LABEL_GUARD_MS, () => (labelGuard.current = false));
-    if (propsRef.current.pendingFieldLabelEditId === fieldId) {
-      pendingTried.current = null;
-      propsRef.current.onPendingFieldLabelEditHandled?.();
-    }
+    if (propsRef.current.pendingFieldLabelEditId === fieldId) propsRef.current.onPendingFieldLabelEditHandled?.();
     const editor = { fieldId, draft: fieldLabel(propsRef.current, fieldId), rect };
     labelRef.current = editor;
     // Rendered at once, so the focus and the selected text are there before the next event.
@@ -186,9 +182,9 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const form = findForm(c.graph, formId);
     if (roleName(r) === "System" && !isPublishOrUnpublishNode(form)) return c.selectRole(r, formId);
     closeAll();
-    roleChipState.editingFormId = formId;
+    canvasState(c.graph).roleChips.editingFormId = formId;
     c.selectRole(roleName(r), formId);
-    styleRoleChip(c.graph, chip, c.selection.role);
+    styleRoleChip(c.graph, chip, c.selection.slots.role);
     const rect = toWrapperRect(c.graph, wrap, boxOf(chip), { width: ROLE_CHIP_SIZE, height: ROLE_CHIP_SIZE });
     const editor = { formId, draft: roleName(r), rect: { ...rect, width: Math.max(rect.width, ROLE_CHIP_MAX_WIDTH) }, menuOpen: false };
     roleRef.current = editor;
@@ -221,7 +217,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     if (!findGuide(p.document, p.guideId)) return closeRoleEditor();
     const next = commitFormRole(p.document, p.guideId, editor.formId, text);
     if (next === p.document) return closeRoleEditor();
-    if (c.selection.role !== null) {
+    if (c.selection.slots.role !== null) {
       const selected = roleName(text);
       c.selectRole(selected, editor.formId);
     }
@@ -267,29 +263,6 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
 
   useLayoutEffect(() => {
     ctl.current?.update(props);
-  });
-
-  // A field the host just made: wait for its card, for this frame and up to 60 more.
-  useEffect(() => {
-    const fieldId = props.pendingFieldLabelEditId;
-    const c = ctl.current;
-    if (!fieldId || !c || !c.editable || pendingTried.current === fieldId) return;
-    pendingTried.current = fieldId;
-    let frames = 0;
-    let handle = 0;
-    const look = () => {
-      if (propsRef.current.pendingFieldLabelEditId !== fieldId || pendingTried.current !== fieldId) return;
-      const card = findFieldCard(c.graph, fieldId);
-      if (card) return openFieldLabelEditor(card);
-      if (++frames >= PENDING_FRAMES) {
-        pendingTried.current = null;
-        propsRef.current.onPendingFieldLabelEditHandled?.();
-        return;
-      }
-      handle = requestAnimationFrame(look);
-    };
-    look();
-    return () => cancelAnimationFrame(handle);
   });
 
   const onTitleKey = (e: KeyboardEvent<HTMLInputElement>) => {

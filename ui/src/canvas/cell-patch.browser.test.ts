@@ -1,7 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
 import type { Cell, Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
-import { stepRefOffset } from "./canvasState.ts";
 import { patchFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { dataOf, MODEL_KINDS } from "./cells.ts";
 import { stripPrefix } from "./cellIds.ts";
@@ -20,7 +19,6 @@ import { fieldById } from "../model/fields.ts";
 const graphs: ReturnType<typeof makeTestGraph>[] = [];
 afterEach(() => {
   for (const g of graphs.splice(0)) g.dispose();
-  stepRefOffset.clear();
 });
 
 function newGraph(): Graph {

@@ -5,7 +5,7 @@ import { exportFlowGraph } from "./exportGraph.ts";
 import { loadFlowGraph, refreshFieldCards } from "./loadGraph.ts";
 import type { FlowGraph, JsonObject } from "./model.ts";
 import { syncRoleChips } from "./roleChips.ts";
-import { roleChipState } from "./canvasState.ts";
+import { canvasState } from "./canvasState.ts";
 import { MAX_DRAWN_CHARS, textFitter, type TextFont } from "./text-fit.ts";
 import { makeTestGraph } from "./testGraph.ts";
 
@@ -13,7 +13,6 @@ let env: ReturnType<typeof makeTestGraph> | undefined;
 afterEach(() => {
   env?.dispose();
   env = undefined;
-  roleChipState.hovered.clear();
 });
 
 const huge = "Долгое имя 🚲 ".repeat(80_000);
@@ -39,7 +38,7 @@ const drawnText = (node: Node, selector = "label") => String(node.attr(`${select
 describe("long texts", () => {
   test("every drawn text is cut with an ellipsis and stays within its shape", () => {
     const { graph } = drawnLong();
-    roleChipState.hovered.add("A");
+    canvasState(graph).roleChips.hovered.add("A");
     syncRoleChips(graph, { flowGuides: [{ id: "main", steps: [{ op: "collect-fields", id: "A", role: huge }] }] }, "main", null);
     const fitter = textFitter(graph);
     const form = findForm(graph, "A")!;

@@ -1,7 +1,7 @@
 // Draws every edge either straight from form to form or, when it would run backwards or loop back
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
-import { stepRefOffset } from "./canvasState.ts";
+import { canvasState } from "./canvasState.ts";
 import { addCells } from "./cell-batch.ts";
 import { drawnChipText, edgeLabelText } from "./cell-text.ts";
 import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
@@ -11,10 +11,8 @@ import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, 
 import { STEP_REF_HEIGHT } from "./palette.ts";
 import { stepRefPorts, stepRefStyle } from "./styles.ts";
 
-let routingDepth = 0;
-
 /** Routing removes and re-attaches edges; edge events it causes are the router's own. */
-export const isRouting = (): boolean => routingDepth > 0;
+export const isRouting = (graph: Graph): boolean => canvasState(graph).routingDepth > 0;
 
 export const isBackwardEdge = (source: Node, target: Node): boolean => isBackwardBox(boxOf(source), boxOf(target));
 
@@ -23,7 +21,7 @@ export function rememberStepRefOffset(graph: Graph, chip: Node): void {
   if (!source || !target) return;
   const form = findForm(graph, source);
   if (!form) return;
-  stepRefOffset.set(source, target, stepRefOffsetOf(boxOf(form), chip.getPosition()));
+  canvasState(graph).stepRefOffsets.set(source, target, stepRefOffsetOf(boxOf(form), chip.getPosition()));
 }
 
 export function rememberStepRefOffsets(graph: Graph): void {
@@ -80,7 +78,7 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
     const width = stepRefWidth(text);
     const targetId = dataOf(route.target).logicalId ?? "";
     const data = { kind: "step-ref", edgeId: String(route.edge.id), sourceLogicalId: sourceId, targetLogicalId: targetId, selfRoute: route.self };
-    const offset = stepRefOffset.get(sourceId, targetId) ?? stepRefDefaultOffset(i, routes.length);
+    const offset = canvasState(graph).stepRefOffsets.get(sourceId, targetId) ?? stepRefDefaultOffset(i, routes.length);
     const at = stepRefPosition(boxOf(source), offset);
     const chip = findDecoration(graph, "step-ref", String(route.edge.id));
     if (chip) {
@@ -117,8 +115,9 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
 }
 
 export function routeEdges(graph: Graph): void {
-  if (routingDepth > 0) return;
-  routingDepth++;
+  const state = canvasState(graph);
+  if (state.routingDepth > 0) return;
+  state.routingDepth++;
   try {
     rememberStepRefOffsets(graph);
     const bySource = new Map<Node, ChipRoute[]>();
@@ -143,7 +142,7 @@ export function routeEdges(graph: Graph): void {
         continue;
       }
       attachDirect(edge, source, target);
-      if (from && to) stepRefOffset.forget(from, to);
+      if (from && to) state.stepRefOffsets.forget(from, to);
       const own = findDecoration(graph, "step-ref", String(edge.id));
       if (own) removeStepRef(graph, own);
     }
@@ -158,6 +157,6 @@ export function routeEdges(graph: Graph): void {
       if (!used.has(chip)) removeStepRef(graph, chip);
     }
   } finally {
-    routingDepth--;
+    state.routingDepth--;
   }
 }

@@ -20,6 +20,7 @@ import {
   titleOf,
   typeLabelOf,
 } from "./cells.ts";
+import { canvasState } from "./canvasState.ts";
 import { cellId, freshPrefix, prefixOfId } from "./cellIds.ts";
 import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
@@ -59,21 +60,20 @@ export function findParent(graph: Graph, node: Node): Node[] {
   return form ? [form] : [];
 }
 
-let justifying = false;
-
 /** Keeps a row inside its form in the form's column, so within a form it moves only up and down. */
-export function justifyEmbeddedField(node: Node): void {
-  if (justifying || !ROW_KINDS.includes(kindOf(node) ?? "")) return;
+export function justifyEmbeddedField(graph: Graph, node: Node): void {
+  const state = canvasState(graph);
+  if (state.justifying || !ROW_KINDS.includes(kindOf(node) ?? "")) return;
   const form = parentForm(node);
   if (!form || !centreInside(boxOf(form), boxOf(node))) return;
-  justifying = true;
+  state.justifying = true;
   try {
     const size = node.getSize();
     if (size.width !== rowSize.width || size.height !== rowSize.height) node.resize(rowSize.width, rowSize.height);
     const at = node.getPosition({ relative: true });
     if (Math.abs(at.x - ROW_INSET_X) > 0.5) node.setPosition(ROW_INSET_X, at.y, { relative: true });
   } finally {
-    justifying = false;
+    state.justifying = false;
   }
 }
 

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test } from "vitest";
 import type { Graph } from "@antv/x6";
-import { stepRefOffset } from "./canvasState.ts";
+import { canvasState } from "./canvasState.ts";
 import { boxOf, dataOf, findForm, formNodes, stepRefChips, titleOf } from "./cells.ts";
 import { exportFlowGraph } from "./exportGraph.ts";
 import { loadFlowGraph } from "./loadGraph.ts";
@@ -12,7 +12,6 @@ let env: ReturnType<typeof makeTestGraph> | undefined;
 afterEach(() => {
   env?.dispose();
   env = undefined;
-  stepRefOffset.clear();
 });
 
 function setup(): Graph {
@@ -149,7 +148,7 @@ describe("step reference chips", () => {
     expect(stepRefChips(graph)[0]!.getPosition()).toEqual({ x: s.x + s.width + 108, y: s.y + s.height / 2 - 13 + 50 });
     loadFlowGraph(graph, { ...model, nodes: [form("S", 80, 80), form("T", 600, 80)] });
     expect(stepRefChips(graph)).toHaveLength(0);
-    expect(stepRefOffset.get("S", "T")).toBeUndefined();
+    expect(canvasState(graph).stepRefOffsets.get("S", "T")).toBeUndefined();
     expect(formNodes(graph)).toHaveLength(2);
   });
 });

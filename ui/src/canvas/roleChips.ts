@@ -1,6 +1,6 @@
 // One role chip on the top edge of every form: the initials of its role, the full name when expanded.
 import type { Graph, Node } from "@antv/x6";
-import { isRoleChipExpanded, roleChipState } from "./canvasState.ts";
+import { canvasState, isRoleChipExpanded } from "./canvasState.ts";
 import { boxOf, dataOf, findDecoration, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
 import { addCells } from "./cell-batch.ts";
 import { cellId, graphIdPrefix } from "./cellIds.ts";
@@ -11,27 +11,32 @@ import { drawnChipText } from "./cell-text.ts";
 import { restyle } from "./styleCache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
-export function roleHighlightMode(role: unknown, formId: string | undefined, selectedRole: string | null | undefined): RoleHighlight {
+export function roleHighlightMode(
+  graph: Graph,
+  role: unknown,
+  formId: string | undefined,
+  selectedRole: string | null | undefined,
+): RoleHighlight {
   if (selectedRole == null || roleName(role) !== selectedRole) return "none";
-  return formId !== undefined && formId === roleChipState.primaryFormId ? "primary" : "peer";
+  return formId !== undefined && formId === canvasState(graph).roleChips.primaryFormId ? "primary" : "peer";
 }
 
 const formOfChip = (graph: Graph, chip: Node): Node | undefined => findForm(graph, dataOf(chip).formId);
 
-function isClickable(displayedRole: string, form: Node | undefined): boolean {
-  return roleChipState.editable && (displayedRole !== "System" || isPublishOrUnpublishNode(form));
+function isClickable(graph: Graph, displayedRole: string, form: Node | undefined): boolean {
+  return canvasState(graph).roleChips.editable && (displayedRole !== "System" || isPublishOrUnpublishNode(form));
 }
 
 /** Restyles a chip for its expanded state and the selected role, keeping its top-left corner. */
 export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | null | undefined, form = formOfChip(graph, chip)): void {
   const { formId, role } = dataOf(chip);
   const displayed = roleName(role);
-  const editing = formId !== undefined && roleChipState.editingFormId === formId;
-  const expanded = isRoleChipExpanded(formId);
+  const editing = formId !== undefined && canvasState(graph).roleChips.editingFormId === formId;
+  const expanded = isRoleChipExpanded(graph, formId);
   const width = roleChipWidth(expanded, displayed);
   if (chip.getSize().width !== width) chip.resize(width, ROLE_CHIP_SIZE);
-  const mode = roleHighlightMode(displayed, formId, selectedRole);
-  const clickable = isClickable(displayed, form);
+  const mode = roleHighlightMode(graph, displayed, formId, selectedRole);
+  const clickable = isClickable(graph, displayed, form);
   restyle(chip, "look", `${JSON.stringify(role ?? null)}|${expanded}|${mode}|${editing}|${clickable}`, () =>
     roleChipStyle(role, expanded, mode, editing, clickable, drawnChipText(graph, displayed, width)),
   );
@@ -41,7 +46,7 @@ export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
   const formId = dataOf(form).logicalId;
   const target = chip ?? findDecoration(graph, "role-chip", formId);
   if (!target) return;
-  const width = roleChipWidth(isRoleChipExpanded(formId), roleName(dataOf(target).role ?? dataOf(form).role));
+  const width = roleChipWidth(isRoleChipExpanded(graph, formId), roleName(dataOf(target).role ?? dataOf(form).role));
   if (target.getSize().width !== width) target.resize(width, ROLE_CHIP_SIZE);
   const p = roleChipPosition(boxOf(form));
   const now = target.getPosition();

@@ -3,7 +3,7 @@ import type { Graph, Node } from "@antv/x6";
 // The selection plugin adds select, cleanSelection and getSelectedCells to the graph.
 import "@antv/x6-plugin-selection";
 import { changeCounter } from "./changeCounter.ts";
-import { roleChipState } from "./canvasState.ts";
+import { canvasState } from "./canvasState.ts";
 import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, incomingBadges, isPublishOrUnpublishNode, pathBadges, projections, roleChips } from "./cells.ts";
 import { styleRoleChip } from "./roleChips.ts";
 import { restyle } from "./styleCache.ts";
@@ -25,15 +25,15 @@ const styleInputs = (graph: Graph) =>
     events: ["node:added", "node:removed", "node:change:data", "node:change:attrs", "node:change:size", "model:reseted"],
   });
 
-function passKey(args: Id[]): string {
-  const s = roleChipState;
+function passKey(graph: Graph, args: Id[]): string {
+  const s = canvasState(graph).roleChips;
   return JSON.stringify([args, s.editable, s.editingFormId ?? null, s.primaryFormId ?? null, [...s.hovered]]);
 }
 
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
-  if (role == null) roleChipState.primaryFormId = undefined;
+  if (role == null) canvasState(graph).roleChips.primaryFormId = undefined;
   const version = styleInputs(graph);
-  const key = passKey([formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId]);
+  const key = passKey(graph, [formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId]);
   const last = lastPasses.get(graph);
   if (last && last.version === version.value && last.key === key) return;
   stylePass(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);

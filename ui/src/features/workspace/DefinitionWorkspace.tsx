@@ -11,11 +11,9 @@ import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
 import { displayErrorText, rewriteTextKinds } from "../../model/text-kinds.ts";
 import { createAutoLayout, type AutoLayout } from "../../model/auto-layout.ts";
-import { addPublishStep, ensureUnpublishPartner } from "../../model/document-ops.ts";
 import { applyPositions, writePositions, type LayoutStorage } from "../../model/layout-cache.ts";
-import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
-import { defaultFieldProfile, newUntitledDraft } from "./new-draft.ts";
+import { newUntitledDraft } from "./new-draft.ts";
 import { LIBRARY_SHOWN_MARK, requestLibrary, type LibraryPreload } from "./library-load.ts";
 import { Palette } from "./Palette.tsx";
 import {
@@ -30,20 +28,19 @@ import {
   type OpenSource,
 } from "./status-texts.ts";
 import { Toolbar } from "./Toolbar.tsx";
-import { pushSnapshot } from "./undo-stack.ts";
 import {
+  answer,
   deleteSelection,
   documentId,
   EMPTY_LISTS,
   firstGuideForms,
   firstGuideId,
-  formHolding,
   initialState,
   undoLast,
   workspaceReducer,
   type WorkspaceLists,
-  type WorkspaceState,
 } from "./workspace-state.ts";
+import type { SelectionSlot } from "../../model/selection.ts";
 import { isObject } from "../../model/json.ts";
 
 
@@ -79,24 +76,23 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
     const { document, formId } = freshDraft();
     return initialState(document, formId);
   });
-  // Handlers of user events read the state of the last render, which discrete events always see.
-  const current = useRef<WorkspaceState>(state);
-  current.current = state;
+  // Handlers of user events read the state of the render they were made in: discrete events always
+  // see the latest one.
   const shown = useRef(!hidden);
   shown.current = !hidden;
   const openRequest = useRef(0);
   const libraryRequest = useRef(0);
 
-  const status = (text: string) => dispatch({ type: "patch", patch: { status: text } });
+  const status = (text: string) => dispatch({ type: "status", status: text });
   const showError = (reason: unknown) => status(displayErrorText(errorText(reason)));
-  const setBusy = (busy: boolean) => dispatch({ type: "patch", patch: { busy } });
+  const setBusy = (busy: boolean) => dispatch({ type: "busy", busy });
 
   // The first load may be one the page started before this workspace existed.
   const loadLibrary = (requested: Promise<WorkspaceLists> = requestLibrary(client)) => {
     const request = ++libraryRequest.current;
     requested.then(
       (lists) => {
-        if (request === libraryRequest.current) dispatch({ type: "patch", patch: { lists } });
+        if (request === libraryRequest.current) dispatch({ type: "listsLoaded", lists });
       },
       (reason: unknown) => {
         if (request === libraryRequest.current) status(errorText(reason));
@@ -122,7 +118,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   // The text-kind rewrite that precedes every command that sends the document stays even when the
   // command fails.
   const documentToSend = (): JsonObject => {
-    const { document } = current.current;
+    const { document } = state;
     const rewritten = rewriteTextKinds(document);
     if (rewritten !== document) dispatch({ type: "document", document: rewritten });
     return rewritten;
@@ -165,8 +161,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   };
 
   const saveDraft = () => {
-    const { draftId, lists, generation } = current.current;
-    const packageId = documentId(current.current.document);
+    const { draftId, lists, generation } = state;
+    const packageId = documentId(state.document);
     // Saving replaces every other draft of the package family, so a first save must not silently
     // drop a listed draft of the same package.
     if (draftId === null && lists.drafts.some((d) => d.packageId === packageId)) {
@@ -178,7 +174,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
       .saveDraft(draftId, packageId, document)
       .then(
         (saved) => {
-          dispatch({ type: "draftSaved", generation, draftId: saved.draftId, status: `Saved draft ${saved.draftId}` });
+          dispatch(answer(generation, `Saved draft ${saved.draftId}`, () => ({ draftId: saved.draftId })));
           loadLibrary();
         },
         showError,
@@ -191,12 +187,15 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   };
 
   const publishWith = <T extends { id: string }>(send: (document: JsonObject) => Promise<T>, describe: (answer: T) => string) => {
-    const { generation } = current.current;
+    const { generation } = state;
     setBusy(true);
     send(documentToSend())
       .then(
-        (answer) => {
-          dispatch({ type: "published", generation, id: answer.id, status: describe(answer) });
+        (published) => {
+          // The answer names the version it took, which differs from the document's after a bump.
+          const renamed = (s: { document: JsonObject }) =>
+            documentId(s.document) === published.id ? {} : { document: { ...s.document, id: published.id } };
+          dispatch(answer(generation, describe(published), renamed));
           loadLibrary();
         },
         showError,
@@ -207,7 +206,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const unpublish = () => {
     setBusy(true);
     client
-      .unpublishFromRegistry(documentId(current.current.document))
+      .unpublishFromRegistry(documentId(state.document))
       .then((outcome) => status(unpublishStatus(outcome)), showError)
       .finally(() => setBusy(false));
   };
@@ -223,94 +222,47 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   };
 
   const autoLayoutForms = () => {
-    const { document, selection, undo, lists, generation } = current.current;
-    dispatch({
-      type: "patch",
-      patch: {
-        busy: true,
-        mainView: "canvas",
-        lastMainView: "canvas",
-        undo: pushSnapshot(undo, { document, form: selection.form, field: selection.field }),
-      },
-    });
+    const { document, lists, generation } = state;
+    dispatch({ type: "autoLayoutStarted" });
     const normalized = normalizeFlowGuides(document);
     const guideId = firstGuideId(normalized);
     const labels = new Map(lists.profiles.map((p) => [p.id, p.label ?? p.id]));
     Promise.resolve()
       .then(() => autoLayout(documentToFlowGraph(normalized, guideId, labels)))
       .then(
-        (graph) =>
-          dispatch({
-            type: "laidOut",
-            generation,
-            document: flowGraphToDocument(normalized, graph, guideId),
-            status: "Auto-laid out FormBoxes",
-          }),
+        (graph) => {
+          const laidOut = flowGraphToDocument(normalized, graph, guideId);
+          dispatch(answer(generation, "Auto-laid out FormBoxes", (s) => ({ document: laidOut, canvasEpoch: s.canvasEpoch + 1 })));
+        },
         showError,
       )
       .finally(() => setBusy(false));
   };
 
-  const selectFormFromPalette = (formId: string) => {
-    dispatch({ type: "select", patch: { form: formId, field: null, outBadge: null, inBadge: null, role: null } });
-    dispatch({ type: "patch", patch: { formFocusKey: current.current.formFocusKey + 1, mainView: "canvas", lastMainView: "canvas" } });
-  };
-
-  const selectFieldFromPalette = (fieldId: string) => {
-    const { document, selection } = current.current;
-    const holder = formHolding(document, fieldId);
-    if (holder !== null) {
-      dispatch({ type: "select", patch: { form: holder, field: fieldId, role: null } });
-    } else {
-      const placed = placeFieldInForm(document, fieldId, selection.form);
-      dispatch({ type: "document", document: placed.document });
-      dispatch({
-        type: "select",
-        patch: { form: placed.createdFormId ?? selection.form, field: fieldId, outBadge: null, inBadge: null, role: null },
-      });
-    }
-    dispatch({ type: "patch", patch: { mainView: "canvas", lastMainView: "canvas" } });
-  };
-
-  const addField = (formId: string | null) => {
-    const { document, selection, lists } = current.current;
-    const target = formId ?? selection.form;
-    const added = addFieldToDocument(document, target, defaultFieldProfile(lists.profiles));
-    dispatch({ type: "document", document: added.document });
-    dispatch({ type: "select", patch: { form: added.createdFormId ?? target, field: added.fieldId } });
-    dispatch({ type: "patch", patch: { pendingLabelField: added.fieldId, mainView: "canvas", lastMainView: "canvas" } });
-  };
-
-  const addSystemForm = (add: typeof addPublishStep) => {
-    const { document } = current.current;
-    const result = add(document, firstGuideId(document));
-    if (result.formId === "") return;
-    dispatch({ type: "document", document: result.document });
-    dispatch({ type: "select", patch: { form: result.formId, field: null, outBadge: null, inBadge: null, role: null } });
-    dispatch({ type: "patch", patch: { mainView: "canvas", lastMainView: "canvas" } });
-  };
+  const selectFormFromPalette = (formId: string) => dispatch({ type: "paletteFormSelected", formId });
+  const addField = (formId: string | null) => dispatch({ type: "fieldAdded", formId });
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
       if (!shown.current || isEditableTarget(event.target)) return;
       if (isUndoKey(event)) {
-        if (undoLast(current.current) === null) return;
+        if (undoLast(state) === null) return;
         event.preventDefault();
         dispatch({ type: "undo" });
       } else if (isDeleteKey(event)) {
-        if (deleteSelection(current.current) === null) return;
+        if (deleteSelection(state) === null) return;
         event.preventDefault();
         dispatch({ type: "deleteKey" });
       }
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, []);
+  }, [state]);
 
   const { document, selection, lists, mainView } = state;
   const guideId = firstGuideId(document);
   const setDocument = (next: JsonObject) => dispatch({ type: "document", document: next });
-  const select = (patch: Partial<WorkspaceState["selection"]>) => dispatch({ type: "select", patch });
+  const select = (slot: SelectionSlot) => (value: string | null) => dispatch({ type: "selectionChanged", change: { slot, value } });
 
   const mainArea =
     mainView === "source" ? (
@@ -324,21 +276,21 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         guideId={guideId}
         edgeKind={state.edgeKind}
         selectedFormId={selection.form}
-        onSelectedFormChange={(form) => select({ form })}
+        onSelectedFormChange={select("form")}
         selectedFieldId={selection.field}
-        onSelectedFieldChange={(field) => select({ field })}
+        onSelectedFieldChange={select("field")}
         selectedOutgoingBadgeFormId={selection.outBadge}
-        onSelectedOutgoingBadgeChange={(outBadge) => select({ outBadge })}
+        onSelectedOutgoingBadgeChange={select("outBadge")}
         selectedIncomingBadgeFormId={selection.inBadge}
-        onSelectedIncomingBadgeChange={(inBadge) => select({ inBadge })}
+        onSelectedIncomingBadgeChange={select("inBadge")}
         selectedRole={selection.role}
-        onSelectedRoleChange={(role) => select({ role })}
+        onSelectedRoleChange={select("role")}
         formFocusKey={state.formFocusKey}
         onChange={setDocument}
         profiles={lists.profiles}
         onCreateFieldInForm={(formId) => addField(formId)}
         pendingFieldLabelEditId={state.pendingLabelField}
-        onPendingFieldLabelEditHandled={() => dispatch({ type: "patch", patch: { pendingLabelField: null } })}
+        onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
       />
     );
 
@@ -364,16 +316,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
           onUnpublish={unpublish}
           onSaveLocal={() => publishWith(client.publishLocal, saveLocalStatus)}
           onExport={exportForOrvane}
-          onEdgeKind={(edgeKind) => dispatch({ type: "patch", patch: { edgeKind } })}
-          onMainView={(view) =>
-            dispatch({
-              type: "patch",
-              patch:
-                view === "source"
-                  ? { mainView: mainView === "source" ? state.lastMainView : "source" }
-                  : { mainView: view, lastMainView: view },
-            })
-          }
+          onEdgeKind={(edgeKind) => dispatch({ type: "edgeKindChosen", edgeKind })}
+          onMainView={(view) => dispatch({ type: "mainViewChosen", view })}
           onAutoLayout={autoLayoutForms}
         />
         {state.status !== null && <div className="status-line">{state.status}</div>}
@@ -382,7 +326,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
           selectedFormId={selection.form}
           selectedFieldId={selection.field}
           onSelectForm={selectFormFromPalette}
-          onSelectField={selectFieldFromPalette}
+          onSelectField={(fieldId) => dispatch({ type: "paletteFieldSelected", fieldId })}
         />
         {mainArea}
       </div>
@@ -392,15 +336,15 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         guideId={guideId}
         onChange={setDocument}
         onAddField={() => addField(null)}
-        onAddPublishForm={() => addSystemForm(addPublishStep)}
-        onAddUnpublishForm={() => addSystemForm(ensureUnpublishPartner)}
+        onAddPublishForm={() => dispatch({ type: "systemFormAdded", form: "publish" })}
+        onAddUnpublishForm={() => dispatch({ type: "systemFormAdded", form: "unpublish" })}
         profiles={lists.profiles}
         selectedFormId={selection.form}
         selectedFieldId={selection.field}
         selectedOutgoingBadgeFormId={selection.outBadge}
         selectedIncomingBadgeFormId={selection.inBadge}
         selectedRole={selection.role}
-        onSelectedFieldChange={(field) => select({ field })}
+        onSelectedFieldChange={select("field")}
         onSelectForm={selectFormFromPalette}
       />
     </div>

@@ -13,7 +13,7 @@ describe("workspace undo", () => {
   it("keeps 50 snapshots: 51 deletions and 51 undos end after the first deletion", () => {
     let state = initialState(manyForms(52), "f0");
     for (let i = 0; i < 51; i += 1) {
-      state = workspaceReducer(state, { type: "select", patch: { form: `f${i}` } });
+      state = workspaceReducer(state, { type: "selectionChanged", change: { slot: "form", value: `f${i}` } });
       state = workspaceReducer(state, { type: "deleteKey" });
     }
     expect(formIds(state)).toEqual(["f51"]);

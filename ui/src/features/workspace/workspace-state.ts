@@ -1,23 +1,21 @@
-// The Definition workspace's state and every change to it. Answers of commands carry the generation
-// they were started in: a document opened or made since then is another document, so such an answer
-// may still report in the status line and refresh the Library, but never touches the document or the
-// draft id.
+// The Definition workspace's state and every change to it: each gesture is one action, handled here
+// whole. Answers of commands carry the generation they were started in: a document opened or made
+// since then is another document, so such an answer may still report in the status line and refresh
+// the Library, but never touches the document or the draft id.
 import type { DefinitionPackLibraryEntry, DraftSummary, JsonObject, PackageSummary } from "../../bridge/records.ts";
 import type { EdgeKind } from "./canvas-slot.tsx";
 import { findGuide } from "../../model/guide.ts";
-import { deleteField, deleteForm } from "../../model/document-ops.ts";
+import { addPublishStep, deleteField, deleteForm, ensureUnpublishPartner } from "../../model/document-ops.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
 import { isObject } from "../../model/json.ts";
+import { applySelectionChange, applySelectionChanges, NO_SELECTION, selectFormChanges, type Selection, type SelectionChange } from "../../model/selection.ts";
+import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
+import { defaultFieldProfile } from "./new-draft.ts";
 
 export type MainView = "canvas" | "runner" | "source";
 
-export interface Selection {
-  form: string | null;
-  field: string | null;
-  outBadge: string | null;
-  inBadge: string | null;
-  role: string | null;
-}
+export type { Selection } from "../../model/selection.ts";
+export { NO_SELECTION } from "../../model/selection.ts";
 
 export interface WorkspaceLists {
   builtins: PackageSummary[];
@@ -44,7 +42,6 @@ export interface WorkspaceState {
   generation: number;
 }
 
-export const NO_SELECTION: Selection = { form: null, field: null, outBadge: null, inBadge: null, role: null };
 export const EMPTY_LISTS: WorkspaceLists = { builtins: [], packs: [], locals: [], drafts: [], profiles: [] };
 
 
@@ -96,16 +93,43 @@ export function initialState(document: JsonObject, formId: string): WorkspaceSta
   };
 }
 
+/**
+ * An answer to a command started in `generation`. Its status is always shown; its change applies
+ * only while the same document is open, since a document opened or made since is another one.
+ */
+export interface CommandAnswer {
+  type: "answered";
+  generation: number;
+  status: string;
+  change?: (state: WorkspaceState) => Partial<WorkspaceState>;
+}
+
 export type WorkspaceAction =
-  | { type: "patch"; patch: Partial<WorkspaceState> }
-  | { type: "select"; patch: Partial<Selection> }
+  | { type: "status"; status: string }
+  | { type: "busy"; busy: boolean }
+  | { type: "listsLoaded"; lists: WorkspaceLists }
+  | { type: "edgeKindChosen"; edgeKind: EdgeKind }
+  | { type: "mainViewChosen"; view: MainView }
+  | { type: "selectionChanged"; change: SelectionChange }
+  | { type: "paletteFormSelected"; formId: string }
+  | { type: "paletteFieldSelected"; fieldId: string }
+  | { type: "fieldAdded"; formId: string | null }
+  | { type: "systemFormAdded"; form: "publish" | "unpublish" }
+  | { type: "pendingLabelHandled" }
   | { type: "document"; document: JsonObject }
   | { type: "opened"; document: JsonObject; draftId: string | null; formId: string | null; status: string }
-  | { type: "draftSaved"; generation: number; draftId: string; status: string }
-  | { type: "published"; generation: number; id: string; status: string }
-  | { type: "laidOut"; generation: number; document: JsonObject; status: string }
+  | { type: "autoLayoutStarted" }
+  | CommandAnswer
   | { type: "deleteKey" }
   | { type: "undo" };
+
+/** The answer action of a command started in `generation`. */
+export const answer = (generation: number, status: string, change?: CommandAnswer["change"]): CommandAnswer => ({
+  type: "answered",
+  generation,
+  status,
+  change,
+});
 
 const SHOW_CANVAS = { mainView: "canvas", lastMainView: "canvas" } as const;
 
@@ -137,22 +161,70 @@ export function undoLast(state: WorkspaceState): WorkspaceState | null {
   };
 }
 
-// A selection of something clears the role; a role clears everything else; a badge clears the other.
-function select(selection: Selection, patch: Partial<Selection>): Selection {
-  const next = { ...selection, ...patch };
-  if ((patch.form ?? patch.field ?? null) !== null) next.role = null;
-  if (patch.outBadge != null) Object.assign(next, { inBadge: null, role: null });
-  if (patch.inBadge != null) Object.assign(next, { outBadge: null, role: null });
-  if (patch.role != null) Object.assign(next, { form: null, field: null, outBadge: null, inBadge: null });
-  return next;
+function chooseView(state: WorkspaceState, view: MainView): Partial<WorkspaceState> {
+  if (view !== "source") return { mainView: view, lastMainView: view };
+  return { mainView: state.mainView === "source" ? state.lastMainView : "source" };
+}
+
+/** The palette's field chip: select the form holding the field, else place it in the selected form. */
+function selectFieldFromPalette(state: WorkspaceState, fieldId: string): WorkspaceState {
+  const holder = formHolding(state.document, fieldId);
+  if (holder !== null) {
+    const selection = applySelectionChanges(state.selection, [{ slot: "form", value: holder }, { slot: "field", value: fieldId }]);
+    return { ...state, ...SHOW_CANVAS, selection };
+  }
+  const placed = placeFieldInForm(state.document, fieldId, state.selection.form);
+  const selection = { ...NO_SELECTION, form: placed.createdFormId ?? state.selection.form, field: fieldId };
+  return { ...state, ...SHOW_CANVAS, document: placed.document, selection };
+}
+
+/** A new field in the given form (which becomes selected), else in the selected form. */
+function addField(state: WorkspaceState, formId: string | null): WorkspaceState {
+  const target = formId ?? state.selection.form;
+  const added = addFieldToDocument(state.document, target, defaultFieldProfile(state.lists.profiles));
+  const selection = applySelectionChanges(state.selection, [
+    { slot: "form", value: added.createdFormId ?? target },
+    { slot: "field", value: added.fieldId },
+  ]);
+  return { ...state, ...SHOW_CANVAS, document: added.document, selection, pendingLabelField: added.fieldId };
+}
+
+function addSystemForm(state: WorkspaceState, form: "publish" | "unpublish"): WorkspaceState {
+  const add = form === "publish" ? addPublishStep : ensureUnpublishPartner;
+  const result = add(state.document, firstGuideId(state.document));
+  if (result.formId === "") return state;
+  return { ...state, ...SHOW_CANVAS, document: result.document, selection: { ...NO_SELECTION, form: result.formId } };
 }
 
 export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction): WorkspaceState {
   switch (action.type) {
-    case "patch":
-      return { ...state, ...action.patch };
-    case "select":
-      return { ...state, selection: select(state.selection, action.patch) };
+    case "status":
+      return { ...state, status: action.status };
+    case "busy":
+      return { ...state, busy: action.busy };
+    case "listsLoaded":
+      return { ...state, lists: action.lists };
+    case "edgeKindChosen":
+      return { ...state, edgeKind: action.edgeKind };
+    case "mainViewChosen":
+      return { ...state, ...chooseView(state, action.view) };
+    case "selectionChanged":
+      return { ...state, selection: applySelectionChange(state.selection, action.change) };
+    case "paletteFormSelected":
+      return {
+        ...state,
+        ...SHOW_CANVAS,
+        selection: applySelectionChanges(state.selection, selectFormChanges(action.formId)),
+        formFocusKey: state.formFocusKey + 1,
+      };
+    case "paletteFieldSelected":
+      return selectFieldFromPalette(state, action.fieldId);
+    case "fieldAdded":
+      return addField(state, action.formId);
+    case "systemFormAdded":
+      return addSystemForm(state, action.form);
+    case "pendingLabelHandled":
+      return { ...state, pendingLabelField: null };
     case "document":
       return { ...state, document: action.document };
     case "opened":
@@ -168,19 +240,13 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
         generation: state.generation + 1,
         status: action.status,
       };
-    case "draftSaved":
-      return action.generation === state.generation
-        ? { ...state, draftId: action.draftId, status: action.status }
-        : { ...state, status: action.status };
-    case "published": {
-      const renamed = action.generation === state.generation && documentId(state.document) !== action.id;
-      return renamed
-        ? { ...state, document: { ...state.document, id: action.id }, status: action.status }
-        : { ...state, status: action.status };
+    case "autoLayoutStarted": {
+      const { document, selection } = state;
+      return { ...state, ...SHOW_CANVAS, busy: true, undo: pushSnapshot(state.undo, { document, form: selection.form, field: selection.field }) };
     }
-    case "laidOut":
-      return action.generation === state.generation
-        ? { ...state, document: action.document, canvasEpoch: state.canvasEpoch + 1, status: action.status }
+    case "answered":
+      return action.generation === state.generation && action.change
+        ? { ...state, ...action.change(state), status: action.status }
         : { ...state, status: action.status };
     case "deleteKey":
       return deleteSelection(state) ?? state;

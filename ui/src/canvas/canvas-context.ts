@@ -1,0 +1,49 @@
+// What the parts of one canvas share: its graph and elements, the latest props, the loading state,
+// the selection, the overlays' hooks and the canvas's timers. Every part reads props through
+// `props()` at the moment it runs, never from when it was set up.
+import type { Graph, Node } from "@antv/x6";
+import type { FlowGuideCanvasProps } from "./canvasProps.ts";
+import type { CanvasSelection } from "./canvas-selection.ts";
+import type { LoadingState } from "./loading-state.ts";
+
+/** What the overlays layer (editors, buttons, zoom toolbar) is told about. */
+export interface CanvasHooks {
+  onZoomChange(): void;
+  onRedrawn(): void;
+  onModeLeftEdit(): void;
+  openRoleEditor(chip: Node): void;
+  openFieldLabelEditor(card: Node): void;
+  openFormTitleEditor(form: Node): void;
+  scrollFormIntoView(formId: string): void;
+}
+
+export const noHooks: CanvasHooks = {
+  onZoomChange() {},
+  onRedrawn() {},
+  onModeLeftEdit() {},
+  openRoleEditor() {},
+  openFieldLabelEditor() {},
+  openFormTitleEditor() {},
+  scrollFormIntoView() {},
+};
+
+export interface CanvasContext {
+  readonly graph: Graph;
+  /** The element the graph draws in. */
+  readonly host: HTMLElement;
+  /** The element around it that also holds the overlays. */
+  readonly wrapper: HTMLElement;
+  readonly loading: LoadingState;
+  readonly selection: CanvasSelection;
+  props(): FlowGuideCanvasProps;
+  editable(): boolean;
+  overlays(): CanvasHooks;
+  /** A timer that is cancelled when the canvas ends. */
+  later(ms: number, run: () => void): ReturnType<typeof setTimeout>;
+  /** Reads the graph into a new document and hands it to the host (edit mode, idle only). */
+  commitGraph(): void;
+  /** Hands a document the canvas made from its cells to the host, and redraws the decorations from it. */
+  commitDocument(document: FlowGuideCanvasProps["document"]): void;
+  /** Follows one press across the page; a newer press ends the one before. */
+  followPress(move: (e: MouseEvent | PointerEvent) => void, release: (e: MouseEvent | PointerEvent) => void, end?: () => void): void;
+}

@@ -1,0 +1,18 @@
+// The decorations drawn from the document around the forms: path badges, incoming badges and role
+// chips, redrawn together whenever the document the canvas shows changes.
+import type { Graph } from "@antv/x6";
+import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
+import type { JsonObject } from "./model.ts";
+import type { Selection } from "../model/selection.ts";
+import { syncRoleChips } from "./roleChips.ts";
+
+export function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
+  const slots = { formId: selection.form, fieldId: selection.field, outgoingBadgeFormId: selection.outBadge, incomingBadgeFormId: selection.inBadge };
+  syncPathBadges(graph, document, guideId, slots);
+  syncIncomingBadges(graph, document, guideId, slots);
+}
+
+export function syncDecorations(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
+  syncBadges(graph, document, guideId, selection);
+  syncRoleChips(graph, document, guideId, selection.role);
+}

@@ -1,0 +1,107 @@
+// Dragging nodes: rows keep to their form's column while they move, a form takes its decorations
+// and edges along, and a drop settles where every row belongs, what is selected, and commits.
+import type { Node } from "@antv/x6";
+import { placeIncomingBadge, placePathBadge } from "../badges.ts";
+import type { CanvasContext } from "../canvas-context.ts";
+import { dataOf, findForm, formIdOf, kindOf, ROW_KINDS } from "../cells.ts";
+import { isRouting, rememberStepRefOffset, routeEdges } from "../edgeRouting.ts";
+import { exportFlowGraph, safeNormalizeGraphState } from "../exportGraph.ts";
+import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms } from "../fieldPlacement.ts";
+import { addPublishField, flowGraphToDocument } from "../model.ts";
+import { change } from "../../model/selection.ts";
+import { placeRoleChip } from "../roleChips.ts";
+import { formIdOfSelection } from "../selection.ts";
+
+export const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
+
+const DECORATION_KINDS = ["path-badge", "incoming-badge", "role-chip"];
+
+/** While a row is dragged the "New Field" buttons let the pointer through to the forms below. */
+class FieldDrag {
+  private on = false;
+  constructor(private readonly wrapper: HTMLElement) {}
+  start(): void {
+    if (this.on) return;
+    this.on = true;
+    this.wrapper.classList.add(FIELD_DRAG_CLASS);
+  }
+  end(): void {
+    this.on = false;
+    this.wrapper.classList.remove(FIELD_DRAG_CLASS);
+  }
+}
+
+function followMove(ctx: CanvasContext, node: Node): void {
+  try {
+    justifyEmbeddedField(ctx.graph, node);
+  } catch (error) {
+    console.error("justifyEmbeddedField failed", error);
+  }
+  if (kindOf(node) !== "step" || isRouting(ctx.graph)) return;
+  placePathBadge(ctx.graph, node);
+  placeIncomingBadge(ctx.graph, node);
+  placeRoleChip(ctx.graph, node);
+  routeEdges(ctx.graph);
+}
+
+/** What a drop leaves selected: the Publish form a card was dropped on, else the dropped node's form. */
+function settledSelection(ctx: CanvasContext, noted: { formId?: string; fieldId?: string } | undefined) {
+  const first = ctx.graph.getSelectedCells().find((c): c is Node => c.isNode());
+  if (!first) return { form: formIdOfSelection(ctx.graph), field: null };
+  if (kindOf(first) !== "field") return { form: formIdOf(first), field: null };
+  if (noted && dataOf(first).fieldId === noted.fieldId) return { form: noted.formId, field: null };
+  return { form: formIdOf(first), field: dataOf(first).fieldId ?? null };
+}
+
+export function dropNode(ctx: CanvasContext, node: Node): void {
+  const graph = ctx.graph;
+  if (!graph.hasCell(node)) return;
+  const p = ctx.props();
+  const dropped = kindOf(node) === "field" ? node : undefined;
+  const publish = dropped ? nearbyPublishForm(graph, dropped) : undefined;
+  const noted = publish && dropped ? { formId: dataOf(publish).logicalId, fieldId: dataOf(dropped).fieldId } : undefined;
+  safeNormalizeGraphState(graph, p.document, p.guideId, dropped);
+
+  const chosen = settledSelection(ctx, noted);
+  const selectedBefore = ctx.selection.slots.form;
+  removeEmptyUnnamedForms(graph, p.document, p.guideId);
+  if (chosen.form !== undefined && findForm(graph, chosen.form)) {
+    ctx.selection.report([change("form", chosen.form), change("field", chosen.field)]);
+    ctx.selection.applyStyles();
+  } else if (selectedBefore !== null && !findForm(graph, selectedBefore)) {
+    ctx.selection.selectForm(null);
+  }
+
+  if (noted?.formId && noted.fieldId) {
+    if (!ctx.editable()) return;
+    const written = flowGraphToDocument(p.document, exportFlowGraph(graph, p.document, p.guideId), p.guideId);
+    ctx.commitDocument(addPublishField(written, noted.formId, noted.fieldId, p.guideId));
+  } else {
+    ctx.commitGraph();
+  }
+  ctx.overlays().onRedrawn();
+}
+
+export function listenToMoving(ctx: CanvasContext): () => void {
+  const idle = ctx.loading.whenIdle.bind(ctx.loading);
+  const drag = new FieldDrag(ctx.wrapper);
+  const graph = ctx.graph;
+  graph.on("node:move", ({ node }: { node: Node }) => {
+    if (ctx.editable() && ROW_KINDS.includes(kindOf(node) ?? "")) drag.start();
+  });
+  graph.on("node:change:position", idle(({ node }: { node: Node }) => followMove(ctx, node)));
+  graph.on("node:moved", ({ node }: { node: Node }) => {
+    drag.end();
+    const kind = kindOf(node);
+    if (kind === "step-ref") return rememberStepRefOffset(graph, node);
+    if (DECORATION_KINDS.includes(kind ?? "")) return;
+    if (ctx.loading.busy) return;
+    dropNode(ctx, node);
+    routeEdges(graph);
+  });
+  graph.on("node:embedded", ({ node }: { node: Node }) => {
+    drag.end();
+    if (ctx.loading.idle) dropNode(ctx, node);
+  });
+  return () => drag.end();
+}

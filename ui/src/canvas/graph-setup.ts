@@ -1,0 +1,79 @@
+// The graph a canvas draws on, with the options its gestures rely on: what may move, what may be
+// selected, how a new edge starts and is accepted, and which form takes a dragged row.
+import { Graph, type Cell } from "@antv/x6";
+import { Selection } from "@antv/x6-plugin-selection";
+import { Snapline } from "@antv/x6-plugin-snapline";
+import { kindOf } from "./cells.ts";
+import { validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
+import { findParent } from "./fieldPlacement.ts";
+import { DEFAULT_ZOOM } from "./palette.ts";
+import { drawAroundView } from "./renderArea.ts";
+import { registerCanvasShapes } from "./shapes.ts";
+import { edgeStyle } from "./styles.ts";
+
+const MOVABLE_KINDS = ["step", "field", "field-projection", "known-show", "known-prefill", "step-ref"];
+const UNSELECTABLE_KINDS = ["path-badge", "incoming-badge", "role-chip"];
+
+export interface GraphSetup {
+  container: HTMLElement;
+  editable: () => boolean;
+  edgeKind: () => EdgeKind;
+  /** A new edge has been started from a port. */
+  onEdgeStarted: () => void;
+}
+
+export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted }: GraphSetup): Graph {
+  registerCanvasShapes();
+  const graph: Graph = new Graph({
+    container,
+    autoResize: true,
+    grid: { visible: true, type: "dot", size: 10, args: { color: "#d4c8bc", thickness: 1 } },
+    panning: { enabled: false },
+    mousewheel: { enabled: true, modifiers: ["ctrl", "meta"], zoomAtMousePosition: true },
+    interacting: {
+      magnetConnectable: () => editable(),
+      edgeMovable: false,
+      edgeLabelMovable: false,
+      nodeMovable: (view) => editable() && MOVABLE_KINDS.includes(kindOf(view.cell) ?? ""),
+    },
+    connecting: {
+      snap: true,
+      allowBlank: true,
+      allowLoop: true,
+      allowNode: true,
+      allowPort: true,
+      allowEdge: false,
+      allowMulti: true,
+      highlight: true,
+      connector: "rounded",
+      anchor: "center",
+      connectionPoint: "anchor",
+      validateMagnet: () => editable(),
+      createEdge: () => {
+        onEdgeStarted();
+        const kind = edgeKind();
+        return graph.createEdge({ shape: "edge", zIndex: 0, attrs: edgeStyle(kind), data: { kind } });
+      },
+      validateConnection: ({ sourceCell, targetCell }) => validateConnection(graph, editable(), edgeKind(), sourceCell ?? null, targetCell ?? null),
+      validateEdge: ({ edge }) => editable() && validateNewEdge(graph, edge),
+    },
+    embedding: { enabled: true, findParent: ({ node }) => findParent(graph, node) },
+  });
+  graph.zoomTo(DEFAULT_ZOOM);
+  graph.use(
+    new Selection({
+      enabled: true,
+      multiple: false,
+      rubberband: false,
+      selectNodeOnMoved: true,
+      modifiers: ["ctrl", "meta"],
+      // The frame around the selected node; presses go through it to the node.
+      showNodeSelectionBox: true,
+      pointerEvents: "none",
+      filter: (cell: Cell) => cell.isNode() && !UNSELECTABLE_KINDS.includes(kindOf(cell) ?? ""),
+    }),
+  );
+  graph.use(new Snapline({ enabled: true }));
+  drawAroundView(graph);
+  return graph;
+}

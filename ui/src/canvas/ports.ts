@@ -1,0 +1,53 @@
+// Which forms show their connection ports: the hovered one, or every form while an edge is drawn.
+import type { Graph, Node } from "@antv/x6";
+import { formNodes } from "./cells.ts";
+
+/** Moving between a form and its cards must not make the ports flicker. */
+const PORT_HIDE_MS = 160;
+
+export class PortsShown {
+  private drawing = false;
+  private shownForm: Node | undefined;
+  private hideTimer: ReturnType<typeof setTimeout> | undefined;
+
+  constructor(private readonly graph: Graph) {}
+
+  /** True from the start of a new edge or of an edge-end drag until it ends. */
+  get connecting(): boolean {
+    return this.drawing;
+  }
+
+  setConnecting(on: boolean): void {
+    this.drawing = on;
+    for (const form of formNodes(this.graph)) setPortsVisible(form, on);
+    if (!on) this.shownForm = undefined;
+  }
+
+  enter(form: Node): void {
+    clearTimeout(this.hideTimer);
+    if (this.shownForm && this.shownForm !== form && !this.drawing) setPortsVisible(this.shownForm, false);
+    this.shownForm = form;
+    setPortsVisible(form, true);
+  }
+
+  leave(form: Node | undefined): void {
+    if (this.drawing) return;
+    clearTimeout(this.hideTimer);
+    this.hideTimer = setTimeout(() => {
+      if (form && this.shownForm === form && !this.drawing) {
+        setPortsVisible(form, false);
+        this.shownForm = undefined;
+      }
+    }, PORT_HIDE_MS);
+  }
+
+  dispose(): void {
+    clearTimeout(this.hideTimer);
+  }
+}
+
+function setPortsVisible(form: Node, visible: boolean): void {
+  for (const port of ["left", "right"]) {
+    if (form.hasPort(port)) form.setPortProp(port, "attrs/circle/style/visibility", visible ? "visible" : "hidden");
+  }
+}

@@ -1,0 +1,83 @@
+// Redrawing the canvas from the document the host passes: a document whose guides are not in normal
+// form, or that has no positions, is handed back first; otherwise the newest redraw of this turn
+// loads the document into the cells.
+import type { CanvasContext } from "./canvas-context.ts";
+import { profileList } from "./canvasProps.ts";
+import { syncDecorations } from "./decoration-sync.ts";
+import { showFlowGraph } from "./cell-patch.ts";
+import { refreshFieldCards, refreshFormTitles } from "./loadGraph.ts";
+import { applyMonitorOverlay } from "./monitorOverlay.ts";
+import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
+import { DEFAULT_ZOOM } from "./palette.ts";
+
+function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
+  const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
+  return typeof steps === "object" && steps !== null && Object.keys(steps).length > 0;
+}
+
+export class Redraw {
+  // Of several redraws in one turn only the newest loads.
+  private generation = 0;
+  // The normalised document handed back, so a normalisation that never settles is drawn anyway.
+  private handedBack: unknown;
+
+  constructor(
+    private readonly ctx: CanvasContext,
+    private readonly afterLoad: () => void,
+  ) {}
+
+  run(): void {
+    const generation = ++this.generation;
+    const ctx = this.ctx;
+    const p = ctx.props();
+    const profiles = profileList(p);
+    refreshFieldCards(ctx.graph, p.document, profiles);
+    refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
+    const document = normalizeFlowGuides(p.document) as JsonObject;
+    if (!sameJsonText(document.flowGuides, p.document.flowGuides)) {
+      if (ctx.editable() && this.handedBack !== p.document) {
+        this.handedBack = document;
+        p.onChange(document);
+        return;
+      }
+      if (ctx.editable()) console.error("normalizeFlowGuides did not settle; drawing the normalised copy", document);
+    }
+    this.handedBack = undefined;
+    const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
+    const model = documentToFlowGraph(document, p.guideId, labels);
+    if (ctx.editable() && !hasLayout(document, p.guideId) && model.nodes.some((n) => n.kind === "step")) {
+      p.onChange(flowGraphToDocument(document, model, p.guideId));
+      return;
+    }
+    this.loadLater(generation, document, model);
+  }
+
+  // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
+  private loadLater(generation: number, document: JsonObject, model: FlowGraph): void {
+    queueMicrotask(() => {
+      if (!this.ctx.loading.ended && generation === this.generation) this.load(document, model);
+    });
+  }
+
+  /** Shows `document` on the cells, changing only what differs from what they show. */
+  private load(document: JsonObject, model: FlowGraph): void {
+    const ctx = this.ctx;
+    const graph = ctx.graph;
+    const p = ctx.props();
+    const firstLoad = graph.getCellCount() === 0;
+    ctx.loading.load(() => {
+      const changed = showFlowGraph(graph, model);
+      syncDecorations(graph, document, p.guideId, ctx.selection.slots);
+      ctx.selection.restore();
+      if (firstLoad) {
+        graph.zoomTo(DEFAULT_ZOOM);
+        graph.centerContent();
+      }
+      refreshFieldCards(graph, p.document, profileList(p));
+      if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
+      return changed;
+    });
+    ctx.overlays().onRedrawn();
+    this.afterLoad();
+  }
+}
