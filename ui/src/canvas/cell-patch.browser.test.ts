@@ -135,10 +135,14 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
     for (let seed = 0; seed < 30; seed++) {
       const random = seededRandom(seed);
       const pick = <T,>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T;
+      // Both canvases remember where their chips were, so the one that always loads whole is kept
+      // for the whole sequence as well.
       const shown = newGraph();
+      const whole = newGraph();
       let document = drawable(generatedDocument(seed));
       const selection: Selection = { formId: null, fieldId: null };
       draw(shown, document, selection, loadFlowGraph);
+      draw(whole, document, selection, loadFlowGraph);
       const steps: string[] = [];
       for (let step = 0; step < 12; step++) {
         const [name, edit] = pick(EDITS);
@@ -152,7 +156,6 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
           if (!byDifference) loadFlowGraph(g, model);
         });
         if (byDifference) patched++;
-        const whole = newGraph();
         draw(whole, document, selection, loadFlowGraph);
         const what = `seed ${seed}: ${steps.join(", ")}`;
         expect(snapshot(shown), what).toEqual(snapshot(whole));
@@ -162,8 +165,8 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
         const [a, b] = [exportFlowGraph(shown, document, undefined), exportFlowGraph(whole, document, undefined)];
         expect(flowGraphToDocument(document, a), what).toEqual(flowGraphToDocument(document, b));
         expect(byId(a.nodes), what).toEqual(byId(b.nodes));
-        graphs.pop()!.dispose();
       }
+      for (const g of graphs.splice(0)) g.dispose();
     }
     // Most edits keep the forms in order and draw by difference; the rest load whole.
     expect(patched).toBeGreaterThan(150);

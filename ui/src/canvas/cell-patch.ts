@@ -53,7 +53,7 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   for (const [form, ids] of children) form.prop("children", ids);
   keepPlanOrder(graph, plan);
   layoutForms(graph, plan);
-  routeEdges(graph);
+  routeEdges(graph, true);
   return true;
 }
 

@@ -114,12 +114,16 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
   });
 }
 
-export function routeEdges(graph: Graph): void {
+/**
+ * Routes every edge. Chips keep where they were relative to their form, unless `remembered`: the
+ * caller noted that before it moved or resized forms, so that chips follow their forms as a load does.
+ */
+export function routeEdges(graph: Graph, remembered = false): void {
   const state = canvasState(graph);
   if (state.routingDepth > 0) return;
   state.routingDepth++;
   try {
-    rememberStepRefOffsets(graph);
+    if (!remembered) rememberStepRefOffsets(graph);
     const bySource = new Map<Node, ChipRoute[]>();
     for (const edge of graph.getEdges()) {
       const source = edgeSourceForm(graph, edge);
