@@ -67,14 +67,14 @@ export function InspectorPanel(props: InspectorPanelProps) {
   useEffect(() => setTypedRole(null), [selectedFormId]);
 
   // Tidy the role list when a form is selected, so roles left over from edits do not pile up.
-  const tidy = useRef(writeGuide);
-  tidy.current = writeGuide;
-  useEffect(() => {
+  const tidyRoles = useRef(() => {});
+  tidyRoles.current = () => {
     if (!guide || selectedFormId === null) return;
     const pruned = pruneRoles(guide);
-    if (pruned !== guide && JSON.stringify(pruned) !== JSON.stringify(guide)) tidy.current(pruned);
-    // Only a new selection or another guide asks for this, not every edit of the guide.
-  }, [selectedFormId, guideKey]);
+    if (pruned !== guide && JSON.stringify(pruned) !== JSON.stringify(guide)) writeGuide(pruned);
+  };
+  // Only a new selection or another guide asks for this, not every edit of the guide.
+  useEffect(() => tidyRoles.current(), [selectedFormId, guideKey]);
 
   const view = chooseInspectorView(document, guideId, {
     form: selectedFormId,
