@@ -106,22 +106,29 @@ std::string batch_reply(const std::string& id, bool ok, const std::string& text)
   return "{\"id\":" + id + ",\"ok\":false,\"error\":" + json_string(text) + "}";
 }
 
-// One batch line: its id (as JSON text), command and argument text, or the reason it is unusable.
+// One batch line: its id (as JSON text), command and argument text.
 struct BatchCall {
   std::string id = "null";
   std::string command;
   std::string args = "{}";
 };
 
-std::expected<BatchCall, std::string> read_batch_line(const std::string& line) {
+// A line that names no command: why, and its id (as JSON text) so that the answer says which line.
+struct Unusable {
+  std::string id = "null";
+  std::string error;
+};
+
+std::expected<BatchCall, Unusable> read_batch_line(const std::string& line) {
   auto parsed = jt::parse(line);
-  if (!parsed) return std::unexpected(parsed.error());
+  if (!parsed) return std::unexpected(Unusable{.error = parsed.error()});
   const auto& value = *parsed;
-  if (!value.is_object()) return std::unexpected("a batch line must be an object");
+  if (!value.is_object()) return std::unexpected(Unusable{.error = "a batch line must be an object"});
   BatchCall call;
   if (auto id = value.find("id"); id != value.end()) call.id = jt::write_compact(*id);
   auto cmd = value.find("cmd");
-  if (cmd == value.end() || !cmd->is_string()) return std::unexpected("a batch line needs a text \"cmd\"");
+  if (cmd == value.end() || !cmd->is_string())
+    return std::unexpected(Unusable{.id = call.id, .error = "a batch line needs a text \"cmd\""});
   call.command = *cmd->get_ptr<const std::string*>();
   if (auto args = value.find("args"); args != value.end())
     call.args = args->is_string() ? *args->get_ptr<const std::string*>() : jt::write_compact(*args);
@@ -134,7 +141,7 @@ int run_batch(Runner& runner) {
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     auto call = read_batch_line(line);
     if (!call) {
-      runner.write_line(batch_reply("null", false, call.error()));
+      runner.write_line(batch_reply(call.error().id, false, call.error().error));
       continue;
     }
     auto sink = [&runner, id = call->id](bool ok, std::string text) { runner.write_line(batch_reply(id, ok, text)); };

@@ -3,12 +3,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
 #include "loopback_http.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 using nlohmann::json;
 using test_support::run_cli;
@@ -108,7 +114,63 @@ TEST_F(Cli, BatchKeepsSessionsAcrossLines) {
   EXPECT_EQ(batch.read_line(), R"({"id":4,"ok":false,"error":"command Session_form not found"})");
   batch.send("not json");
   EXPECT_THAT(batch.read_line(), StartsWith(R"({"id":null,"ok":false,"error":)"));
+  batch.send(R"({"id":{"n":5},"args":{}})");
+  EXPECT_EQ(batch.read_line(), R"({"id":{"n":5},"ok":false,"error":"a batch line needs a text \"cmd\""})");
   EXPECT_EQ(batch.finish(), 0);
+}
+
+// The settings file holds the registry token: whatever is wrong with it, no answer of the settings
+// commands and nothing on the error stream quotes it.
+TEST_F(Cli, SettingsErrorsNeverQuoteTheToken) {
+  const std::pair<std::string, std::string> files[] = {  // file text, the part of the token it holds
+      {R"({"registryPublishToken": "s3cr3t"} trailing)", "s3cr3t"},
+      {R"({"registryPublishToken": "s3cr3t" s3cr3t})", "s3cr3t"},
+      {R"({"registryPublishToken": nul5ecret})", "nul5"},
+      {"{\"registryPublishToken\": \"s3cr3t\",\nnul}", "s3cr3t"},
+      {R"({"registryPublishToken": 31415926535e99999})", "31415926535"},
+      {R"({"registryPublishToken": 31415926535})", "31415926535"},
+      {R"({"registryPublishToken": "s3cr3t)", "s3cr3t"},
+      {R"("s3cr3t")", "s3cr3t"},
+      {R"(["s3cr3t", 27182818284])", "27182818284"},
+  };
+  for (const auto& [text, token] : files) {
+    std::ofstream(root.path() / "settings.json", std::ios::binary) << text;
+    for (const auto& call : std::vector<std::vector<std::string>>{
+             {"get_veldric_settings"}, {"set_veldric_settings", R"({"registryUrl":"r.example"})"}}) {
+      auto done = run_cli(with_root(call));
+      EXPECT_EQ(done.status, 1) << text;
+      EXPECT_THAT(done.out, Not(HasSubstr(token))) << done.out;
+      EXPECT_THAT(done.err, Not(HasSubstr(token))) << done.err;
+    }
+  }
+}
+
+// Runners publishing one id into one data root at once: every publish gets its own version, also
+// for the runner that found its free version taken by another meanwhile.
+TEST_F(Cli, ConcurrentRunnersPublishDistinctVersions) {
+  constexpr int runners = 4, publishes = 50;
+  ASSERT_EQ(run_cli(with_root({"list_drafts"})).status, 0);  // the data root is set up once
+  std::ostringstream lines;
+  for (int i = 0; i < publishes; ++i)
+    lines << R"({"id":)" << i << R"(,"cmd":"publish_local","args":{"document":)"
+          << R"({"id":"@race/one@1.0.0","shape":{"kind":"string"}}}})" << "\n";
+  std::vector<test_support::Finished> done(runners);
+  std::vector<std::thread> threads;
+  for (int r = 0; r < runners; ++r)
+    threads.emplace_back([&, r] { done[r] = run_cli(with_root({"--batch"}), lines.str()); });
+  for (auto& thread : threads) thread.join();
+  std::set<std::string> versions;
+  for (const auto& runner : done) {
+    EXPECT_EQ(runner.status, 0);
+    EXPECT_EQ(runner.err, "");
+    std::istringstream answers(runner.out);
+    for (std::string line; std::getline(answers, line);) {
+      const json answer = json::parse(line);
+      ASSERT_EQ(answer["ok"], true) << line;
+      versions.insert(answer["value"]["id"].get<std::string>());
+    }
+  }
+  EXPECT_EQ(versions.size(), std::size_t{runners * publishes});
 }
 
 }  // namespace

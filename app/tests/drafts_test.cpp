@@ -125,6 +125,17 @@ TEST_F(Drafts, SavingPrunesTheFamilyWhateverTheVersion) {
   EXPECT_EQ(file_names(drafts()), (std::vector<std::string>{"notes.txt", "other.json", "v2.json"}));
 }
 
+// Files renamed by hand: pruning removes the file it read, never the file its inner id names.
+TEST_F(Drafts, SavingPrunesTheFilesItReadNeverAnotherFamilysDraft) {
+  write(drafts() / "a.json", file_of(draft("x", "@a/one@1", "100")));
+  write(drafts() / "x.json", file_of(draft("y", "@a/two@1", "200")));
+  store().save_draft(draft("new", "@a/one@2", "300")).value();
+  EXPECT_EQ(file_names(drafts()), (std::vector<std::string>{"new.json", "x.json"}));
+  std::vector<std::string> listed;
+  for (const auto& row : store().list_drafts().value()) listed.push_back(row.packageId);
+  EXPECT_EQ(listed, (std::vector<std::string>{"@a/one@2", "@a/two@1"}));
+}
+
 TEST_F(Drafts, FileFormatAndRoundTrip) {
   auto d = draft("d1", "@a/b@1", "1700000000", {{"z", 1}, {"a", {{"y", true}, {"b", nullptr}}}});
   store().save_draft(d).value();
@@ -160,9 +171,10 @@ TEST_F(Drafts, BadFilesFailWithTheirTextAndChangeNothing) {
     EXPECT_THAT(store().list_drafts().error(), HasSubstr(message)) << text;
     EXPECT_EQ(tree(tmp.path()), before) << text;
   }
-  // A save still writes its own file, then reports the bad one and prunes nothing after it.
-  EXPECT_THAT(store().save_draft(draft("new", "@a/c@1", "3")).error(), HasSubstr("line 1"));
-  EXPECT_TRUE(fs::exists(drafts() / "new.json"));
+  // Once its own file is written a save succeeds: pruning passes over the bad file, which stays.
+  store().save_draft(draft("new", "@a/b@3", "3")).value();
+  EXPECT_EQ(file_names(drafts()), (std::vector<std::string>{"bad.json", "new.json"}));
+  EXPECT_THAT(store().prune_other_drafts_in_family("new", "@a/b@3").error(), HasSubstr("line 1"));
 
   fs::remove(drafts() / "bad.json");
   fs::create_directory(drafts() / "dir.json");

@@ -100,6 +100,9 @@ TEST_F(LocalPackages, LoadingTakesTheRightMember) {
   EXPECT_EQ(store().load_local_package("@a/neither@1").error(), "package envelope missing document");
   EXPECT_EQ(store().load_local_package(" @a/absent@1 ").error(), "local package ' @a/absent@1 ' not found");
   EXPECT_EQ(store().load_local_package("nope").error(), "package id must start with '@': 'nope'");
+  const std::string long_id = "@a/" + std::string(100'000, 'n') + "@1";
+  EXPECT_EQ(store().load_local_package(long_id).error(),
+            "local package '@a/" + std::string(61, 'n') + "\u2026' not found");
 }
 
 TEST_F(LocalPackages, KnownDocumentsAndThePackageSet) {

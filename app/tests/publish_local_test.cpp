@@ -74,6 +74,19 @@ TEST_F(Publish, FreeVersionsAndPaths) {
   }
 }
 
+// A symbolic link to nothing takes its name for the search as it does for the exclusive create.
+TEST_F(Publish, ADanglingLinkTakesItsName) {
+  store();
+  fs::create_directories(packages() / "a");
+  for (const char* name : {"b@1.2.3.json", "b@1.2.json"})
+    fs::create_symlink(tmp / "nothing", packages() / "a" / name);
+  auto free = store().assign_free_package_id(profile("@a/b@1.2.3")).value();
+  EXPECT_EQ(free.document.at("id"), "@a/b@1.2.4");
+  EXPECT_EQ(free.bumpedFrom, "@a/b@1.2.3");
+  auto refused = store().publish_local(profile("@a/b@1.2"), true);
+  EXPECT_EQ(refused.error().text, "refuse overwrite: package '@a/b@1.2' already exists in local registry");
+}
+
 TEST_F(Publish, AllCandidatesTaken) {
   store();
   const fs::path folder = packages() / "a";

@@ -82,5 +82,19 @@ TEST(Canonical, ContentHash) {
   EXPECT_EQ(content_hash(large), platform::digest::sha256_hex(canonical_json(large)));
 }
 
+// Writing a value cannot fail, however deep a value built in code is (the reader limits only text).
+TEST(Canonical, AValueOfAnyDepth) {
+  constexpr std::size_t depth = 100'000;
+  json value = json::object();
+  for (std::size_t i = 0; i < depth; ++i) {
+    json outer = json::array();
+    outer.get_ref<json::array_t&>().push_back(std::move(value));
+    value = std::move(outer);
+  }
+  const std::string text = canonical_json(value);
+  EXPECT_TRUE(text == std::string(depth, '[') + "{}" + std::string(depth, ']'));
+  EXPECT_EQ(content_hash(value), platform::digest::sha256_hex(text));
+}
+
 }  // namespace
 }  // namespace definition_kernel

@@ -109,6 +109,9 @@ TEST(PackageId, Errors) {
     ASSERT_FALSE(id) << c.text;
     EXPECT_EQ(id.error(), c.error) << c.text;
   }
+  // A long text is quoted cut short, whole characters only.
+  EXPECT_EQ(PackageId::parse(std::string(63, 'x') + "\u00e9" + std::string(10'000, 'y')).error(),
+            "package id must start with '@': '" + std::string(63, 'x') + "\u2026'");
 }
 
 }  // namespace

@@ -22,10 +22,12 @@ TEST(RecordTexts, ValueFound) {
       {json(1e23), "floating point `100000000000000000000000.0`"},
       {json("a\"b"), "string \"a\\\"b\""},
       {json(std::string(100, 'a')), "string \"" + std::string(64, 'a') + "\u2026\""},
+      {json(1e300), "floating point `1" + std::string(63, '0') + "\u2026`"},
       {J("[1]"), "sequence"},
       {J("{}"), "map"},
   };
   for (const auto& [value, text] : cases) EXPECT_EQ(found(value), text);
+  for (const auto& [value, text] : cases) EXPECT_EQ(text.find(found_kind(value)), 0u) << text;
   EXPECT_EQ(unknown_variant(std::string(100, 'v'), {}),
             "unknown variant `" + std::string(64, 'v') + "\u2026`, expected there are no variants");
 }

@@ -57,8 +57,12 @@ TEST(JsonParse, ErrorsNameLineAndColumn) {
 TEST(JsonParse, ErrorsQuoteOnlyAShortPrefixOfAHugeToken) {
   const std::string long_run(1'000'000, 'a');
   const std::string long_number = "[1." + std::string(1'000'000, '5') + "e]";
-  const std::pair<std::string, std::size_t> cases[] = {
-      {"\"" + long_run, 200}, {"[1, \"\u00e9" + long_run, 200}, {long_number, 256}};
+  const std::string long_digits(1'000'000, '9');
+  const std::pair<std::string, std::size_t> cases[] = {{"\"" + long_run, 200},
+                                                       {"[1, \"\u00e9" + long_run, 200},
+                                                       {long_number, 256},
+                                                       {long_digits, 160},
+                                                       {"[" + long_digits + "e99]", 160}};
   for (const auto& [text, bound] : cases) {
     auto v = jt::parse(text);
     ASSERT_FALSE(v);
@@ -68,6 +72,26 @@ TEST(JsonParse, ErrorsQuoteOnlyAShortPrefixOfAHugeToken) {
   }
   // The position stays exact.
   EXPECT_TRUE(jt::parse("\n\"" + long_run).error().ends_with("at line 2 column 1000002"));
+}
+
+// For files that hold a secret: no shape of error quotes the input, and the position stays.
+TEST(JsonParse, ErrorsCanLeaveTheInputOut) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"t": "s3cr3t"} trailing)",
+       "syntax error while parsing value - invalid literal; expected end of input at line 1 column 19"},
+      {R"({"t": "s3cr3t)",
+       "syntax error while parsing value - invalid string: missing closing quote at line 1 column 14"},
+      {"{\"t\": nul5ecret}", "syntax error while parsing value - invalid literal at line 1 column 10"},
+      {"{\"t\": \"s3cr3t\",\nnul}",
+       "syntax error while parsing object key - invalid literal; expected string literal at line 2 column 4"},
+      {R"({"t": 31415926535e99999})", "number overflow at line 1 column 23"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_EQ(jt::parse(text, jt::InputInErrors::none).error(), error) << text;
+    EXPECT_EQ(jt::parse_tracking_duplicates(text, jt::InputInErrors::none).error(), error) << text;
+  }
+  EXPECT_EQ(jt::parse("[31415926535e99999]").error(),
+            "number overflow parsing '31415926535e99999' at line 1 column 18");
 }
 
 TEST(JsonParse, NestingIsLimitedWithoutOverflowingTheStack) {
@@ -155,6 +179,26 @@ TEST(JsonWrite, EscapesEveryCharacterAtEveryOffset) {
       EXPECT_EQ(back->get<std::string>(), text) << c << " at " << offset;
     }
   }
+}
+
+// Values built in code know no nesting limit; writing them must not take call stack per level. (The
+// pretty writer is the same writer; its indentation would make such a text gigabytes long.)
+TEST(JsonWrite, WritesAValueOfAnyDepth) {
+  constexpr std::size_t depth = 100'000;
+  json value = 1;
+  for (std::size_t i = 0; i < depth; ++i) {
+    json outer = i % 2 ? json::object() : json::array();
+    if (i % 2)
+      outer.get_ref<json::object_t&>().emplace("k", std::move(value));
+    else
+      outer.get_ref<json::array_t&>().push_back(std::move(value));
+    value = std::move(outer);
+  }
+  std::string compact;
+  for (std::size_t i = depth; i-- > 0;) compact += i % 2 ? "{\"k\":" : "[";
+  compact += "1";
+  for (std::size_t i = 0; i < depth; ++i) compact += i % 2 ? "}" : "]";
+  EXPECT_TRUE(jt::write_compact(value) == compact);  // not printed whole when it fails
 }
 
 TEST(JsonWrite, InvalidUtf8IsWrittenAsItIs) {

@@ -1,6 +1,7 @@
 #include "dodozir_avezedi_vid/drafts.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <map>
 #include <set>
 #include <tuple>
@@ -129,23 +130,38 @@ Status LocalStore::save_draft(const DraftDocument& draft) const {
   if (auto written = platform::fs::replace_file(*path, draft_file_text(draft)); !written) {
     return std::unexpected(io_err(written.error()));
   }
-  return prune_other_drafts_in_family(draft.draftId, draft.packageId);
+  // The draft is saved: a family member that cannot be read or removed stays, and is pruned by a
+  // later save or listing, but does not make this save fail.
+  (void)prune_other_drafts_in_family(draft.draftId, draft.packageId);
+  return {};
 }
 
+// Removes the files that hold the family's other drafts: the very files that were read, so that a
+// file whose inner id names another file never costs that file (which may hold another family's
+// draft). Goes on past a file it cannot read or remove; the first such failure is the result.
 Status LocalStore::prune_other_drafts_in_family(std::string_view draft_id,
                                                 std::string_view package_id) const {
   const std::string family = package_family_id(package_id);
   const fs::path drafts = root / "drafts";
   auto entries = platform::fs::list_directory(drafts);
   if (!entries) return std::unexpected(io_err(entries.error()));
+  Status outcome;
+  auto keep_first_failure = [&](std::string error) {
+    if (outcome) outcome = std::unexpected(std::move(error));
+  };
   for (const auto& entry : *entries) {
     if (!has_json_extension(entry.name)) continue;
-    auto draft = read_draft_file(drafts / entry.name);
-    if (!draft) return std::unexpected(std::move(draft.error()));
+    const fs::path file = drafts / entry.name;
+    auto draft = read_draft_file(file);
+    if (!draft) {
+      keep_first_failure(std::move(draft.error()));
+      continue;
+    }
     if (draft->draftId == draft_id || package_family_id(draft->packageId) != family) continue;
-    if (auto deleted = delete_draft(draft->draftId); !deleted) return deleted;
+    if (auto removed = platform::fs::remove_file(file); !removed && removed.error().code != ENOENT)
+      keep_first_failure(io_err(removed.error()));
   }
-  return {};
+  return outcome;
 }
 
 Status LocalStore::delete_draft(std::string_view draft_id) const {

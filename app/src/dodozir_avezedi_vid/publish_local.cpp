@@ -17,9 +17,6 @@ namespace dk = definition_kernel;
 namespace {
 
 constexpr int candidate_versions = 10'000;
-// A publish that finds its name taken by a concurrent one searches again this often at most; each
-// lost race means another publish won, so a long streak of losses is vanishingly unlikely.
-constexpr int publish_attempts = 64;
 
 // The next version: patch + 1, or on overflow minor + 1 (patch 0), or major + 1 (minor and patch 0),
 // the major part saturating.
@@ -69,6 +66,55 @@ Result<json> stored_document(const dk::Document& document, const json& submitted
   return dk::write_thing_type(migrated);
 }
 
+// Whether a package file's name is taken: anything at the path itself, a dangling symbolic link
+// included, since the exclusive create refuses such a name too. The search, the refusal of an
+// existing package and the lost race all decide by this.
+bool taken(const fs::path& path) { return platform::fs::entry_exists(path); }
+
+// The free-version search over three-part versions. It can be resumed: after a publish found its
+// free name taken meanwhile, it goes on from the next candidate, within the same 10,000.
+class FreeVersionSearch {
+ public:
+  static Result<FreeVersionSearch> start(const json& document) {
+    auto id = text_member(document, "id");
+    if (!id) return std::unexpected("document missing id");
+    auto parsed = dk::PackageId::parse(*id);
+    if (!parsed) return std::unexpected(std::move(parsed.error()));
+    return FreeVersionSearch(document, std::move(*parsed));
+  }
+
+  // The document under the next free candidate, or the search's own error once every candidate
+  // was tried.
+  Result<FreePackageId> next(const fs::path& root) {
+    for (; tried_ < candidate_versions; ++tried_) {
+      if (tried_ > 0) bump(candidate_.version);
+      const std::string text = candidate_.to_string();
+      auto path = package_path(root, text);
+      if (!path) return std::unexpected(std::move(path.error()));
+      if (taken(*path)) continue;
+      ++tried_;
+      if (text == base_) return FreePackageId{document_, std::nullopt};
+      json bumped = document_;
+      bumped["id"] = text;
+      return FreePackageId{std::move(bumped), base_};
+    }
+    return std::unexpected("could not find a free version for '" + quoted_for_error(candidate_.namespace_) +
+                           "/" + quoted_for_error(candidate_.name) + "'");
+  }
+
+ private:
+  FreeVersionSearch(const json& document, dk::PackageId id) : document_(document), candidate_(std::move(id)) {
+    candidate_.version.minor = candidate_.version.minor.value_or(0);
+    candidate_.version.patch = candidate_.version.patch.value_or(0);
+    base_ = candidate_.to_string();
+  }
+
+  const json& document_;
+  dk::PackageId candidate_;
+  std::string base_;
+  int tried_ = 0;  // candidates tried; the current one is the base bumped tried_ - 1 times
+};
+
 }  // namespace
 
 ordered_json PublishResult::to_json() const {
@@ -84,33 +130,16 @@ ordered_json PublishResult::to_json() const {
 }
 
 Result<FreePackageId> LocalStore::assign_free_package_id(const json& document) const {
-  auto id = text_member(document, "id");
-  if (!id) return std::unexpected("document missing id");
-  auto parsed = dk::PackageId::parse(*id);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  dk::PackageId candidate = *parsed;
-  candidate.version.minor = candidate.version.minor.value_or(0);
-  candidate.version.patch = candidate.version.patch.value_or(0);
-  const std::string base = candidate.to_string();
-  for (int i = 0; i < candidate_versions; ++i) {
-    const std::string text = candidate.to_string();
-    auto path = package_path(root, text);
-    if (!path) return std::unexpected(std::move(path.error()));
-    if (!platform::fs::kind_of(*path)) {
-      if (text == base) return FreePackageId{document, std::nullopt};
-      json bumped = document;
-      bumped["id"] = text;
-      return FreePackageId{std::move(bumped), base};
-    }
-    bump(candidate.version);
-  }
-  return std::unexpected("could not find a free version for '" + quoted_for_error(parsed->namespace_) + "/" +
-                         quoted_for_error(parsed->name) + "'");
+  auto search = FreeVersionSearch::start(document);
+  if (!search) return std::unexpected(std::move(search.error()));
+  return search->next(root);
 }
 
 std::expected<PublishResult, PublishLocalError> LocalStore::publish_local(const json& document, bool migrate) const {
-  for (int attempt = 1;; ++attempt) {
-    auto free = assign_free_package_id(document);
+  auto search = FreeVersionSearch::start(document);
+  if (!search) return std::unexpected(failed(std::move(search.error())));
+  for (;;) {
+    auto free = search->next(root);
     if (!free) return std::unexpected(failed(std::move(free.error())));
     auto read = dk::Document::from_json(free->document);
     if (!read) return std::unexpected(failed(std::move(read.error())));
@@ -119,13 +148,12 @@ std::expected<PublishResult, PublishLocalError> LocalStore::publish_local(const 
     if (!parsed) return std::unexpected(failed(std::move(parsed.error())));
     auto path = package_path(root, id);
     if (!path) return std::unexpected(failed(std::move(path.error())));
-    // A three-part name taken after the search found it free, or taken by the write below, went to
-    // a concurrent publish: searching again gives what the two would give one after the other. A
-    // shorter id names a file the search never tests, so its refusal stands.
+    // A three-part id names the file the search found free; when that name is taken by now, a
+    // concurrent publish won it, and the search goes on to the next free version. A shorter id
+    // names a file the search never tests, so its refusal stands.
     const bool searched = parsed->version.minor && parsed->version.patch;
-    auto search_again = [&] { return searched && attempt < publish_attempts; };
-    if (platform::fs::entry_exists(*path)) {
-      if (search_again()) continue;
+    if (taken(*path)) {
+      if (searched) continue;
       return std::unexpected(already_exists(id));
     }
     auto stored = stored_document(*read, free->document, migrate);
@@ -148,7 +176,7 @@ std::expected<PublishResult, PublishLocalError> LocalStore::publish_local(const 
         envelope_text(result.contentHash, *stored, free->document, id, result.technicallyVerified);
     if (auto written = platform::fs::create_exclusive(*path, text); !written) {
       if (written.error().code != EEXIST) return std::unexpected(failed(io_err(written.error())));
-      if (search_again()) continue;
+      if (searched) continue;
       return std::unexpected(already_exists(id));
     }
     return result;

@@ -15,27 +15,26 @@ fs::path settings_path(const fs::path& root) {
   return root / "settings.json";
 }
 
-// The parser quotes the bytes it read last, which may be part of the token.
-std::string without_quoted_input(std::string error) {
-  constexpr std::string_view quoted = "; last read: '";
-  auto start = error.find(quoted);
-  auto end = error.rfind("' at line ");
-  if (start == std::string::npos || end == std::string::npos || end < start) return error;
-  return error.erase(start, end + 1 - start);
+// The file holds the token, so its reading errors quote nothing of it: the parser leaves out the
+// token it stopped at, and type errors name only the kind of value found.
+Result<std::string> read_setting(const json& v) {
+  if (!v.is_string()) return std::unexpected(record::invalid_type_text(record::found_kind(v), "a string"));
+  return *v.get_ptr<const json::string_t*>();
 }
 
 Result<VeldricSettings> read_settings(const fs::path& path) {
-  auto parsed = read_json_file(path);
-  if (!parsed) return std::unexpected(without_quoted_input(std::move(parsed.error())));
+  auto parsed = read_json_file(path, platform::json_text::InputInErrors::none);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
   VeldricSettings s;
   const record::Member members[] = {
-      {{"registryPublishToken"}, false, record::into(s.registryPublishToken, record::read_string)},
-      {{"registryUrl"}, false, record::into(s.registryUrl, record::read_string)},
+      {{"registryPublishToken"}, false, record::into(s.registryPublishToken, read_setting)},
+      {{"registryUrl"}, false, record::into(s.registryUrl, read_setting)},
   };
   const record::RecordShape shape{
       .type_text = "struct VeldricSettings",
       .duplicates = &parsed->duplicates,
       .unknown_key = nullptr,  // other keys are ignored
+      .quotes_values = false,
   };
   return record::read_into(parsed->value, shape, members, s);
 }

@@ -13,10 +13,11 @@ Result<std::string> read_text(const fs::path& path) {
   return std::move(*bytes);
 }
 
-Result<platform::json_text::Parsed> read_json_file(const fs::path& path) {
+Result<platform::json_text::Parsed> read_json_file(const fs::path& path,
+                                                   platform::json_text::InputInErrors input) {
   auto text = read_text(path);
   if (!text) return std::unexpected(std::move(text.error()));
-  return platform::json_text::parse_tracking_duplicates(*text);
+  return platform::json_text::parse_tracking_duplicates(*text, input);
 }
 
 bool has_json_extension(std::string_view file_name) {
@@ -31,6 +32,8 @@ std::optional<std::string> text_member(const json& value, std::string_view key) 
   return found->get_ref<const std::string&>();
 }
 
-std::string quoted_for_error(std::string_view text) { return platform::text::utf8_lossy(text); }
+std::string quoted_for_error(std::string_view text) {
+  return platform::text::excerpt(platform::text::utf8_lossy(text));
+}
 
 }  // namespace dodozir_avezedi_vid

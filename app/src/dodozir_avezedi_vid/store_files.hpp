@@ -27,7 +27,9 @@ std::string io_err(const platform::fs::Error& error);
 // The whole file as UTF-8 text: "stream did not contain valid UTF-8" when it is not.
 Result<std::string> read_text(const fs::path& path);
 // The file read as text and parsed, repeated keys remembered for the record readers.
-Result<platform::json_text::Parsed> read_json_file(const fs::path& path);
+Result<platform::json_text::Parsed> read_json_file(
+    const fs::path& path,
+    platform::json_text::InputInErrors input = platform::json_text::InputInErrors::excerpt);
 
 // Whether the name's extension is exactly "json": "a.json" is, "A.JSON" and ".json" (a hidden
 // file without extension) are not.
@@ -36,7 +38,7 @@ bool has_json_extension(std::string_view file_name);
 // The member's text, when `value` is an object whose `key` holds one.
 std::optional<std::string> text_member(const json& value, std::string_view key);
 
-// A text as it may appear inside an error text (which must stay valid UTF-8).
+// A text as it may appear inside an error text: valid UTF-8, and cut to an excerpt when long.
 std::string quoted_for_error(std::string_view text);
 
 }  // namespace dodozir_avezedi_vid

@@ -84,23 +84,42 @@ Status read_array(const json& v, const RecordShape& shape, std::span<const Membe
 }  // namespace
 
 std::string found(const json& value) {
+  // A number quotes its digits like a string its text: a float's plain decimal digits may be
+  // hundreds long.
+  auto quoted_in_backticks = [&](std::string_view written) {
+    return found_kind(value) + " `" + text::excerpt(written) + "`";
+  };
   switch (value.type()) {
-    case json::value_t::null:
-      return "null";
     case json::value_t::boolean:
-      return std::string("boolean `") + (*value.get_ptr<const json::boolean_t*>() ? "true" : "false") + "`";
+      return quoted_in_backticks(*value.get_ptr<const json::boolean_t*>() ? "true" : "false");
     case json::value_t::number_unsigned:
-      return "integer `" + std::to_string(*value.get_ptr<const json::number_unsigned_t*>()) + "`";
+      return quoted_in_backticks(std::to_string(*value.get_ptr<const json::number_unsigned_t*>()));
     case json::value_t::number_integer:
-      return "integer `" + std::to_string(*value.get_ptr<const json::number_integer_t*>()) + "`";
+      return quoted_in_backticks(std::to_string(*value.get_ptr<const json::number_integer_t*>()));
     case json::value_t::number_float:
-      return "floating point `" +
-             json_text::format_plain_decimal(*value.get_ptr<const json::number_float_t*>(), true) + "`";
+      return quoted_in_backticks(
+          json_text::format_plain_decimal(*value.get_ptr<const json::number_float_t*>(), true));
     case json::value_t::string: {
       std::string out = "string ";
       json_text::append_quoted(out, text::excerpt(*value.get_ptr<const json::string_t*>()));
       return out;
     }
+    default:
+      return found_kind(value);
+  }
+}
+
+std::string found_kind(const json& value) {
+  switch (value.type()) {
+    case json::value_t::boolean:
+      return "boolean";
+    case json::value_t::number_unsigned:
+    case json::value_t::number_integer:
+      return "integer";
+    case json::value_t::number_float:
+      return "floating point";
+    case json::value_t::string:
+      return "string";
     case json::value_t::array:
       return "sequence";
     case json::value_t::object:
@@ -246,6 +265,7 @@ Result<std::size_t> read_unit_enum(const json& v, Names names, Context context) 
 Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members) {
   if (v.is_object()) return read_object(v, shape, members);
   if (v.is_array() && shape.array_form) return read_array(v, shape, members);
+  if (!shape.quotes_values) return fail(invalid_type_text(found_kind(v), shape.type_text));
   return fail(invalid_type(v, shape.type_text));
 }
 

@@ -40,6 +40,9 @@ enum class Context { direct, nested };
 // The value found: "null", "boolean `true`", "integer `-3`", "floating point `2.5`",
 // "string \"x\"" (escaped), "sequence", "map".
 std::string found(const json& value);
+// The same by the kind alone, quoting nothing: "null", "boolean", "integer", "floating point",
+// "string", "sequence", "map".
+std::string found_kind(const json& value);
 // "`a`", "`a` or `b`", "one of `a`, `b`, `c`" ("there are no variants" when empty).
 std::string accepted(Names names);
 // "1 element in sequence" / "{n} elements in sequence".
@@ -146,6 +149,9 @@ struct RecordShape {
   // Keys that belong to the caller (a tag read beforehand) and are neither members nor unknown. A
   // view: the names must outlive the shape (a namespace-scope array, not a braced temporary).
   std::span<const std::string_view> skip_keys = {};
+  // Whether the type error of the record itself quotes the value found, or names its kind alone
+  // (records in files that hold a secret).
+  bool quotes_values = true;
 };
 
 // Object form: keys in ascending byte order; a second key naming an already seen member fails with

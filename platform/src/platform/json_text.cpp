@@ -65,21 +65,34 @@ std::size_t too_deep_offset(std::string_view text) {
   return text.size();
 }
 
-// The parser quotes the whole token it read ("...; last read: '<token>'", perhaps followed by
-// "; expected ..."), which for an unterminated string is the rest of the text.
-std::string shorten_token(std::string message) {
-  constexpr std::string_view marker = "; last read: '";
-  const auto start = message.find(marker);
-  if (start == std::string::npos) return message;
-  const auto token = start + marker.size();
-  auto end = message.rfind("'; expected ");
-  if (end == std::string::npos || end < token) end = message.rfind('\'');
-  if (end == std::string::npos || end < token) return message;
-  return message.replace(token, end - token, text::excerpt(std::string_view(message).substr(token, end - token)));
+// The parser's messages quote the token it read last, whole, in two shapes: "...; last read:
+// '<token>'" (perhaps followed by "; expected ...") and "number overflow parsing '<token>'". For an
+// unterminated string or a long number that token is most of the text. It is cut to an excerpt, or
+// left out with the words that introduce it.
+struct QuotedToken {
+  std::string_view before;        // the words in front of the quoted token
+  std::string_view without_token;  // what stands for words and token when the input is left out
+};
+constexpr QuotedToken quoted_token_shapes[] = {
+    {"; last read: ", ""},
+    {"number overflow parsing ", "number overflow"},
+};
+
+std::string without_whole_token(std::string message, const std::string& token, InputInErrors input) {
+  for (const auto& shape : quoted_token_shapes) {
+    const std::string quoted = std::string(shape.before) + "'" + token + "'";
+    const auto start = message.rfind(quoted);
+    if (start == std::string::npos) continue;
+    const std::string replacement = input == InputInErrors::none
+                                        ? std::string(shape.without_token)
+                                        : std::string(shape.before) + "'" + text::excerpt(token) + "'";
+    message.replace(start, quoted.size(), replacement);
+  }
+  return message;
 }
 
 // nlohmann's messages carry a "[json.exception...] " tag and their own position; keep the description.
-std::string describe(const std::string& what) {
+std::string describe(const std::string& what, const std::string& token, InputInErrors input) {
   std::string_view s(what);
   if (s.starts_with("[json.exception.")) {
     if (auto end = s.find("] "); end != std::string_view::npos) s.remove_prefix(end + 2);
@@ -87,12 +100,13 @@ std::string describe(const std::string& what) {
   if (s.starts_with("parse error")) {
     if (auto colon = s.find(": "); colon != std::string_view::npos) s.remove_prefix(colon + 2);
   }
-  return shorten_token(std::string(s));
+  return without_whole_token(std::string(s), token, input);
 }
 
 class TreeBuilder : public nlohmann::json_sax<json> {
  public:
-  TreeBuilder(std::string_view text, DuplicateKeys* duplicates) : text_(text), duplicates_(duplicates) {}
+  TreeBuilder(std::string_view text, DuplicateKeys* duplicates, InputInErrors input)
+      : text_(text), duplicates_(duplicates), input_(input) {}
 
   bool null() override { return add(json(nullptr)); }
   bool boolean(bool v) override { return add(json(v)); }
@@ -114,10 +128,12 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   bool end_object() override { return close(); }
   bool start_array(std::size_t) override { return open(json::array()); }
   bool end_array() override { return close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t position, const std::string& token,
+                   const nlohmann::detail::exception& ex) override {
     // nlohmann counts the offending character as read. Its message quotes the bytes last read,
     // which may be cut or invalid UTF-8; the error text must stay valid UTF-8 wherever it goes.
-    error_ = at(text::utf8_lossy(describe(ex.what())), position_of(text_, position == 0 ? 0 : position - 1));
+    error_ = at(text::utf8_lossy(describe(ex.what(), token, input_)),
+                position_of(text_, position == 0 ? 0 : position - 1));
     return false;
   }
 
@@ -179,6 +195,7 @@ class TreeBuilder : public nlohmann::json_sax<json> {
 
   std::string_view text_;
   DuplicateKeys* duplicates_;
+  InputInErrors input_;
   json root_;
   std::vector<json*> stack_;
   std::string key_;
@@ -186,8 +203,9 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   std::vector<json> replaced_;
 };
 
-std::expected<json, std::string> parse_into(std::string_view text, DuplicateKeys* duplicates) {
-  TreeBuilder builder(text, duplicates);
+std::expected<json, std::string> parse_into(std::string_view text, DuplicateKeys* duplicates,
+                                            InputInErrors input) {
+  TreeBuilder builder(text, duplicates, input);
   const bool ok =
       json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
   if (duplicates != nullptr) builder.forget_replaced();
@@ -423,12 +441,35 @@ void append_quoted(Output& out, std::string_view text) {
 
 // ---- writers ------------------------------------------------------------------------------------
 
+// Writes a value of any depth: the containers being written stand on an explicit stack, not on the
+// call stack, so that a value built in code, which no nesting limit guards, is written like any other.
 template <class J>
 class Writer {
  public:
-  Writer(Output& out, int indent) : out_(out), indent_(indent) {}
+  Writer(Output& out, int indent) : out_(out), indent_(indent) { open_.reserve(32); }
 
-  void value(const J& v, int depth) {
+  void write(const J& root) {
+    for (const J* next = &root;;) {
+      if (next != nullptr) start(*next);
+      if (open_.empty()) return;
+      next = next_child(open_.back());
+    }
+  }
+
+ private:
+  using Array = typename J::array_t;
+  using Object = typename J::object_t;
+
+  // A container being written, and the element to write next.
+  struct Open {
+    bool is_object;
+    bool first = true;
+    typename Array::const_iterator element{}, elements_end{};
+    typename Object::const_iterator entry{}, entries_end{};
+  };
+
+  // Writes a scalar or an empty container whole; opens any other container.
+  void start(const J& v) {
     switch (v.type()) {
       case nlohmann::detail::value_t::null:
       case nlohmann::detail::value_t::discarded:
@@ -451,54 +492,53 @@ class Writer {
       case nlohmann::detail::value_t::string:
         append_quoted(out_, *v.template get_ptr<const typename J::string_t*>());
         break;
-      case nlohmann::detail::value_t::array:
-        array(*v.template get_ptr<const typename J::array_t*>(), depth);
-        break;
-      case nlohmann::detail::value_t::object:
-        object(*v.template get_ptr<const typename J::object_t*>(), depth);
-        break;
+      case nlohmann::detail::value_t::array: {
+        const auto& a = *v.template get_ptr<const Array*>();
+        if (a.empty()) {
+          out_.put("[]");
+          break;
+        }
+        out_.put('[');
+        open_.push_back(Open{.is_object = false, .element = a.begin(), .elements_end = a.end()});
+        return;
+      }
+      case nlohmann::detail::value_t::object: {
+        const auto& o = *v.template get_ptr<const Object*>();
+        if (o.empty()) {
+          out_.put("{}");
+          break;
+        }
+        out_.put('{');
+        open_.push_back(Open{.is_object = true, .entry = o.begin(), .entries_end = o.end()});
+        return;
+      }
     }
     out_.maybe_flush();
   }
 
- private:
-  void array(const typename J::array_t& a, int depth) {
-    if (a.empty()) {
-      out_.put("[]");
-      return;
+  // The next element of the innermost open container, after its separator (and key); null when
+  // the container is done, which is then closed.
+  const J* next_child(Open& open) {
+    const bool done = open.is_object ? open.entry == open.entries_end : open.element == open.elements_end;
+    const int depth = static_cast<int>(open_.size());
+    if (done) {
+      const char close = open.is_object ? '}' : ']';
+      open_.pop_back();
+      newline(depth - 1);
+      out_.put(close);
+      out_.maybe_flush();
+      return nullptr;
     }
-    out_.put('[');
-    bool first = true;
-    for (const auto& element : a) {
-      separator(first, depth + 1);
-      value(element, depth + 1);
-    }
-    close(']', depth);
-  }
-  void object(const typename J::object_t& o, int depth) {
-    if (o.empty()) {
-      out_.put("{}");
-      return;
-    }
-    out_.put('{');
-    bool first = true;
-    for (const auto& [key, element] : o) {
-      separator(first, depth + 1);
-      append_quoted(out_, key);
-      out_.put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
-      value(element, depth + 1);
-    }
-    close('}', depth);
-  }
-  void separator(bool& first, int depth) {
-    if (!first) out_.put(',');
-    first = false;
+    if (!open.first) out_.put(',');
+    open.first = false;
     newline(depth);
+    if (!open.is_object) return &*open.element++;
+    const auto& [key, element] = *open.entry++;
+    append_quoted(out_, key);
+    out_.put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
+    return &element;
   }
-  void close(char c, int depth) {
-    newline(depth);
-    out_.put(c);
-  }
+
   void newline(int depth) {
     if (indent_ == 0) return;
     out_.put('\n');
@@ -507,6 +547,7 @@ class Writer {
 
   Output& out_;
   int indent_;
+  std::vector<Open> open_;
 };
 
 template <class J>
@@ -514,7 +555,7 @@ std::string write(const J& value, int indent) {
   std::string text;
   {
     Output out(text);
-    Writer<J>(out, indent).value(value, 0);
+    Writer<J>(out, indent).write(value);
   }
   return text;
 }
@@ -536,13 +577,13 @@ void DuplicateKeys::remove(const json::object_t* object) {
   by_object_.erase(object);
 }
 
-std::expected<json, std::string> parse(std::string_view text) {
-  return parse_into(text, nullptr);
+std::expected<json, std::string> parse(std::string_view text, InputInErrors input) {
+  return parse_into(text, nullptr, input);
 }
 
-std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text) {
+std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text, InputInErrors input) {
   Parsed parsed;
-  auto value = parse_into(text, &parsed.duplicates);
+  auto value = parse_into(text, &parsed.duplicates, input);
   if (!value) return std::unexpected(std::move(value.error()));
   parsed.value = std::move(*value);
   return parsed;
@@ -593,7 +634,7 @@ void append_quoted(std::string& out, std::string_view text) {
 void write_compact_chunks(const json& value, const Consumer& consume) {
   std::string buffer;
   Output out(buffer, &consume);
-  Writer<json>(out, 0).value(value, 0);
+  Writer<json>(out, 0).write(value);
   out.flush();
 }
 

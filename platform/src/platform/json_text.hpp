@@ -42,10 +42,15 @@ struct Parsed {
   DuplicateKeys duplicates;
 };
 
+// What of the input a parse error may quote: the token it stopped at, cut to text::excerpt's
+// length, or nothing at all (for files that hold a secret).
+enum class InputInErrors { excerpt, none };
+
 // Parses one JSON value. Errors name the line and column ("... at line 3 column 7"); text after the
 // value, nesting deeper than `max_depth`, invalid UTF-8 and raw control characters are errors.
-std::expected<json, std::string> parse(std::string_view text);
-std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text);
+std::expected<json, std::string> parse(std::string_view text, InputInErrors input = InputInErrors::excerpt);
+std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text,
+                                                             InputInErrors input = InputInErrors::excerpt);
 
 // Compact text: no white space.
 std::string write_compact(const json& value);

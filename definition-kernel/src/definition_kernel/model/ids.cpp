@@ -24,10 +24,10 @@ std::optional<std::uint64_t> parse_number(std::string_view s) {
   return n;
 }
 
-// "<message> '<text>'": every parse error quotes the trimmed text it was given.
+// "<message> '<text>'": every parse error quotes the trimmed text it was given, cut when long.
 std::unexpected<std::string> fail(std::string_view message, std::string_view text) {
   std::string out(message);
-  out.append(" '").append(text).append("'");
+  out.append(" '").append(platform::text::excerpt(text)).append("'");
   return std::unexpected(std::move(out));
 }
 
