@@ -126,6 +126,7 @@ TEST_F(ShellWindow, SecondStartHandsOverToTheRunningInstance) {
   ASSERT_TRUE(wait_for_report("first", 60s));
   auto second = tv_test::wait_for(host("second", {}), 5s);
   EXPECT_EQ(second.status, 0) << second.stderr_text;
+  EXPECT_EQ(second.stderr_text, "");
   EXPECT_FALSE(fs::exists(dir_ / "second"));
   EXPECT_FALSE(fs::exists(report("second")));
   // The first instance still runs; it is stopped here.
