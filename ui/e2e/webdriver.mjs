@@ -92,6 +92,11 @@ export class WebDriverClient {
     return this.request("POST", this.session("/window/rect"), rect);
   }
 
+  // Later calls act in the frame that `elementId` (an iframe) shows; null goes back to the top.
+  async switchToFrame(elementId) {
+    return this.request("POST", this.session("/frame"), { id: elementId === null ? null : { [ELEMENT]: elementId } });
+  }
+
   async elementText(elementId) {
     return this.request("GET", this.session(`/element/${elementId}/text`));
   }

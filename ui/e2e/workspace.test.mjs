@@ -3,6 +3,7 @@
 
 import assert from "node:assert/strict";
 import fs from "node:fs/promises";
+import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { after, before, test } from "node:test";
@@ -12,15 +13,27 @@ import { button, clickButton, elementWithText, until, waitForStatus } from "./pa
 
 let app;
 let exportDir;
+// A registry that takes every connection and never says a word.
+const silentRegistry = net.createServer(() => {});
 
 before(async () => {
   exportDir = await fs.mkdtemp(path.join(os.tmpdir(), "veldric-export-"));
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", TARNIVO_TEST_PICK_FOLDER: exportDir } });
+  await new Promise((resolve) => silentRegistry.listen(0, "127.0.0.1", resolve));
+  app = await start({
+    env: {
+      TARNIVO_REGISTRY_PUBLISH_TOKEN: "t",
+      TARNIVO_TEST_PICK_FOLDER: exportDir,
+      TARNIVO_REGISTRY_URL: `http://127.0.0.1:${silentRegistry.address().port}`,
+      TARNIVO_TEST_REGISTRY_CONNECT_SECONDS: "1",
+      TARNIVO_TEST_REGISTRY_STALL_SECONDS: "1",
+    },
+  });
   await button(app, "Save draft");
 });
 
 after(async () => {
   await app?.stop();
+  silentRegistry.close();
   await fs.rm(exportDir, { recursive: true, force: true });
 });
 
@@ -54,4 +67,19 @@ test("Save local, then Export for Orvane writes the package into the picked fold
   const status = await waitForStatus(app, (text) => text.startsWith("Exported "));
   assert.match(status, new RegExp(`^Exported [1-9][0-9]* package\\(s\\) to ${exportDir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
   assert.ok((await fs.readdir(exportDir, { recursive: true })).some((name) => name.endsWith(".json")));
+});
+
+test("Publish and Unpublish to a registry that never answers end with its error and give the buttons back", async () => {
+  const held = ["Save draft", "Publish", "Unpublish", "Save local", "Auto layout"];
+  const disabled = () => app.execute(
+    `return arguments[0].map((text) => Array.from(document.querySelectorAll("button"))
+       .find((b) => b.textContent.trim() === text)?.disabled ?? null);`, [held]);
+  for (const [action, failed] of [["Publish", "registry publish failed: "], ["Unpublish", "registry unpublish failed: "]]) {
+    await clickButton(app, action);
+    assert.deepEqual(await disabled(), held.map(() => true), `${action} holds the buttons while it waits`);
+    const status = await waitForStatus(app, (text) => text.startsWith(failed), 30000);
+    assert.match(status, /Operation too slow/);
+    assert.deepEqual(await disabled(), held.map(() => false), `the buttons are back after ${action}`);
+  }
+  await app.screenshot("registry-silent");
 });

@@ -1,5 +1,6 @@
 #include "platform/digest.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
@@ -60,6 +61,17 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned int len = 0;
   require(EVP_Digest(bytes.data(), bytes.size(), md.data(), &len, EVP_sha256(), nullptr) == 1);
   return hex(md.data(), len);
+}
+
+std::string random_hex(std::size_t count) {
+  std::string bytes(count, '\0');
+  auto* data = reinterpret_cast<unsigned char*>(bytes.data());
+  if (RAND_bytes(data, static_cast<int>(count)) != 1) unavailable("no random bytes for a secret");
+  return hex(data, count);
+}
+
+bool same_secret(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
 }
 
 std::string uuid_v4() {

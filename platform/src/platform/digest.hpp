@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256 and random identifiers.
+// SHA-256, random identifiers and secrets.
 
 #include <memory>
 #include <string>
@@ -26,6 +26,11 @@ class Sha256 {
   struct Context;
   std::unique_ptr<Context> context_;
 };
+
+// `count` bytes of the system's secure random generator as 2·count lower-case hex digits.
+std::string random_hex(std::size_t count);
+// Whether two secrets are equal, compared in a time that tells nothing about where they differ.
+bool same_secret(std::string_view a, std::string_view b);
 
 // A random UUID version 4 text, e.g. "3f2b9c1e-8d4a-4b6f-9e2a-1c5d7f9b0a3e".
 std::string uuid_v4();

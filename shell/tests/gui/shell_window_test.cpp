@@ -80,7 +80,13 @@ TEST_F(ShellWindow, PageCallsCommandsAndLoadsItsFiles) {
   EXPECT_EQ(r.at("pick"), json({{"ok", true}, {"value", "/picked/folder"}}));
   EXPECT_EQ(r.at("state"), 42);
 
+  EXPECT_EQ(r.at("bypass"), json({{"ok", false}, {"error", "command echo not allowed on window main"}}));
   EXPECT_EQ(r.at("missingStatus"), 404);
+  // Every answer, the missing file's included, carries the one policy.
+  EXPECT_EQ(r.at("policies"),
+            json({"default-src 'none'; script-src 'self'; style-src 'self'; style-src-attr 'unsafe-inline'; "
+                  "img-src 'self'; font-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+                  "frame-ancestors 'none'"}));
   const json html = {200, "text/html; charset=utf-8"};
   EXPECT_EQ(r.at("types"), json({{"/", html},
                                  {"/index.html?x=1", html},
@@ -126,6 +132,7 @@ TEST_F(ShellWindow, SecondStartHandsOverToTheRunningInstance) {
   ASSERT_TRUE(wait_for_report("first", 60s));
   auto second = tv_test::wait_for(host("second", {}), 5s);
   EXPECT_EQ(second.status, 0) << second.stderr_text;
+  EXPECT_EQ(second.stderr_text, "");
   EXPECT_FALSE(fs::exists(dir_ / "second"));
   EXPECT_FALSE(fs::exists(report("second")));
   // The first instance still runs; it is stopped here.

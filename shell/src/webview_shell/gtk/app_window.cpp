@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/digest.hpp"
 #include "webview_shell/gtk/asset_scheme.hpp"
 #include "webview_shell/gtk/bridge_text.hpp"
 #include "webview_shell/gtk/main_thread.hpp"
@@ -65,8 +66,8 @@ AppWindow::AppWindow(GtkApplication* application, const WindowSetup& setup)
   gtk_window_set_default_size(window_, settings.width, settings.height);
   const auto& icon = setup_.context.icon;
   if (!icon.rgba.empty()) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 icon.width, icon.height, icon.width * 4, nullptr, nullptr);
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                 icon.height, icon.width * 4, nullptr, nullptr);
     gtk_window_set_default_icon(pixbuf);
     g_object_unref(pixbuf);
   }
@@ -112,16 +113,24 @@ void AppWindow::create_web_context() {
 void AppWindow::create_content_manager() {
   content_ = webkit_user_content_manager_new();
   const std::string name(bridge_handler_name);
-  const std::string allowed = std::string(app_origin) + "/*";
-  const gchar* allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script = webkit_user_script_new(
-      bridge_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  install_bridge_script();
   g_signal_connect(content_, ("script-message-with-reply-received::" + name).c_str(),
                    G_CALLBACK(message_received), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, name.c_str(), nullptr);
+}
+
+// A new sender key for every load of the top frame: a key that reached anything but the script of
+// one load would be worthless with the next.
+void AppWindow::install_bridge_script() {
+  sender_key_ = platform::digest::random_hex(32);
+  const std::string allowed = std::string(app_origin) + "/*";
+  const gchar* allow_list[] = {allowed.c_str(), nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(bridge_script(sender_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+  webkit_user_content_manager_remove_all_scripts(content_);
+  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_script_unref(script);
 }
 
 void AppWindow::load() {
@@ -132,10 +141,10 @@ void AppWindow::load() {
   webkit_settings_set_enable_developer_extras(settings, setup_.options.automation);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                        "user-content-manager", content_, "settings", settings,
-                                       "is-controlled-by-automation", setup_.options.automation,
-                                       nullptr));
+                                       "is-controlled-by-automation", setup_.options.automation, nullptr));
   g_object_unref(settings);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
   g_signal_connect(view_, "close", G_CALLBACK(view_closed), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -143,18 +152,26 @@ void AppWindow::load() {
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
+// Only the bridge script of the current load knows the key, and WebKit injects it into the top
+// frame of the app's own pages alone: a message without it came from another frame (or from page
+// code that bypassed the bridge) and is refused like an ungranted command.
+bool AppWindow::from_own_page(JSCValue* message) const {
+  const auto key = string_member(message, "key");
+  const gchar* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+  return key && platform::digest::same_secret(*key, sender_key_) && page && on_app_origin(page);
+}
+
 void AppWindow::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto command = string_member(message, "cmd");
   auto args = string_member(message, "args");
   Call call{command.value_or(""), args.value_or("null"), answer_for(reply, jsc_value_get_context(message))};
-  const gchar* page = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   if (!command || !args) {
     call.answer->err("the bridge message needs a command name and an argument text");
-  } else if (!page || !on_app_origin(page)) {
-    call.answer->err("command " + call.command + " not allowed outside the app's own pages");
+  } else if (!from_own_page(message)) {
+    call.answer->err(command_not_allowed_text(call.command, setup_.context.window.label));
   } else {
-    dispatch(call, {setup_.context.access, setup_.context.window.label, shell_commands_,
-                    setup_.router, setup_.states, setup_.workers});
+    dispatch(call, {setup_.context.access, setup_.context.window.label, shell_commands_, setup_.router,
+                    setup_.states, setup_.workers});
   }
 }
 
@@ -182,6 +199,10 @@ gboolean AppWindow::decide_policy(WebKitWebView*, WebKitPolicyDecision* decision
   return TRUE;
 }
 
+void AppWindow::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<AppWindow*>(self)->install_bridge_script();
+}
+
 void AppWindow::automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
   g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), self);
 }
@@ -190,6 +211,8 @@ WebKitWebView* AppWindow::automation_view(WebKitAutomationSession*, gpointer sel
   return static_cast<AppWindow*>(self)->view_;
 }
 
-void AppWindow::view_closed(WebKitWebView*, gpointer self) { static_cast<AppWindow*>(self)->destroy(); }
+void AppWindow::view_closed(WebKitWebView*, gpointer self) {
+  static_cast<AppWindow*>(self)->destroy();
+}
 
 }  // namespace webview_shell

@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <string>
+
 #include "webview_shell/gtk/dialog.hpp"
 #include "webview_shell/gtk/dispatch.hpp"
 #include "webview_shell/gtk/shell.hpp"
@@ -36,12 +38,15 @@ class AppWindow {
  private:
   void create_web_context();
   void create_content_manager();
+  void install_bridge_script();
+  bool from_own_page(JSCValue* message) const;
   void on_message(JSCValue* message, WebKitScriptMessageReply* reply);
 
   static gboolean message_received(WebKitUserContentManager*, JSCValue* message,
                                    WebKitScriptMessageReply* reply, gpointer self);
-  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                WebKitPolicyDecisionType type, gpointer self);
+  static gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                gpointer self);
+  static void load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
   static WebKitWebView* automation_view(WebKitAutomationSession*, gpointer self);
   static void view_closed(WebKitWebView*, gpointer self);
@@ -54,6 +59,7 @@ class AppWindow {
   WebKitWebContext* web_context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::string sender_key_;  // held by the bridge script of the current load alone
 };
 
 }  // namespace webview_shell

@@ -4,7 +4,7 @@
 
 namespace webview_shell {
 
-std::string bridge_script() {
+std::string bridge_script(std::string_view sender_key) {
   // The handler is captured at document start, so later page code cannot swap it; arguments
   // travel as JSON text, where undefined members vanish (an absent key, as the router expects).
   std::string script = R"js((() => {
@@ -12,11 +12,14 @@ std::string bridge_script() {
   script += bridge_handler_name;
   script += R"js(;
   const post = handler.postMessage.bind(handler);
+  const key = )js";
+  platform::json_text::append_quoted(script, sender_key);
+  script += R"js(;
   function invoke(cmd, args = {}, options) {
     let message;
     try {
       const text = JSON.stringify(args);
-      message = { cmd: String(cmd), args: text === undefined ? "null" : text };
+      message = { cmd: String(cmd), args: text === undefined ? "null" : text, key };
     } catch (error) {
       return Promise.reject(String(error));
     }

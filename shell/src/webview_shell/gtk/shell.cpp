@@ -91,11 +91,9 @@ std::expected<void, std::string> Builder::run(const AppContext& context, const R
   }
   if (g_application_get_is_remote(G_APPLICATION(application))) {
     // Another instance runs in this desktop session: it gets the activation, and this one leaves
-    // without a window, a hook or a look at the data root.
-    g_application_activate(G_APPLICATION(application));
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(application))) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    }
+    // without a window, a hook or a look at the data root. Running the remote application sends the
+    // activation, flushes it and unregisters before the object goes, which GLib insists on.
+    g_application_run(G_APPLICATION(application), 0, nullptr);
     g_object_unref(application);
     return {};
   }
