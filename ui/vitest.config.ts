@@ -10,6 +10,9 @@ export default defineConfig({
     // A whole screen renders in well under a second, but a machine busy with a parallel build can
     // stretch that several times over; the default 5 s would then fail tests that are correct.
     testTimeout: 30000,
+    // Read from here, not from the browser project: Chromium can take over the default minute to
+    // connect on a machine busy with builds.
+    browser: { connectTimeout: 180000 },
     projects: [
       {
         extends: true,

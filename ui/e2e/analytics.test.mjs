@@ -27,8 +27,8 @@ test("the monitor of the seeded package refreshes itself", async () => {
   await clickButton(app, "Open monitor");
   const first = await until("the monitor", monitorLine);
   assert.match(first, /^@varirev\/economic-intent@1\.0\.0 · \d+ FormBox aggregate\(s\) · \d+ partition\(s\) · refreshed /);
-  await new Promise((resolve) => setTimeout(resolve, 4500));
-  assert.notEqual(await monitorLine(), first);
+  // The quiet read runs 4 s after the last one; its answer may take a while on a busy machine.
+  await until("a quiet refresh", async () => (await monitorLine()) !== first, 12000);
   await app.screenshot("analytics-monitor");
 });
 

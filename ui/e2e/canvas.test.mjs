@@ -25,7 +25,9 @@ const forms = async () => (await canvasCells(app)).filter((cell) => cell.shape =
 const formTitled = (title) => canvasCell(app, (cell) => cell.shape === "rect" && cell.text === title, `the form "${title}"`);
 
 test("a fresh workspace shows its one form at 140%, and New Field adds a card named in place", async () => {
-  assert.deepEqual((await forms()).map((form) => form.text), ["Unnamed-Form-1"]);
+  // X6 draws the cells over a few frames after the page is up.
+  const drawn = await until("the fresh form", async () => ((await forms()).length > 0 ? forms() : null));
+  assert.deepEqual(drawn.map((form) => form.text), ["Unnamed-Form-1"]);
   assert.equal(await app.execute(`return document.querySelector(".canvas-zoom-controls__label")?.textContent;`), "140%");
   await app.click(await app.find(".form-empty-new-field"));
   await until("the focused label editor", () =>

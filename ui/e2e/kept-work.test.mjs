@@ -26,6 +26,7 @@ const zoomLabel = () => app.execute(`return document.querySelector(".canvas-zoom
 
 test("a visit to Analytics keeps the open draft: its edit, selection, zoom and undo", async () => {
   await clickButton(app, "Add");
+  await until("the first field's chip", async () => (await chips()).includes("*Field 1"));
   await clickButton(app, "Add");
   // The new field's label editor has the focus; choosing the chip leaves it as it is.
   await app.click(await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2")));
