@@ -55,3 +55,9 @@ test("Save local, then Export for Orvane writes the package into the picked fold
   assert.match(status, new RegExp(`^Exported [1-9][0-9]* package\\(s\\) to ${exportDir.replace(/[.*+?^${}()|[\]\\]/g, "\\$&")}$`));
   assert.ok((await fs.readdir(exportDir, { recursive: true })).some((name) => name.endsWith(".json")));
 });
+
+test("Auto layout loads its engine from the program's files on first use", async () => {
+  await clickButton(app, "Canvas");
+  await clickButton(app, "Auto layout");
+  await waitForStatus(app, (text) => text === "Auto-laid out FormBoxes", 30000);
+});
