@@ -83,3 +83,9 @@ test("Publish and Unpublish to a registry that never answers end with its error 
   }
   await app.screenshot("registry-silent");
 });
+
+test("Auto layout loads its engine from the program's files on first use", async () => {
+  await clickButton(app, "Canvas");
+  await clickButton(app, "Auto layout");
+  await waitForStatus(app, (text) => text === "Auto-laid out FormBoxes", 30000);
+});

@@ -3,6 +3,7 @@ import { createRoot } from "react-dom/client";
 import { createCommandClient } from "./bridge/command-client.ts";
 import { Root } from "./features/frame/index.ts";
 import { preloadLibrary } from "./features/workspace/index.ts";
+import { narrowFontStacks } from "./font-stacks.ts";
 import "./styles.css";
 
 const container = document.getElementById("root");
@@ -10,6 +11,7 @@ if (container) {
   const client = createCommandClient();
   // The Library's lists are asked for before the first render; the workspace uses their answers.
   const library = preloadLibrary(client);
+  narrowFontStacks(document.documentElement);
   createRoot(container).render(
     <StrictMode>
       <Root client={client} library={library} />

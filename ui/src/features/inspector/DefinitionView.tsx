@@ -44,7 +44,7 @@ export function WorkflowSection({ context, hint }: { context: InspectorContext; 
 
 /** A field's label trimmed, else its id. */
 export function fieldCaption(context: InspectorContext, fieldId: string): string {
-  const field = fieldDefs(context.document).find((f) => fieldIdOf(f) === fieldId);
+  const field = context.fields.get(fieldId);
   const label = trim(textOf(field && member(field, "label")) ?? "");
   return label === "" ? fieldId : label;
 }

@@ -1,5 +1,4 @@
 import { removePublishField, movePublishField } from "../../model/document-ops.ts";
-import { fieldById } from "../../model/fields.ts";
 import { findFormBox, stepId } from "../../model/guide.ts";
 import { member, textOf, textsOf, withKeys, type JsonObject } from "../../model/json.ts";
 import { formRows, freshnessOf, moveFormRow } from "../../model/known-values.ts";
@@ -87,7 +86,7 @@ function MoveButtons({ label, first, last, onMove }: { label: string; first: boo
 }
 
 function knownFieldIds(context: InspectorContext, step: JsonObject): string[] {
-  return textsOf(member(step, "fields")).filter((id) => fieldById(context.document, id) !== undefined);
+  return textsOf(member(step, "fields")).filter((id) => context.fields.has(id));
 }
 
 function PublishVariant({ context, step, formId, systemAllowed }: StepProps & { systemAllowed: boolean }) {
@@ -152,7 +151,7 @@ function UnpublishVariant({ context, step, formId, systemAllowed }: StepProps & 
 function OrdinaryVariant({ context, step, formId }: StepProps) {
   const strategy = textOf(member(step, "assignmentStrategy")) ?? "";
   const rows = formRows({ fields: member(step, "fields"), show: member(step, "show"), layoutOrder: member(step, "layoutOrder") }).filter(
-    (row) => fieldById(context.document, row.fieldId) !== undefined,
+    (row) => context.fields.has(row.fieldId),
   );
   const fields = knownFieldIds(context, step);
   const strategies = STRATEGIES.some(([value]) => value === strategy) ? STRATEGIES : [...STRATEGIES, [strategy, strategy] as [string, string]];
@@ -211,7 +210,7 @@ function OrdinaryVariant({ context, step, formId }: StepProps) {
           <p className="inspector-hint">No fields on this form yet.</p>
         ) : (
           fields.map((id) => {
-            const field = fieldById(context.document, id);
+            const field = context.fields.get(id);
             return field ? <FieldCard key={id} context={context} field={field} /> : null;
           })
         )}

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { CommandClient } from "../../bridge/command-client.ts";
 import type { PackageSummary } from "../../bridge/records.ts";
+import { fieldIndex } from "../../model/fields.ts";
 import { findGuide, updateFormBox, updateGuide } from "../../model/guide.ts";
 import type { JsonObject } from "../../model/json.ts";
 import { pruneRoles } from "../../model/roles.ts";
@@ -97,6 +98,7 @@ export function InspectorPanel(props: InspectorPanelProps) {
 
   const context: InspectorContext = {
     document,
+    fields: fieldIndex(document),
     guide,
     guideId,
     onChange,

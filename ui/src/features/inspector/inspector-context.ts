@@ -5,6 +5,8 @@ import type { JsonObject } from "../../model/json.ts";
 
 export interface InspectorContext {
   document: JsonObject;
+  /** The document's fields by id, indexed once per render for the views' many lookups. */
+  fields: ReadonlyMap<string, JsonObject>;
   guide: JsonObject | undefined;
   guideId: string | undefined;
   onChange: (document: JsonObject) => void;

@@ -1,5 +1,5 @@
 import type { JsonObject } from "../../bridge/records.ts";
-import { firstGuideForms, formHolding } from "./workspace-state.ts";
+import { firstGuideForms, heldFieldIds } from "./workspace-state.ts";
 import { objectsOf, textOf } from "../../model/json.ts";
 import { clipText } from "../../model/text.ts";
 
@@ -27,8 +27,9 @@ function Chip({ caption, active, tooltip, onClick }: { caption: string; active: 
 export function Palette({ document, selectedFormId, selectedFieldId, onSelectForm, onSelectField }: PaletteProps) {
   const forms = firstGuideForms(document);
   const fields = objectsOf(document.fields).filter((f) => text(f.fieldId) !== "");
+  const held = heldFieldIds(document);
   const fieldTooltip = (fieldId: string) =>
-    formHolding(document, fieldId) !== null
+    held.has(fieldId)
       ? "Select this field"
       : selectedFormId !== null
         ? "Add field to the selected form"

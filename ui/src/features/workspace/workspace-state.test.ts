@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { JsonObject } from "../../model/json.ts";
-import { firstGuideForms, initialState, workspaceReducer, type WorkspaceState } from "./workspace-state.ts";
+import { firstGuideForms, formHolding, heldFieldIds, initialState, workspaceReducer, type WorkspaceState } from "./workspace-state.ts";
 
 function manyForms(count: number): JsonObject {
   const steps = Array.from({ length: count }, (_, i) => ({ op: "collect-fields", id: `f${i}`, label: `Form ${i}`, fields: [] }));
@@ -21,5 +21,33 @@ describe("workspace undo", () => {
     expect(formIds(state)).toHaveLength(51);
     expect(formIds(state)).not.toContain("f0");
     expect(state.selection.form).toBe("f1");
+  });
+});
+
+describe("forms holding fields", () => {
+  // Per guide the first step listing a field decides; one without an id holds it for no form.
+  const document: JsonObject = {
+    flowGuides: [
+      {
+        id: "g1",
+        steps: [
+          { op: "collect-fields", fields: ["a"] },
+          { op: "collect-fields", id: "s2", fields: ["a", "b"] },
+          { op: "decide-next-step", id: "s3", fields: ["c"] },
+        ],
+      },
+      { id: "g2", steps: [{ op: "collect-fields", id: "t1", fields: ["a", "d", 7] }] },
+    ],
+  };
+
+  it.each([
+    ["a", "t1"],
+    ["b", "s2"],
+    ["c", null],
+    ["d", "t1"],
+    ["e", null],
+  ])("field %s is held by %s, and the set of held fields agrees", (fieldId, form) => {
+    expect(formHolding(document, fieldId)).toBe(form);
+    expect(heldFieldIds(document).has(fieldId)).toBe(form !== null);
   });
 });

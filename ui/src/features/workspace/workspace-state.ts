@@ -2,7 +2,7 @@
 // whole. Answers of commands carry the generation they were started in: a document opened or made
 // since then is another document, so such an answer may still report in the status line and refresh
 // the Library, but never touches the document or the draft id.
-import type { DefinitionPackLibraryEntry, DraftSummary, JsonObject, PackageSummary } from "../../bridge/records.ts";
+import type { DefinitionPackLibraryEntry, DraftSummary, Json, JsonObject, PackageSummary } from "../../bridge/records.ts";
 import type { EdgeKind } from "./canvas-slot.tsx";
 import { findGuide } from "../../model/guide.ts";
 import { addPublishStep, deleteField, deleteForm, ensureUnpublishPartner } from "../../model/document-ops.ts";
@@ -62,16 +62,34 @@ export function firstGuideForms(document: JsonObject): JsonObject[] {
   );
 }
 
-/** The first form of any guide that holds the field. */
-export function formHolding(document: JsonObject, fieldId: string): string | null {
+// Per guide, the first collect-fields step that lists each field decides whether a form holds it:
+// the step's id, or null for a step without one.
+function* holders(document: JsonObject): Generator<[fieldId: Json, formId: string | null]> {
   for (const guide of Array.isArray(document.flowGuides) ? document.flowGuides : []) {
     if (!isObject(guide) || !Array.isArray(guide.steps)) continue;
-    const step = guide.steps.find(
-      (s) => isObject(s) && s.op === "collect-fields" && Array.isArray(s.fields) && s.fields.includes(fieldId),
-    );
-    if (isObject(step) && typeof step.id === "string") return step.id;
+    const decided = new Set<Json>();
+    for (const step of guide.steps) {
+      if (!isObject(step) || step.op !== "collect-fields" || !Array.isArray(step.fields)) continue;
+      for (const fieldId of step.fields) {
+        if (decided.has(fieldId)) continue;
+        decided.add(fieldId);
+        yield [fieldId, typeof step.id === "string" ? step.id : null];
+      }
+    }
   }
+}
+
+/** The first form of any guide that holds the field. */
+export function formHolding(document: JsonObject, fieldId: string): string | null {
+  for (const [held, formId] of holders(document)) if (held === fieldId && formId !== null) return formId;
   return null;
+}
+
+/** The ids of the fields some form holds, for checking many fields at once. */
+export function heldFieldIds(document: JsonObject): Set<string> {
+  const held = new Set<string>();
+  for (const [fieldId, formId] of holders(document)) if (typeof fieldId === "string" && formId !== null) held.add(fieldId);
+  return held;
 }
 
 export function initialState(document: JsonObject, formId: string): WorkspaceState {
