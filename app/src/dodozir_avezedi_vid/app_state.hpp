@@ -1,6 +1,7 @@
 #pragma once
 // The one application state every command shares: the opened store (set once at start-up, only read
-// afterwards) and the live test-run sessions behind one mutex that only the session commands take.
+// afterwards), and the live test-run sessions behind one mutex that only the session commands take,
+// with the resolved definitions they share.
 
 #include <map>
 #include <mutex>
@@ -8,6 +9,7 @@
 #include <utility>
 
 #include "definition_kernel/engine/session.hpp"
+#include "dodozir_avezedi_vid/shared_definitions.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
 #include "platform/env.hpp"
 
@@ -22,6 +24,7 @@ struct AppState {
   platform::env::Lookup env;
   std::mutex sessions_mutex;
   std::map<std::string, definition_kernel::FlowGuideSession> sessions;
+  SharedDefinitions definitions;  // the sessions' resolved definitions, one per document content
 };
 
 }  // namespace dodozir_avezedi_vid
