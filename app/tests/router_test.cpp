@@ -1,11 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "dodozir_avezedi_vid/command_table.hpp"
 #include "dodozir_avezedi_vid/field_patches.hpp"
 #include "dodozir_avezedi_vid/router.hpp"
+#include "loopback_http.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -109,18 +113,75 @@ TEST(RouterWithoutState, StateFreeCommandsAnswerAndOthersNameTheMissingState) {
   }
 }
 
-TEST_F(Router, RegistryCommandsAnswerFromAWorkerThread) {
-  std::thread::id answered_on;
-  webview_shell::WorkerRuntime workers;
-  {
-    webview_shell::Call call{"unpublish_from_registry", "{}",
-                             std::make_shared<webview_shell::Answer>(
-                                 [&](bool, std::string) { answered_on = std::this_thread::get_id(); })};
-    EXPECT_TRUE(dodozir_avezedi_vid::route(call, *states, workers));
+TEST_F(Router, RemoteCommandsAnswerFromAWorkerThread) {
+  for (const char* command : {"publish_to_registry", "unpublish_from_registry", "analytics_open_monitor",
+                              "analytics_form_box_stats", "open_simulate_intent"}) {
+    SCOPED_TRACE(command);
+    std::thread::id answered_on;
+    webview_shell::WorkerRuntime workers;
+    {
+      webview_shell::Call call{command, "{}",
+                               std::make_shared<webview_shell::Answer>(
+                                   [&](bool, std::string) { answered_on = std::this_thread::get_id(); })};
+      EXPECT_TRUE(dodozir_avezedi_vid::route(call, *states, workers));
+    }
+    workers.wait_idle();
+    EXPECT_NE(answered_on, std::thread::id());
+    EXPECT_NE(answered_on, std::this_thread::get_id());
   }
+}
+
+// An S3 service that answers while the program starts and then accepts requests without answering
+// them until the test lets it.
+class SilencedS3 {
+ public:
+  SilencedS3()
+      : server_([this](const loopback::Request& request) {
+          std::unique_lock lock(mutex_);
+          changed_.wait(lock, [this] { return !silent_; });
+          if (request.method == "PUT") return loopback::answer(200);
+          return loopback::answer(404, "", request.method == "HEAD");
+        }) {}
+  ~SilencedS3() { speak(); }
+
+  std::string url() const { return server_.url(); }
+  void silence() {
+    std::lock_guard lock(mutex_);
+    silent_ = true;
+  }
+  void speak() {
+    {
+      std::lock_guard lock(mutex_);
+      silent_ = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool silent_ = false;
+  loopback::Server server_;
+};
+
+TEST(DatasetCommands, AStalledObjectStoreHoldsOnlyTheCommandsThatWaitOnIt) {
+  test_support::TempDir root;
+  SilencedS3 s3;
+  auto states = test_support::started(root.path(), {{"S3_ENDPOINT", s3.url()}});
+  s3.silence();
+  webview_shell::WorkerRuntime workers;
+  std::atomic<int> answers = 0;
+  for (const char* command : {"analytics_open_monitor", "open_simulate_intent"}) {
+    webview_shell::Call call{command, R"({"packageId":"@varirev/economic-intent@1.0.0","definitionDraftId":"d"})",
+                             std::make_shared<webview_shell::Answer>([&](bool, std::string) { ++answers; })};
+    EXPECT_TRUE(dodozir_avezedi_vid::route(call, *states, workers));  // returns while the store is silent
+  }
+  EXPECT_TRUE(route(*states, "canonical_hash", R"({"document":1})").ok);
+  EXPECT_TRUE(route(*states, "list_builtins", "{}").ok);
+  EXPECT_EQ(answers, 0);
+  s3.speak();
   workers.wait_idle();
-  EXPECT_NE(answered_on, std::thread::id());
-  EXPECT_NE(answered_on, std::this_thread::get_id());
+  EXPECT_EQ(answers, 2);
 }
 
 struct PatchCase {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dodozir_avezedi_vid/app_state.hpp"
+#include "platform/fs.hpp"
 #include "platform/json_text.hpp"
 #include "test_support.hpp"
 
@@ -10,6 +11,7 @@ namespace {
 using ::testing::HasSubstr;
 using nlohmann::json;
 using test_support::route;
+namespace fs = std::filesystem;
 
 // A thing type whose FormBox "a" fires a wait trigger to D and a one-way trigger, then leads to "b".
 const char* wait_guide = R"({"id":"@t/wait@1.0.0",
@@ -74,6 +76,32 @@ TEST_F(Sessions, StartGivesANewIdEachTimeAndRefusesNonThingDocuments) {
   EXPECT_EQ(state().sessions.at(given[0].get<std::string>()).values.at("n"), 5);
 }
 
+TEST_F(Sessions, SessionsOfOneContentShareOneDefinitionWhileItResolvesTheSame) {
+  // A field of the document uses a profile that a local package file holds.
+  const json uses = json::parse(R"({"id":"@t/uses@1.0.0","fields":[{"fieldId":"f","uses":"@t/prof@1.0.0"}],
+    "flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"a","fields":["f"]}]}]})");
+  auto write_profile = [&](const char* kind) {
+    const json profile = {{"id", "@t/prof@1.0.0"}, {"shape", {{"kind", kind}}}};
+    fs::create_directories(root / "packages" / "t");
+    platform::fs::replace_file(root / "packages" / "t" / "prof@1.0.0.json",
+                               json({{"id", "@t/prof@1.0.0"}, {"document", profile}}).dump())
+        .value();
+  };
+  write_profile("string");
+  const std::string a = start(uses.dump()), b = start(uses.dump());
+  EXPECT_EQ(state().sessions.at(a).definition, state().sessions.at(b).definition);
+  json other = uses;
+  other["label"] = "Other";
+  EXPECT_NE(state().sessions.at(start(other.dump())).definition, state().sessions.at(a).definition);
+
+  // The same content resolving otherwise (the profile file was changed) gets a definition of its own.
+  write_profile("integer");
+  const std::string c = start(uses.dump());
+  EXPECT_NE(state().sessions.at(c).definition, state().sessions.at(a).definition);
+  EXPECT_THAT(form_text(c), HasSubstr(R"("shapeKind":"integer")"));
+  EXPECT_THAT(form_text(a), HasSubstr(R"("shapeKind":"text")"));
+}
+
 TEST_F(Sessions, StageReportsEveryLevelAndLeavesTheSessionAsItWas) {
   const std::string id = start(wait_guide);
   const std::string before = form_text(id);
@@ -101,7 +129,7 @@ TEST_F(Sessions, WaitTriggerParksTheFormBoxOnASimulatedThingUntilResolved) {
   EXPECT_EQ(applied["triggerIntents"],
             json::parse(R"([{"fromFormBox":"a","definitionId":"D","mode":"wait","label":"Spawn"},
                             {"fromFormBox":"a","definitionId":"E","mode":"oneWay","label":null}])"));
-  const auto& progress = *state().sessions.at(id).progress;
+  const auto progress = *state().sessions.at(id).progress();
   EXPECT_EQ(progress.waiting.at("a").bound_thing_id, "sim-D");
   EXPECT_EQ(state().sessions.at(id).values.at("n"), 3);
 
@@ -128,7 +156,7 @@ TEST_F(Sessions, BlankTriggerKeepsTheValuesButNotTheProgress) {
                             form + R"(,"triggerIntents":[]})");
   const auto& session = state().sessions.at(id);
   EXPECT_EQ(session.values.at("n"), 3);
-  EXPECT_TRUE(session.progress->waiting.empty());  // the wait bound before the blank one is dropped
+  EXPECT_TRUE(session.progress()->waiting.empty());  // the wait bound before the blank one is dropped
 }
 
 TEST_F(Sessions, ApplyBlocksOnInvariantsAndPassesChosenTargetsOn) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "definition_kernel/model/document.hpp"
@@ -23,6 +24,11 @@ inline ResolvedDefinition definition(std::string_view text) {
   auto resolved = resolve(document->id(), set);
   EXPECT_TRUE(resolved) << resolved.error();
   return resolved.value_or(ResolvedDefinition{});
+}
+
+// The same, as sessions hold it.
+inline std::shared_ptr<const ResolvedDefinition> shared(std::string_view text) {
+  return std::make_shared<const ResolvedDefinition>(definition(text));
 }
 
 }  // namespace session_fixtures

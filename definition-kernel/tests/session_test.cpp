@@ -9,7 +9,7 @@ namespace {
 using namespace session_fixtures;
 
 FormBoxStatus status_of(const FlowGuideSession& s, const std::string& box) {
-  return s.progress->statuses.at(box);
+  return s.progress()->statuses.at(box);
 }
 
 // The values as written text, so that 1 and 1.0 differ.
@@ -23,10 +23,10 @@ struct Unchanged {
   std::string values;
   std::optional<RunProgress> progress;
   explicit Unchanged(const FlowGuideSession& s)
-      : session(s), values(written(s.values)), progress(s.progress) {}
+      : session(s), values(written(s.values)), progress(s.progress()) {}
   ~Unchanged() {
     EXPECT_EQ(written(session.values), values);
-    EXPECT_EQ(session.progress, progress);
+    EXPECT_EQ(session.progress(), progress);
   }
 };
 
@@ -41,7 +41,7 @@ const char* linear = R"({"id": "@t/linear@1.0.0",
    "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})";
 
 TEST(Session, LinearGuideBlockedByARequiredFieldThenCompleted) {
-  auto s = FlowGuideSession::start(definition(linear), {});
+  auto s = FlowGuideSession::start(shared(linear), {});
   auto r = s.apply_with_advance("continue:a", {{"note", json("long text")}}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->applied);  // a warning never blocks
@@ -65,7 +65,7 @@ TEST(Session, LinearGuideBlockedByARequiredFieldThenCompleted) {
     EXPECT_FALSE(r->applied);
     ASSERT_EQ(r->violations.size(), 1u);
     EXPECT_EQ(r->violations[0].field_id, "make");
-    EXPECT_EQ(r->form_progress, s.progress->statuses);
+    EXPECT_EQ(r->form_progress, s.progress()->statuses);
   }
   r = s.apply_with_advance("continue:b", {{"title", json("Bike")}, {"make", json("x")}}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
@@ -77,7 +77,7 @@ TEST(Session, LinearGuideBlockedByARequiredFieldThenCompleted) {
 }
 
 TEST(Session, RejectedPatchesAndUnknownDecisionsChangeNothing) {
-  auto s = FlowGuideSession::start(definition(linear), {{"note", json("ok")}});
+  auto s = FlowGuideSession::start(shared(linear), {{"note", json("ok")}});
   Unchanged guard(s);
   const std::pair<FieldPatches, std::string> errors[] = {
       {{{"@formProgress", json(1)}, {"@roleBindings", json(1)}},
@@ -105,12 +105,12 @@ TEST(Session, RejectedPatchesAndUnknownDecisionsChangeNothing) {
   EXPECT_EQ(r->violations[0], (Violation{"@FormProgress", std::nullopt, "unknown-field",
                                          EnforcementLevel::Shape, "Unknown field '@FormProgress'"}));
   EXPECT_EQ(r->violations[1].field_id, "\xff");
-  EXPECT_EQ(r->form_progress, s.progress->statuses);
+  EXPECT_EQ(r->form_progress, s.progress()->statuses);
   EXPECT_FALSE(r->run_completed);
 }
 
 TEST(Session, PreviewShowsEveryLevelAndKeepsNothing) {
-  auto s = FlowGuideSession::start(definition(linear), {});
+  auto s = FlowGuideSession::start(shared(linear), {});
   Unchanged guard(s);
   auto p = s.preview_stage({{"note", json("too long")}, {"title", std::nullopt}});
   ASSERT_TRUE(p);
@@ -122,7 +122,7 @@ TEST(Session, PreviewShowsEveryLevelAndKeepsNothing) {
 }
 
 TEST(Session, ChoiceSplitIntoAJoinWithCancellation) {
-  auto s = FlowGuideSession::start(definition(R"({"id": "@t/split@1.0.0",
+  auto s = FlowGuideSession::start(shared(R"({"id": "@t/split@1.0.0",
     "fields": [{"fieldId": "n", "shape": {"kind": "string"}}],
     "flowGuides": [{"id": "g", "steps": [
       {"op": "collect-fields", "id": "a", "chooseMax": 2},
@@ -146,12 +146,12 @@ TEST(Session, ChoiceSplitIntoAJoinWithCancellation) {
   EXPECT_EQ(status_of(s, "join"), FormBoxStatus::Active);
   EXPECT_EQ(status_of(s, "c"), FormBoxStatus::Disabled);
   ASSERT_TRUE(s.apply_with_advance("continue:join", {}, std::nullopt));
-  EXPECT_TRUE(s.progress->run_completed());
+  EXPECT_TRUE(s.progress()->run_completed());
 }
 
 TEST(Session, WaitTriggerProposedBoundCommittedAndResolved) {
   auto s = FlowGuideSession::start(
-      definition(R"({"id": "@t/wait@1.0.0", "fields": [{"fieldId": "n", "shape": {"kind": "integer"}}],
+      shared(R"({"id": "@t/wait@1.0.0", "fields": [{"fieldId": "n", "shape": {"kind": "integer"}}],
     "flowGuides": [{"id": "g", "steps": [
       {"op": "collect-fields", "id": "a", "fields": ["n"],
        "triggers": [{"definitionId": "@t/other@1.0.0", "mode": "wait", "label": "Other"},
@@ -159,12 +159,12 @@ TEST(Session, WaitTriggerProposedBoundCommittedAndResolved) {
       {"op": "collect-fields", "id": "b"}],
      "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})"),
       {});
-  const RunProgress before = *s.progress;
+  const RunProgress before = *s.progress();
   auto r = s.apply_with_advance("continue:a", {{"n", json(3)}}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->applied);
   EXPECT_EQ(s.values.at("n"), 3);  // patches are committed
-  EXPECT_EQ(*s.progress, before);  // the progress is only proposed
+  EXPECT_EQ(*s.progress(), before);  // the progress is only proposed
   ASSERT_EQ(r->trigger_intents.size(), 2u);
   EXPECT_EQ(r->trigger_intents[0].definition_id, "@t/other@1.0.0");
   EXPECT_EQ(r->trigger_intents[1].mode, FormBoxTriggerMode::OneWay);
@@ -191,17 +191,17 @@ TEST(Session, WaitTriggerProposedBoundCommittedAndResolved) {
 }
 
 TEST(Session, OneWayTriggersAreOnlyProposedToo) {
-  auto s = FlowGuideSession::start(definition(R"({"id": "@t/one@1.0.0", "fields": [],
+  auto s = FlowGuideSession::start(shared(R"({"id": "@t/one@1.0.0", "fields": [],
     "flowGuides": [{"id": "g", "steps": [
       {"op": "collect-fields", "id": "a", "triggers": [{"definitionId": "@t/other@1.0.0", "mode": "oneWay"}]},
       {"op": "collect-fields", "id": "b"}],
      "edges": [{"from": "a", "to": "b", "kind": "always"}]}]})"),
                                    {});
-  const RunProgress before = *s.progress;
+  const RunProgress before = *s.progress();
   auto r = s.apply_with_advance("continue:a", {}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->applied);
-  EXPECT_EQ(*s.progress, before);
+  EXPECT_EQ(*s.progress(), before);
   ASSERT_EQ(r->trigger_intents.size(), 1u);
   ASSERT_TRUE(r->proposed_progress);
   EXPECT_EQ(r->proposed_progress->statuses.at("a"), FormBoxStatus::Completed);
@@ -212,34 +212,34 @@ TEST(Session, OneWayTriggersAreOnlyProposedToo) {
 
 TEST(Session, StayDecisionSavesValuesWithoutMovingOn) {
   auto s = FlowGuideSession::start(
-      definition(R"({"id": "@t/stay@1.0.0", "fields": [{"fieldId": "t", "shape": {"kind": "string"}}],
+      shared(R"({"id": "@t/stay@1.0.0", "fields": [{"fieldId": "t", "shape": {"kind": "string"}}],
     "flowGuides": [{"id": "g", "steps": [{"op": "collect-fields", "id": "a", "fields": ["t"]}],
      "edges": [{"from": "a", "to": "a", "kind": "choice", "label": "Save"}]}]})"),
       {});
-  const RunProgress before = *s.progress;
+  const RunProgress before = *s.progress();
   auto r = s.apply_with_advance("stay:a", {{"t", json("draft")}}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->applied);
   EXPECT_EQ(s.values.at("t"), "draft");
-  EXPECT_EQ(*s.progress, before);
+  EXPECT_EQ(*s.progress(), before);
 }
 
 TEST(Session, StartWithSavedProgress) {
-  const auto d = definition(R"({"id": "@t/p@1.0.0", "fields": [], "flowGuides": [
+  const auto d = shared(R"({"id": "@t/p@1.0.0", "fields": [], "flowGuides": [
     {"id": "g1", "steps": [{"op": "collect-fields", "id": "a"}]},
     {"id": "g2", "steps": [{"op": "collect-fields", "id": "x"}]}]})");
   const RunProgress renamed{"g2", {{"old", FormBoxStatus::Active}}, {}, {}};
   const auto kept = FlowGuideSession::start_with_progress(d, {}, renamed);
-  EXPECT_EQ(kept.progress, renamed);
+  EXPECT_EQ(kept.progress(), renamed);
   EXPECT_TRUE(kept.form().active_boxes.empty());  // "x" has no status in the kept run
   const RunProgress gone{"g9", {{"x", FormBoxStatus::Active}}, {}, {}};
-  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, gone).progress->guide_id, "g1");
+  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, gone).progress()->guide_id, "g1");
   const RunProgress empty{"g2", {}, {}, {}};
-  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, empty).progress,
-            initial_run_progress(d.flow_guides[1]));
+  EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, empty).progress(),
+            initial_run_progress(d->flow_guides[1]));
 
-  auto none = FlowGuideSession::start(definition(R"({"id": "@t/n@1.0.0", "fields": []})"), {});
-  EXPECT_FALSE(none.progress);
+  auto none = FlowGuideSession::start(shared(R"({"id": "@t/n@1.0.0", "fields": []})"), {});
+  EXPECT_FALSE(none.progress());
   EXPECT_EQ(none.resolve_wait("a").error(), "no applicable FlowGuide");
   EXPECT_EQ(none.apply_with_advance("continue:a", {}, std::nullopt).error(),
             "decision 'continue:a' is not offered");
@@ -250,23 +250,23 @@ TEST(Session, StartWithSavedProgress) {
   EXPECT_FALSE(unknown->run_completed);
   EXPECT_TRUE(none.values.empty());
 
-  EXPECT_FALSE(FlowGuideSession::start_with_progress(none.definition, {}, renamed).progress);
+  EXPECT_FALSE(FlowGuideSession::start_with_progress(none.definition, {}, renamed).progress());
   FlowGuideSession stray{none.definition, renamed, {}};
   EXPECT_EQ(stray.resolve_wait("old").error(), "no applicable FlowGuide");
 
   FlowGuideSession without{d, std::nullopt, {}};
   EXPECT_EQ(without.resolve_wait("a").error(), "no run progress");
-  EXPECT_FALSE(without.progress);
+  EXPECT_FALSE(without.progress());
   // Without a progress the run starts from the first guide's initial one.
   auto r = without.apply_with_advance("continue:a", {}, std::nullopt);
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(r->applied && r->run_completed);
-  ASSERT_TRUE(without.progress);
-  EXPECT_EQ(without.progress->guide_id, "g1");
+  ASSERT_TRUE(without.progress());
+  EXPECT_EQ(without.progress()->guide_id, "g1");
 }
 
 TEST(Session, CommitFieldPatchesSkipsCreateActionsOnly) {
-  auto s = FlowGuideSession::start(definition(linear), {{"note", json("old")}, {"title", json("t")}});
+  auto s = FlowGuideSession::start(shared(linear), {{"note", json("old")}, {"title", json("t")}});
   commit_field_patches(
       s, {{"make", json("x")}, {"note", std::nullopt}, {"stray", json(1)}, {"title", json("u")}});
   EXPECT_EQ(written(s.values), R"({"stray":1,"title":"u"})");

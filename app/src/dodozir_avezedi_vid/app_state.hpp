@@ -1,6 +1,8 @@
 #pragma once
 // The one application state every command shares: the opened store (set once at start-up, only read
-// afterwards) and the live test-run sessions behind one mutex that only the session commands take.
+// afterwards), the live test-run sessions behind one mutex that only the session commands take, with
+// the resolved definitions they share, and the lock that lets the dataset commands read the plane one
+// at a time.
 
 #include <map>
 #include <mutex>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "definition_kernel/engine/session.hpp"
+#include "dodozir_avezedi_vid/shared_definitions.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
 #include "platform/env.hpp"
 
@@ -22,6 +25,11 @@ struct AppState {
   platform::env::Lookup env;
   std::mutex sessions_mutex;
   std::map<std::string, definition_kernel::FlowGuideSession> sessions;
+  SharedDefinitions definitions;  // the sessions' resolved definitions, one per document content
+  // Held by each dataset command (monitor, statistics, simulate intent) for its whole run: they run
+  // on worker threads, and the catalog pulls, downloads and queries of one must not interleave with
+  // another's.
+  std::mutex dataset_reads;
 };
 
 }  // namespace dodozir_avezedi_vid

@@ -15,7 +15,7 @@ namespace dodozir_avezedi_vid {
 namespace {
 
 constexpr bool sync = false;
-constexpr bool async = true;
+constexpr bool async = true;  // on the worker runtime: a slow registry or object store never holds the window
 
 std::vector<CommandEntry> build_table() {
   return {
@@ -48,11 +48,11 @@ std::vector<CommandEntry> build_table() {
       {"session_resolve_wait", sync, with_state(session_resolve_wait, Keys<Text, Text>{{"sessionId", "formBoxId"}})},
       {"open_definition_intent", sync,
        stateless(open_definition_intent, Keys<Text, TextOrNull>{{"id", "problemId"}})},
-      {"open_simulate_intent", sync,
+      {"open_simulate_intent", async,
        with_state(open_simulate_intent,
                   Keys<Text, TextOrNull, TextOrNull>{{"definitionDraftId", "datasetId", "mode"}})},
-      {"analytics_open_monitor", sync, with_state(analytics_open_monitor, Keys<Text>{{"packageId"}})},
-      {"analytics_form_box_stats", sync,
+      {"analytics_open_monitor", async, with_state(analytics_open_monitor, Keys<Text>{{"packageId"}})},
+      {"analytics_form_box_stats", async,
        with_state(analytics_form_box_stats, Keys<Text>{{"definitionId"}})},
       {"publish_to_registry", async, with_state(publish_to_registry, Keys<Json>{{"document"}})},
       {"unpublish_from_registry", async, with_state(unpublish_from_registry, Keys<Text>{{"packageId"}})},

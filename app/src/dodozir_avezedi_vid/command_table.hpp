@@ -10,7 +10,9 @@ namespace dodozir_avezedi_vid {
 
 struct CommandEntry {
   std::string_view name;
-  bool on_worker;  // run as a task of the worker runtime, arguments and state read there
+  // Run as a task of the worker runtime, arguments and state read there: the registry commands and
+  // the dataset commands, which wait on remote services.
+  bool on_worker;
   CommandRun bound;
 };
 

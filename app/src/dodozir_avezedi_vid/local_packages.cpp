@@ -1,7 +1,9 @@
 #include "dodozir_avezedi_vid/local_packages.hpp"
 
 #include <algorithm>
+#include <functional>
 
+#include "definition_kernel/model/document.hpp"
 #include "dodozir_avezedi_vid/builtin_library.hpp"
 #include "dodozir_avezedi_vid/package_paths.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
@@ -98,16 +100,51 @@ Result<std::vector<json>> LocalStore::known_documents() const {
   return documents;
 }
 
+namespace {
+
+// The library documents the program carries, read into a set once per process: they cannot change
+// while it runs. Their two ways to fail are kept apart, as they are reported at different points.
+struct CarriedLibrary {
+  Status texts;
+  Result<definition_kernel::PackageSet> set;
+};
+
+const CarriedLibrary& carried_library() {
+  static const CarriedLibrary library = [] {
+    auto documents = all_std_lib_docs();
+    if (!documents) return CarriedLibrary{std::unexpected(std::move(documents.error())), {}};
+    return CarriedLibrary{{}, definition_kernel::package_set_from_json(*documents)};
+  }();
+  return library;
+}
+
+}  // namespace
+
 Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store, const json& document) {
-  auto documents = all_std_lib_docs();
-  if (!documents) return std::unexpected(std::move(documents.error()));
+  return local_package_set(store, [&] { return definition_kernel::Document::from_json(document); });
+}
+
+Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
+                                                        const std::function<Result<definition_kernel::Document>()>& read_document) {
+  const CarriedLibrary& library = carried_library();
+  if (!library.texts) return std::unexpected(library.texts.error());
   auto listed = store.list_local_packages();
   if (!listed) return std::unexpected(std::move(listed.error()));
+  if (!library.set) return std::unexpected(library.set.error());
+  definition_kernel::PackageSet set = *library.set;
+  auto add = [&](Result<definition_kernel::Document> document) -> Status {
+    if (!document) return std::unexpected(std::move(document.error()));
+    set.insert(std::move(*document));
+    return {};
+  };
   for (const auto& row : *listed) {
-    if (auto submitted = store.load_local_package(row.id)) documents->push_back(std::move(*submitted));
+    auto submitted = store.load_local_package(row.id);
+    if (!submitted) continue;
+    if (auto added = add(definition_kernel::Document::from_json(*submitted)); !added)
+      return std::unexpected(std::move(added.error()));
   }
-  documents->push_back(document);
-  return definition_kernel::package_set_from_json(*documents);
+  if (auto added = add(read_document()); !added) return std::unexpected(std::move(added.error()));
+  return set;
 }
 
 }  // namespace dodozir_avezedi_vid

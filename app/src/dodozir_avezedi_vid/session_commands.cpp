@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "definition_kernel/model/canonical.hpp"
 #include "dodozir_avezedi_vid/form_projection.hpp"
 #include "platform/digest.hpp"
 #include "platform/text.hpp"
@@ -37,8 +38,9 @@ ordered_json apply_out(bool applied, bool run_completed, ordered_json form_progr
 ordered_json settled_out(bool applied, const dk::FlowGuideSession& session, const dk::FormBoxStatuses& fallback,
                          const std::vector<dk::Violation>& blocking,
                          const std::vector<dk::FormBoxTriggerIntent>& intents) {
-  const bool completed = session.progress && session.progress->run_completed();
-  const auto& statuses = session.progress ? session.progress->statuses : fallback;
+  const auto run = session.progress();
+  const bool completed = run && run->run_completed();
+  const auto& statuses = run ? run->statuses : fallback;
   return apply_out(applied, completed, progress_out(statuses), blocking, session, intents);
 }
 
@@ -71,16 +73,18 @@ std::expected<std::optional<dk::RunProgress>, std::string> bind_trigger_intents(
 CommandResult session_start(AppState& state, const json& document, const std::optional<json>& fields_json) {
   auto read = dk::Document::from_json(document);
   if (!read) return std::unexpected(std::move(read.error()));
-  const dk::ThingTypeVersion* thing = read->thing_type();
-  if (thing == nullptr) return std::unexpected("expected a Thing type document");
-  auto set = local_package_set(state.store, document);
+  if (read->thing_type() == nullptr) return std::unexpected("expected a Thing type document");
+  const std::string thing_id = read->thing_type()->id;
+  // The document read above goes into the set as it is, rather than being read a second time.
+  auto set = local_package_set(state.store, [&] { return std::move(*read); });
   if (!set) return std::unexpected(std::move(set.error()));
-  auto resolved = dk::resolve(thing->id, *set);
+  auto resolved = dk::resolve(thing_id, *set);
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   dk::FieldValues values;
   if (fields_json && fields_json->is_object())
     for (const auto& [key, value] : fields_json->items()) values.emplace(key, value);
-  auto session = dk::FlowGuideSession::start(std::move(*resolved), std::move(values));
+  auto definition = state.definitions.share(dk::content_hash(document), std::move(*resolved));
+  auto session = dk::FlowGuideSession::start(std::move(definition), std::move(values));
   ordered_json form = form_out(session.form());
   std::string id = platform::digest::uuid_v4();
   {
@@ -106,7 +110,7 @@ CommandResult session_stage(AppState& state, const std::string& session_id, cons
   const dk::FlowGuideSession& live = **session;
   auto preview = live.preview_stage(*map);
   if (!preview) return std::unexpected(std::move(preview.error()));
-  auto staged = dk::FlowGuideSession::start_with_progress(live.definition, std::move(preview->values), live.progress);
+  auto staged = live.with_values(std::move(preview->values));
   ordered_json out;
   out["violations"] = violations_out(preview->violations);
   out["form"] = form_out(staged.form());
@@ -129,10 +133,11 @@ CommandResult session_apply(AppState& state, const std::string& session_id, cons
     if (!bound) return std::unexpected(std::move(bound.error()));
     if (!*bound) {
       // The engine has committed the values already; the progress stays as it was before the call.
-      const auto& unchanged = session.progress ? session.progress->statuses : result->form_progress;
+      const auto before = session.progress();
+      const auto& unchanged = before ? before->statuses : result->form_progress;
       return apply_out(false, false, progress_out(unchanged), {trigger_spawn_violation()}, session, {});
     }
-    session.commit_progress(std::move(**bound));
+    session.commit_progress(**bound);
   }
   return settled_out(result->applied, session, result->form_progress, result->violations, result->trigger_intents);
 }

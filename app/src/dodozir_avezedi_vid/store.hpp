@@ -2,6 +2,7 @@
 // The local store: one data root holding drafts, immutable local packages and settings, plus the
 // dataset plane opened on the same root. Nothing is cached; every operation reads what it needs.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,5 +91,9 @@ struct LocalStore {
 // The library, every loadable local package's submitted document, then `document`; later ids take
 // the place of earlier equal ones.
 Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store, const json& document);
+// The same with the last document given by `read_document`, for a caller that has read it already;
+// it is called where the document would be read.
+Result<definition_kernel::PackageSet> local_package_set(
+    const LocalStore& store, const std::function<Result<definition_kernel::Document>()>& read_document);
 
 }  // namespace dodozir_avezedi_vid

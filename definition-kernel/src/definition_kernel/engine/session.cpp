@@ -42,36 +42,56 @@ const FlowGuide* guide_of(const ResolvedDefinition& definition, const std::optio
 
 }  // namespace
 
-FlowGuideSession FlowGuideSession::start(ResolvedDefinition definition, FieldValues values) {
-  return start_with_progress(std::move(definition), std::move(values), std::nullopt);
+FlowGuideSession::FlowGuideSession(std::shared_ptr<const ResolvedDefinition> shared, std::optional<RunProgress> progress,
+                                   FieldValues initial)
+    : definition(std::move(shared)), values(std::move(initial)) {
+  if (progress) kept_ = KeptProgress::pack(*progress, *definition);
 }
 
-FlowGuideSession FlowGuideSession::start_with_progress(ResolvedDefinition definition, FieldValues values,
-                                                       std::optional<RunProgress> saved) {
-  FlowGuideSession session{std::move(definition), std::nullopt, std::move(values)};
-  const auto& guides = session.definition.flow_guides;
-  if (guides.empty()) return session;
-  if (!saved) {
-    session.progress = initial_run_progress(guides.front());
-    return session;
-  }
-  const FlowGuide* guide = select_flow_guide(session.definition, saved->guide_id);
-  if (guide->id == saved->guide_id && !saved->statuses.empty())
-    session.progress = std::move(saved);
-  else
-    session.progress = initial_run_progress(*guide);
-  return session;
+FlowGuideSession::FlowGuideSession(std::shared_ptr<const ResolvedDefinition> shared, FieldValues initial,
+                                   std::optional<KeptProgress> kept)
+    : definition(std::move(shared)), values(std::move(initial)), kept_(std::move(kept)) {}
+
+FlowGuideSession FlowGuideSession::start(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values) {
+  return settled(std::move(definition), std::move(values), std::nullopt);
+}
+
+FlowGuideSession FlowGuideSession::start_with_progress(std::shared_ptr<const ResolvedDefinition> definition,
+                                                       FieldValues values, std::optional<RunProgress> saved) {
+  std::optional<KeptProgress> kept;
+  if (saved) kept = KeptProgress::pack(*saved, *definition);
+  return settled(std::move(definition), std::move(values), std::move(kept));
+}
+
+FlowGuideSession FlowGuideSession::with_values(FieldValues other) const {
+  return settled(definition, std::move(other), kept_);
+}
+
+FlowGuideSession FlowGuideSession::settled(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values,
+                                           std::optional<KeptProgress> saved) {
+  const auto& guides = definition->flow_guides;
+  if (guides.empty()) return FlowGuideSession(std::move(definition), std::move(values), std::nullopt);
+  const FlowGuide* guide = saved ? select_flow_guide(*definition, saved->guide_id()) : &guides.front();
+  if (!saved || guide->id != saved->guide_id() || !saved->has_statuses())
+    saved = KeptProgress::pack(initial_run_progress(*guide), *definition);
+  return FlowGuideSession(std::move(definition), std::move(values), std::move(saved));
+}
+
+std::optional<RunProgress> FlowGuideSession::progress() const {
+  if (!kept_) return std::nullopt;
+  return kept_->unpack(*definition);
 }
 
 FormSpec FlowGuideSession::form() const {
-  return derive_next_form_with_roles(definition, values, progress ? &*progress : nullptr, {}, nullptr);
+  const auto run = progress();
+  return derive_next_form_with_roles(*definition, values, run ? &*run : nullptr, {}, nullptr);
 }
 
 Result<StagePreview> FlowGuideSession::preview_stage(const FieldPatches& patches) const {
   if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
   StagePreview preview;
   preview.values = merge_field_overlay(values, patches);
-  preview.violations = validate_patches(definition.fields, patches, preview.values);
+  preview.violations = validate_patches(definition->fields, patches, preview.values);
   return preview;
 }
 
@@ -81,17 +101,18 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
   if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
   const FieldValues merged = merge_field_overlay(values, patches);
   ApplyResult result;
-  result.violations = only_blocking(validate_patches(definition.fields, patches, merged));
+  result.violations = only_blocking(validate_patches(definition->fields, patches, merged));
+  const auto run = progress();
   if (!result.violations.empty()) {  // not applied: blocking patch violations
-    if (progress) {
-      result.form_progress = progress->statuses;
-      result.run_completed = progress->run_completed();
+    if (run) {
+      result.form_progress = run->statuses;
+      result.run_completed = run->run_completed();
     }
     return result;
   }
 
   const FormSpec form =
-      derive_next_form_with_roles(definition, merged, progress ? &*progress : nullptr, {}, nullptr);
+      derive_next_form_with_roles(*definition, merged, run ? &*run : nullptr, {}, nullptr);
   const FormDecision* offered = nullptr;
   for (const auto& d : form.decisions)
     if (d.id == decision_id) {
@@ -107,11 +128,11 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
     return result;
   }
 
-  const FlowGuide* guide = guide_of(definition, progress);
+  const FlowGuide* guide = guide_of(*definition, run);
   if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
-  const RunProgress working = progress ? *progress : initial_run_progress(*guide);
+  const RunProgress working = run ? *run : initial_run_progress(*guide);
   if (decision.advances && decision.advance_to.empty() && leaves_nowhere(*guide, decision.from_form_box)) {
-    result.violations = only_blocking(validate_thing(merged, definition).violations);
+    result.violations = only_blocking(validate_thing(merged, *definition).violations);
     if (!result.violations.empty()) {  // not applied: the thing as a whole does not validate
       result.form_progress = working.statuses;
       return result;
@@ -121,14 +142,14 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
   auto applied = apply_progress_decision(*guide, working, decision);
   if (!applied) return std::unexpected(std::move(applied.error()));
   FieldValues next_values = values;
-  commit_patches_into(next_values, definition, patches);
+  commit_patches_into(next_values, *definition, patches);
 
   result.applied = true;
   result.form_progress = applied->progress.statuses;
   result.run_completed = applied->progress.run_completed();
   result.trigger_intents = std::move(applied->intents);
   if (result.trigger_intents.empty()) {
-    progress = std::move(applied->progress);
+    commit_progress(applied->progress);
   } else {
     result.proposed_progress = std::move(applied->progress);
   }
@@ -136,20 +157,21 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
   return result;
 }
 
-void FlowGuideSession::commit_progress(RunProgress next) {
-  progress = std::move(next);
+void FlowGuideSession::commit_progress(const RunProgress& next) {
+  kept_ = KeptProgress::pack(next, *definition);
 }
 
 Result<void> FlowGuideSession::resolve_wait(std::string_view box) {
-  if (!progress) {
+  const auto run = progress();
+  if (!run) {
     return std::unexpected(
-        std::string(definition.flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
+        std::string(definition->flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
   }
-  const FlowGuide* guide = guide_of(definition, progress);
+  const FlowGuide* guide = guide_of(*definition, run);
   if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
-  auto next = resolve_form_box_wait(*guide, *progress, box);
+  auto next = resolve_form_box_wait(*guide, *run, box);
   if (!next) return std::unexpected(std::move(next.error()));
-  progress = std::move(*next);
+  commit_progress(*next);
   return {};
 }
 
@@ -199,7 +221,7 @@ std::vector<Violation> validate_patches(const std::vector<ResolvedField>& fields
 }
 
 void commit_field_patches(FlowGuideSession& session, const FieldPatches& patches) {
-  commit_patches_into(session.values, session.definition, patches);
+  commit_patches_into(session.values, *session.definition, patches);
 }
 
 }  // namespace definition_kernel

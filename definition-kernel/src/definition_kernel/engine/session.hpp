@@ -2,6 +2,7 @@
 // FlowGuide sessions: one test run of a thing type's FlowGuide, with staged and applied field patches.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "definition_kernel/engine/flow.hpp"
 #include "definition_kernel/engine/form.hpp"
+#include "definition_kernel/engine/kept_progress.hpp"
 #include "definition_kernel/engine/resolve.hpp"
 #include "definition_kernel/engine/validate.hpp"
 
@@ -31,15 +33,28 @@ struct ApplyResult {
   bool run_completed = false;
 };
 
-struct FlowGuideSession {
-  ResolvedDefinition definition;
-  std::optional<RunProgress> progress;  // absent only without a flow guide
+// A session only reads its definition once resolved, so sessions of one definition share a single
+// immutable copy; each keeps its own values and its run progress (packed, see KeptProgress).
+class FlowGuideSession {
+ public:
+  // A session exactly as given (no check of the progress against the guides).
+  FlowGuideSession(std::shared_ptr<const ResolvedDefinition> definition, std::optional<RunProgress> progress,
+                   FieldValues values);
+
+  static FlowGuideSession start(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values);
+  // A saved progress is kept only when its guide still exists and it has statuses.
+  static FlowGuideSession start_with_progress(std::shared_ptr<const ResolvedDefinition> definition,
+                                              FieldValues values, std::optional<RunProgress> saved);
+  // What start_with_progress makes of this session's definition and progress with other values;
+  // nothing is copied but the values.
+  FlowGuideSession with_values(FieldValues other) const;
+
+  std::shared_ptr<const ResolvedDefinition> definition;
   FieldValues values;
 
-  static FlowGuideSession start(ResolvedDefinition definition, FieldValues values);
-  // A saved progress is kept only when its guide still exists and it has statuses.
-  static FlowGuideSession start_with_progress(ResolvedDefinition definition, FieldValues values,
-                                              std::optional<RunProgress> saved);
+  // Absent only without a flow guide.
+  bool has_progress() const { return kept_.has_value(); }
+  std::optional<RunProgress> progress() const;
 
   FormSpec form() const;
   Result<StagePreview> preview_stage(const FieldPatches& patches) const;
@@ -47,10 +62,18 @@ struct FlowGuideSession {
   // decision's own advance targets.
   Result<ApplyResult> apply_with_advance(std::string_view decision_id, const FieldPatches& patches,
                                          const std::optional<std::vector<std::string>>& chosen);
-  void commit_progress(RunProgress next);
+  void commit_progress(const RunProgress& next);
   Result<void> resolve_wait(std::string_view box);
   static Result<RunProgress> bind_waiting_on_progress(const RunProgress& progress, std::string_view box,
                                                       std::string_view thing_id);
+
+ private:
+  FlowGuideSession(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values,
+                   std::optional<KeptProgress> kept);
+  static FlowGuideSession settled(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values,
+                                  std::optional<KeptProgress> saved);
+
+  std::optional<KeptProgress> kept_;
 };
 
 Result<void> reject_system_patches(const FieldPatches& patches);

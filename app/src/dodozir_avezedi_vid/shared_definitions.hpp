@@ -1,0 +1,29 @@
+#pragma once
+// The resolved definitions that sessions share. The Test Runner starts a session on every reset and
+// every pause in guide edits, and sessions live until the process ends, so the sessions of one
+// document content keep one immutable definition between them instead of a copy each.
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "definition_kernel/engine/resolve.hpp"
+
+namespace dodozir_avezedi_vid {
+
+class SharedDefinitions {
+ public:
+  // The definition a new session of the document with `content_hash` keeps: the one kept for that
+  // content already when it equals `resolved` (the package set may have changed meanwhile), else
+  // `resolved`, which later sessions of that content then share.
+  std::shared_ptr<const definition_kernel::ResolvedDefinition> share(const std::string& content_hash,
+                                                                     definition_kernel::ResolvedDefinition resolved);
+
+ private:
+  std::mutex mutex_;
+  // Held weakly: a definition no session keeps any more is not kept for later ones.
+  std::unordered_map<std::string, std::weak_ptr<const definition_kernel::ResolvedDefinition>> by_content_;
+};
+
+}  // namespace dodozir_avezedi_vid

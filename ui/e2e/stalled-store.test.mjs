@@ -1,0 +1,135 @@
+// The window while the object store stalls: an S3 service on loopback that answers while the program
+// starts and then accepts requests without ever answering them. The monitor waits on it; the canvas
+// and the bridge keep answering.
+
+import assert from "node:assert/strict";
+import net from "node:net";
+import { after, before, test } from "node:test";
+
+import { start } from "./harness.mjs";
+import { button, canvasCell, clickAt, clickButton, until } from "./page.mjs";
+
+// Answers 404 to reads and 200 to writes until silenced; from then on every request is read and
+// left unanswered.
+function silencedS3() {
+  const sockets = new Set();
+  const state = { silent: false, unanswered: 0 };
+  const server = net.createServer((socket) => {
+    sockets.add(socket);
+    socket.on("close", () => sockets.delete(socket));
+    socket.on("error", () => {});
+    let buffer = Buffer.alloc(0);
+    let continued = false;
+    socket.on("data", (chunk) => {
+      buffer = Buffer.concat([buffer, chunk]);
+      for (let end; (end = buffer.indexOf("\r\n\r\n")) >= 0;) {
+        const head = buffer.subarray(0, end).toString("latin1");
+        const length = Number(/\r\ncontent-length:\s*(\d+)/i.exec(head)?.[1] ?? 0);
+        if (buffer.length < end + 4 + length) {
+          if (!continued && /\r\nexpect:\s*100-continue/i.test(head)) socket.write("HTTP/1.1 100 Continue\r\n\r\n");
+          continued = true;
+          return;
+        }
+        buffer = buffer.subarray(end + 4 + length);
+        continued = false;
+        if (state.silent) {
+          state.unanswered++;
+          continue;
+        }
+        const method = head.slice(0, head.indexOf(" "));
+        const body = method === "GET" ? "<Error><Code>NoSuchKey</Code></Error>" : "";
+        const status = method === "PUT" ? "200 OK" : "404 Not Found";
+        socket.write(`HTTP/1.1 ${status}\r\nContent-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+      }
+    });
+  });
+  return {
+    state,
+    listen: () => new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(`http://127.0.0.1:${server.address().port}`))),
+    close: () => {
+      for (const socket of sockets) socket.destroy();
+      return new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+let s3;
+let app;
+
+before(async () => {
+  s3 = silencedS3();
+  const endpoint = await s3.listen();
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", S3_ENDPOINT: endpoint } });
+  await button(app, "Save draft");
+});
+
+after(async () => {
+  await app?.stop();
+  await s3?.close();
+});
+
+// Round trips of a small command through the bridge, each timed inside the page.
+const bridgeTimes = () => app.executeAsync(`const done = arguments[0];
+  (async () => {
+    const times = [];
+    for (let i = 0; i < 10; i++) {
+      const started = performance.now();
+      await window.__veldric__.invoke("canonical_hash", { document: { i } });
+      times.push(performance.now() - started);
+    }
+    return times;
+  })().then(done, (error) => done(String(error)));`);
+
+// The times between the frames the page draws over one second, timed inside the page.
+const frameTimes = () => app.executeAsync(`const done = arguments[0];
+  const times = [];
+  let last = performance.now();
+  const until = last + 1000;
+  const frame = (now) => {
+    times.push(now - last);
+    last = now;
+    if (now < until) requestAnimationFrame(frame); else done(times);
+  };
+  requestAnimationFrame(frame);`);
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const shown = (values) => `${values.map((t) => t.toFixed(1)).join(", ")} ms`;
+
+// Answering within 100 ms (the median of a round of samples), and never held longer than a second.
+// A window that waits on the store is held for the whole stall bound (30 s a request); on a loaded
+// test machine a single round can be slow for reasons of its own, so a later round may make up.
+async function assertAnswering(what, measure) {
+  const rounds = [];
+  for (let round = 0; round < 3; round++) {
+    const times = await measure();
+    assert.ok(Array.isArray(times) && times.length > 0, `${what}: ${times}`);
+    assert.ok(Math.max(...times) < 1000, `${what} held: ${shown(times)}`);
+    rounds.push(times);
+    if (median(times) < 100) return;
+  }
+  assert.fail(`${what} slower than 100 ms: ${rounds.map(shown).join(" / ")}`);
+}
+
+test("while the monitor waits on a silent store, the canvas and the bridge keep answering within 100 ms", async () => {
+  s3.state.silent = true;
+  await clickButton(app, "Analytics");
+  await until("the seeded package", async () =>
+    (await app.execute(`return document.querySelector(".analytics-workspace select")?.value;`)) === "@varirev/economic-intent@1.0.0");
+  await clickButton(app, "Open monitor");
+  await until("the monitor waiting on the store", async () =>
+    s3.state.unanswered > 0 && (await button(app, "Refreshing…")));
+  await app.screenshot("stalled-store-monitor-waiting");
+
+  await clickButton(app, "Definition");
+  const form = await canvasCell(app, (cell) => cell.shape === "rect" && cell.text === "Unnamed-Form-1", "the form");
+  await app.execute(`window.__pressed = false;
+    document.querySelector(".canvas-host").addEventListener("pointerdown", () => { window.__pressed = true; },
+      { once: true, capture: true });`);
+  await clickAt(app, form.box.x + 20, form.box.y + 10);
+  await until("the press on the canvas", () => app.execute(`return window.__pressed;`));
+  await assertAnswering("frames of the canvas", frameTimes);
+  await assertAnswering("bridge round trips", bridgeTimes);
+  await app.screenshot("stalled-store-definition");
+  // The monitor's read is still waiting on the store (the page has left Analytics, not the command).
+  assert.ok(s3.state.unanswered > 0);
+});
