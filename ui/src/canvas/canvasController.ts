@@ -126,6 +126,7 @@ export class CanvasController implements CanvasContext {
 
   commitDocument(document: JsonObject): void {
     if (!this.editable() || this.loading.busy) return;
+    this.redrawing.committed(document);
     this.current.onChange(document);
     syncDecorations(this.graph, document, this.current.guideId, this.selection.slots);
   }

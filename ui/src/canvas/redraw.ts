@@ -18,6 +18,8 @@ function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
 export class Redraw {
   // Of several redraws in one turn only the newest loads.
   private generation = 0;
+  // The document the canvas read off its own cells and handed to the host: the cells show it.
+  private readOffCells: unknown;
   // The normalised document handed back, so a normalisation that never settles is drawn anyway.
   private handedBack: unknown;
 
@@ -26,13 +28,22 @@ export class Redraw {
     private readonly afterLoad: () => void,
   ) {}
 
+  /** The host will pass `document` back; it describes what the cells show already. */
+  committed(document: JsonObject): void {
+    this.readOffCells = document;
+  }
+
   run(): void {
     const generation = ++this.generation;
     const ctx = this.ctx;
     const p = ctx.props();
     const profiles = profileList(p);
-    refreshFieldCards(ctx.graph, p.document, profiles);
-    refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
+    const own = p.document === this.readOffCells;
+    this.readOffCells = undefined;
+    if (!own) {
+      refreshFieldCards(ctx.graph, p.document, profiles);
+      refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
+    }
     const document = normalizeFlowGuides(p.document) as JsonObject;
     if (!sameJsonText(document.flowGuides, p.document.flowGuides)) {
       if (ctx.editable() && this.handedBack !== p.document) {
@@ -43,6 +54,7 @@ export class Redraw {
       if (ctx.editable()) console.error("normalizeFlowGuides did not settle; drawing the normalised copy", document);
     }
     this.handedBack = undefined;
+    if (own) return this.loadLater(generation, document, undefined);
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
     const model = documentToFlowGraph(document, p.guideId, labels);
     if (ctx.editable() && !hasLayout(document, p.guideId) && model.nodes.some((n) => n.kind === "step")) {
@@ -53,27 +65,30 @@ export class Redraw {
   }
 
   // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
-  private loadLater(generation: number, document: JsonObject, model: FlowGraph): void {
+  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined): void {
     queueMicrotask(() => {
       if (!this.ctx.loading.ended && generation === this.generation) this.load(document, model);
     });
   }
 
-  /** Shows `document` on the cells, changing only what differs from what they show. */
-  private load(document: JsonObject, model: FlowGraph): void {
+  /**
+   * Shows `document` on the cells, changing only what differs from what they show; without a model
+   * the cells already show it and keep their look.
+   */
+  private load(document: JsonObject, model: FlowGraph | undefined): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();
     const firstLoad = graph.getCellCount() === 0;
     ctx.loading.load(() => {
-      const changed = showFlowGraph(graph, model);
-      syncDecorations(graph, document, p.guideId, ctx.selection.slots);
+      const changed = model !== undefined && showFlowGraph(graph, model);
+      if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots);
       ctx.selection.restore();
       if (firstLoad) {
         graph.zoomTo(DEFAULT_ZOOM);
         graph.centerContent();
       }
-      refreshFieldCards(graph, p.document, profileList(p));
+      if (model) refreshFieldCards(graph, p.document, profileList(p));
       if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
       return changed;
     });
