@@ -99,6 +99,8 @@ export class CanvasController {
   private lastEdgeClick = -Infinity;
   private fieldDragging = false;
   private handedBack: unknown;
+  // The document last read from the cells and handed to the host: the cells show it already.
+  private committed: unknown;
   private disposed = false;
   private timers = new Set<ReturnType<typeof setTimeout>>();
   private releasePress: (() => void) | undefined;
@@ -670,6 +672,7 @@ export class CanvasController {
     const p = this.props;
     const model = exportFlowGraph(this.graph, p.document, p.guideId);
     const next = flowGraphToDocument(p.document, model, p.guideId);
+    this.committed = next;
     p.onChange(next);
     this.refreshDecorations(next);
     const guide = findGuide(next, p.guideId);
@@ -693,8 +696,12 @@ export class CanvasController {
     const generation = ++this.generation;
     const p = this.props;
     const profiles = profileList(p);
-    refreshFieldCards(this.graph, p.document, profiles);
-    refreshFormTitles(this.graph, p.document, p.guideId, this.slots.role);
+    const own = p.document === this.committed;
+    this.committed = undefined;
+    if (!own) {
+      refreshFieldCards(this.graph, p.document, profiles);
+      refreshFormTitles(this.graph, p.document, p.guideId, this.slots.role);
+    }
     const document = normalizeFlowGuides(p.document) as JsonObject;
     if (!sameJsonText(document.flowGuides, p.document.flowGuides)) {
       if (this.editable && this.handedBack !== p.document) {
@@ -705,6 +712,10 @@ export class CanvasController {
       if (this.editable) console.error("normalizeFlowGuides did not settle; drawing the normalised copy", document);
     }
     this.handedBack = undefined;
+    if (own) {
+      this.loadLater(generation, () => this.load(document, undefined, profiles));
+      return;
+    }
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
     const model = documentToFlowGraph(document, p.guideId, labels);
     const guide = findGuide(document, p.guideId);
@@ -724,16 +735,19 @@ export class CanvasController {
     });
   }
 
-  /** Shows `document` on the cells, changing only what differs from what they show. */
-  private load(document: JsonObject, model: ReturnType<typeof documentToFlowGraph>, profiles: ReturnType<typeof profileList>): void {
+  /** Shows `document` on the cells; without a model the cells already show it and keep their look. */
+  private load(document: JsonObject, model: ReturnType<typeof documentToFlowGraph> | undefined, profiles: ReturnType<typeof profileList>): void {
     const p = this.props;
     const firstLoad = this.graph.getCellCount() === 0;
-    this.rebuilding = true;
-    this.rebuildCount++;
-    const reload = showFlowGraph(this.graph, model);
-    // Cells that already showed the document need no guard against gestures.
-    if (!reload && --this.rebuildCount === 0) this.rebuilding = false;
-    this.refreshDecorations(document);
+    let reload = false;
+    if (model) {
+      this.rebuilding = true;
+      this.rebuildCount++;
+      // Only what differs from the cells is redrawn; cells that already showed it need no guard.
+      reload = showFlowGraph(this.graph, model);
+      if (!reload && --this.rebuildCount === 0) this.rebuilding = false;
+    }
+    if (model) this.refreshDecorations(document);
     const s = this.slots;
     restoreSelection(this.graph, s.formId, s.fieldId, s.outgoingBadgeFormId, s.role, s.incomingBadgeFormId);
     if (!this.editable) applyMonitorOverlay(this.graph, p.formBoxStats ?? []);
@@ -741,7 +755,7 @@ export class CanvasController {
       this.graph.zoomTo(DEFAULT_ZOOM);
       this.graph.centerContent();
     }
-    refreshFieldCards(this.graph, p.document, profiles);
+    if (model) refreshFieldCards(this.graph, p.document, profiles);
     if (!this.editable) applyMonitorOverlay(this.graph, p.formBoxStats ?? []);
     this.hooks.onRedrawn();
     const generation = this.generation;
