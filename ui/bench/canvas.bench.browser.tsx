@@ -1,6 +1,6 @@
 // Canvas timings in the browser engine, printed as figures (run by ./test --bench).
 import { act } from "react";
-import type { Cell, Graph } from "@antv/x6";
+import type { Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
@@ -10,6 +10,9 @@ import { documentToFlowGraph, type JsonObject } from "../src/canvas/model.ts";
 import { syncRoleChips } from "../src/canvas/roleChips.ts";
 import { restoreSelection } from "../src/canvas/selection.ts";
 import { makeTestGraph } from "../src/canvas/testGraph.ts";
+import { drawAroundView } from "../src/canvas/renderArea.ts";
+import { commitFormTitle } from "../src/canvas/editorCommits.ts";
+import { moveFormRow } from "../src/model/known-values.ts";
 
 function guideDocument(forms: number, fieldsPerForm: number): JsonObject {
   const fields: JsonObject[] = [];
@@ -34,7 +37,7 @@ function guideDocument(forms: number, fieldsPerForm: number): JsonObject {
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 const frame = () => new Promise((r) => requestAnimationFrame(r));
 
-function fullLoad(graph: ReturnType<typeof makeTestGraph>["graph"], document: JsonObject): void {
+function fullLoad(graph: Graph, document: JsonObject): void {
   loadFlowGraph(graph, documentToFlowGraph(document));
   syncPathBadges(graph, document, undefined, {});
   syncIncomingBadges(graph, document, undefined, {});
@@ -42,59 +45,85 @@ function fullLoad(graph: ReturnType<typeof makeTestGraph>["graph"], document: Js
   restoreSelection(graph, null, null, null, null, null);
 }
 
-test("load timings", async () => {
+/** A graph that draws, as the canvas does, only the cells in or near its view. */
+function viewGraph(): ReturnType<typeof makeTestGraph> {
   const env = makeTestGraph();
+  drawAroundView(env.graph);
+  return env;
+}
+
+test("load timings", async () => {
+  const env = viewGraph();
   const small = guideDocument(60, 2);
   const times: number[] = [];
   for (let i = 0; i < 9; i++) {
     const t0 = performance.now();
     fullLoad(env.graph, small);
-    times.push(performance.now() - t0);
     await frame();
+    times.push(performance.now() - t0);
   }
-  console.log(`canvas: full load, 60 forms / 120 fields: median ${median(times).toFixed(1)} ms (of ${times.length})`);
-
-  const large = guideDocument(1000, 2);
-  const t0 = performance.now();
-  fullLoad(env.graph, large);
-  const loaded = performance.now() - t0;
-  await frame();
-  const drawn = performance.now() - t0;
-  const t1 = performance.now();
-  restoreSelection(env.graph, "s500", "f500_1", null, null, null);
-  const selected = performance.now() - t1;
-  expect(findForm(env.graph, "s999")).toBeDefined();
-
-  // The same nodes and edges as plain X6 cells, made in one step, as the measure of what X6 itself costs.
-  const bare = makeTestGraph();
-  const cells = bareCells(bare.graph, env.graph);
-  const t2 = performance.now();
-  bare.graph.resetCells(cells);
-  const bareLoaded = performance.now() - t2;
-  await frame();
-  const bareDrawn = performance.now() - t2;
-  console.log(
-    `canvas: 1000 forms (${env.graph.getNodes().length} nodes, ${env.graph.getEdges().length} edges): load ${loaded.toFixed(0)} ms, first frame after ${drawn.toFixed(0)} ms (target <= 1000 ms); ` +
-      `bare X6 graph of the same cells: ${bareLoaded.toFixed(0)} ms, first frame after ${bareDrawn.toFixed(0)} ms; ` +
-      `ratio ${(drawn / bareDrawn).toFixed(2)} (target <= 1.5); applying a selection ${selected.toFixed(1)} ms`,
-  );
-  bare.dispose();
+  console.log(`canvas: full load, 60 forms / 120 fields, to the next frame: median ${median(times).toFixed(1)} ms (of ${times.length})`);
   env.dispose();
+
+  // Each run loads into a new graph and, in the same run, X6 alone makes a graph of the same cells
+  // from their JSON: the ratio of the two is what the canvas adds to what X6 itself costs.
+  const large = guideDocument(1000, 2);
+  const ours: number[] = [];
+  const bare: number[] = [];
+  let counts = "";
+  for (let i = 0; i < 3; i++) {
+    const loaded = viewGraph();
+    const t0 = performance.now();
+    fullLoad(loaded.graph, large);
+    await frame();
+    ours.push(performance.now() - t0);
+    expect(findForm(loaded.graph, "s999")).toBeDefined();
+    counts = `${loaded.graph.getNodes().length} nodes, ${loaded.graph.getEdges().length} edges`;
+    const json = loaded.graph.toJSON();
+    loaded.dispose();
+    const plain = viewGraph();
+    const t1 = performance.now();
+    plain.graph.fromJSON(json);
+    await frame();
+    bare.push(performance.now() - t1);
+    plain.dispose();
+  }
+  const [a, b] = [median(ours), median(bare)];
+  console.log(
+    `canvas: full load, 1000 forms (${counts}), to the next frame: median ${a.toFixed(0)} ms (target <= 1000 ms); ` +
+      `bare X6 graph of the same cells in the same run: ${b.toFixed(0)} ms; ratio ${(a / b).toFixed(2)} (target <= 1.5)`,
+  );
 });
 
-function bareCells(target: Graph, source: Graph): Cell[] {
-  const nodes = source.getNodes().map((n) => {
-    const { x, y } = n.getPosition();
-    const { width, height } = n.getSize();
-    const text = String(n.attr("label/text") ?? "");
-    const parent = n.getParent();
-    return target.createNode({ id: String(n.id), shape: "rect", x, y, width, height, zIndex: n.getZIndex(), attrs: { label: { text } }, ...(parent ? { parent: String(parent.id) } : {}) });
-  });
-  const edges = source.getEdges().map((e) =>
-    target.createEdge({ id: String(e.id), source: { cell: e.getSourceCellId() }, target: { cell: e.getTargetCellId() }, zIndex: 0 }),
-  );
-  return [...nodes, ...edges];
-}
+test("an Inspector change redraws the canvas by difference", async () => {
+  for (const forms of [200, 1000]) {
+    const start = guideDocument(forms, 2);
+    const h = await mountCanvas(start);
+    const target = `s${Math.floor(forms / 2)}`;
+    const edits: [string, (d: JsonObject, i: number) => JsonObject][] = [
+      ["one row reorder", (d, i) => moveFormRow(d, target, `f${Math.floor(forms / 2)}_0`, i % 2 === 0 ? 1 : -1)],
+      ["one rename", (d, i) => commitFormTitle(d, undefined, target, `Renamed ${i}`)],
+    ];
+    let document = start;
+    for (const [name, edit] of edits) {
+      const times: number[] = [];
+      const warmUp = 3;
+      for (let i = 0; i < warmUp + 9; i++) {
+        const next = edit(document, i);
+        expect(next).not.toBe(document);
+        document = next;
+        const t0 = performance.now();
+        // The host passes the Inspector's document down; the canvas redraws from it, then paints.
+        await h.rerenderNow({ document: next });
+        await frame();
+        if (i >= warmUp) times.push(performance.now() - t0);
+        await settle();
+      }
+      console.log(`canvas: Inspector change (${name}), ${forms} forms, to the next frame: median ${median(times).toFixed(1)} ms (of ${times.length}; target <= ${forms <= 200 ? 16 : 50} ms)`);
+    }
+    h.unmount();
+  }
+});
 
 test("form drag commit on a 1000-form guide", async () => {
   const h = await mountCanvas(guideDocument(1000, 2));

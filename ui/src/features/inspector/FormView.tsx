@@ -3,12 +3,15 @@ import { findFormBox, stepId } from "../../model/guide.ts";
 import { member, textOf, textsOf, withKeys, type JsonObject } from "../../model/json.ts";
 import { formRows, freshnessOf, moveFormRow } from "../../model/known-values.ts";
 import { isPublishBox, isUnpublishBox, setFormRole, SYSTEM_ROLE, systemRoleAllowed } from "../../model/roles.ts";
-import { trim } from "../../model/text.ts";
+import { clipText, trim } from "../../model/text.ts";
 import { fieldCaption, WorkflowSection } from "./DefinitionView.tsx";
 import { FieldCard } from "./FieldCard.tsx";
 import { IncompatibleRoles } from "./IncompatibleRoles.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
 import { KnownValueSections, TriggersSection } from "./KnownValues.tsx";
+
+// The heading shows at most this many characters of a name; the stylesheet cuts it to one line.
+const TITLE_CHARS = 200;
 
 const STRATEGIES: [string, string][] = [
   ["", "Default (offer-all)"],
@@ -231,7 +234,7 @@ export function FormView({ context, formId }: { context: InspectorContext; formI
   const props = { context, step, formId };
   return (
     <>
-      <h2 className="inspector-form-title">{label || (publish ? "Publish" : unpublish ? "Unpublish" : "Form")}</h2>
+      <h2 className="inspector-form-title">{clipText(label, TITLE_CHARS) || (publish ? "Publish" : unpublish ? "Unpublish" : "Form")}</h2>
       <label className="inspector-field">
         Name
         <input
