@@ -24,6 +24,7 @@ import { PendingLabelEdit } from "./pending-label-edit.ts";
 import { PortsShown } from "./ports.ts";
 import { followPress } from "./pressTracking.ts";
 import { Redraw } from "./redraw.ts";
+import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 
 export { FIELD_DRAG_CLASS } from "./gestures/moving.ts";
 export type { CanvasHooks } from "./canvas-context.ts";
@@ -47,7 +48,8 @@ export class CanvasController implements CanvasContext {
   private readonly pending: PendingLabelEdit;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private releasePress: (() => void) | undefined;
-  private endMoving: () => void;
+  private readonly endMoving: () => void;
+  private readonly endTextSelectionHold: () => void;
 
   constructor(
     readonly host: HTMLElement,
@@ -71,6 +73,7 @@ export class CanvasController implements CanvasContext {
     this.endMoving = listenToMoving(this);
     listenToBlankPresses(this);
     listenToEdgePresses(this, this.ports);
+    this.endTextSelectionHold = holdTextSelectionWhilePressed(host);
     this.graph.on("selection:changed", () => {
       if (this.loading.idle && !this.selection.changingGraphSelection) this.selection.followGraphSelection();
     });
@@ -202,6 +205,7 @@ export class CanvasController implements CanvasContext {
     for (const t of this.timers) clearTimeout(t);
     this.releasePress?.();
     this.endMoving();
+    this.endTextSelectionHold();
     canvasState(this.graph).roleChips.editingFormId = undefined;
     this.graph.dispose();
   }
