@@ -6,12 +6,12 @@ import assert from "node:assert/strict";
 import { after, before, test } from "node:test";
 
 import { start } from "./harness.mjs";
-import { button, canvasCell, clickButton, dragFrom, until, waitForStatus } from "./page.mjs";
+import { button, canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, until, waitForStatus } from "./page.mjs";
 
 let app;
 
 before(async () => {
-  app = await start();
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
   await button(app, "Save draft");
 });
 
@@ -45,26 +45,38 @@ test("a fresh workspace draws its selected form selected, with the selection fra
 });
 
 test("Source → Canvas, Test Runner → Canvas and Auto layout keep the selected form", async () => {
+  // A form with a field, so that Auto layout keeps it.
+  await app.click(await app.find(".form-empty-new-field"));
+  await app.type(await until("the label editor", () => app.find(".field-label-editor__input")), `Amount${KEY_ENTER}`);
+  await canvasCell(app, (cell) => cell.shape === "field-card" && cell.text.startsWith("Amount"), "the Amount card");
+  const form = await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the form");
+  await clickAt(app, form.box.x + 20, form.box.y + 10);
+  await until("the form alone selected", async () => (await shownSelection()).canvas !== null);
   for (const leave of [["Source", "Canvas"], ["Test Runner", "Canvas"], ["Auto layout"]]) {
     for (const view of leave) await clickButton(app, view);
     if (leave[0] === "Auto layout") await waitForStatus(app, (text) => text === "Auto-laid out FormBoxes");
-    await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the form drawn again");
+    await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", `the form drawn after ${leave.join(" → ")}`);
     await until(`the selection after ${leave.join(" → ")}`, async () => (await shownSelection()).canvas !== null);
     assert.deepEqual(await shownSelection(), unnamedFormSelected, leave.join(" → "));
   }
   await app.screenshot("canvas-selection-kept");
 });
 
-test("drawing an edge across the page selects no text", async () => {
+test("a press dragged from the canvas across the page selects no text", async () => {
+  const form = await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the form");
   const port = await until("the form's right port", () => app.execute(`
     const g = Array.from(document.querySelectorAll(".canvas-host g.x6-node")).find((n) => n.textContent === "Unnamed-Form-1");
     const ports = Array.from(g?.querySelectorAll(".x6-port-body") ?? []).map((p) => p.getBoundingClientRect());
     const right = ports.sort((a, b) => b.x - a.x)[0];
     return right ? { x: right.x + right.width / 2, y: right.y + right.height / 2 } : null;`));
-  // Over the form titles and into the Inspector's text, then back onto the blank canvas.
-  const inspector = await app.execute(`const r = document.querySelector(".inspector-form-title").getBoundingClientRect();
+  const inspector = await app.execute(`const r = document.querySelector(".inspector-form-title").parentElement.getBoundingClientRect();
     return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`);
+  const selected = () => app.execute(`return window.getSelection().toString();`);
+  // A new edge drawn from the port into the Inspector, then the blank canvas panned across the form
+  // titles into the Inspector's texts.
   await dragFrom(app, port, inspector);
-  assert.equal(await app.execute(`return window.getSelection().toString();`), "");
-  await app.screenshot("canvas-edge-no-text-selection");
+  assert.equal(await selected(), "", "drawing an edge");
+  await dragFrom(app, { x: form.box.x - 40, y: form.box.y + form.box.height + 60 }, inspector);
+  assert.equal(await selected(), "", "panning");
+  await app.screenshot("canvas-press-no-text-selection");
 });
