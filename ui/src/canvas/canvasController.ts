@@ -26,9 +26,6 @@ import { followPress } from "./pressTracking.ts";
 import { Redraw } from "./redraw.ts";
 import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 
-export { FIELD_DRAG_CLASS } from "./gestures/moving.ts";
-export type { CanvasHooks } from "./canvas-context.ts";
-
 const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): boolean =>
   a.selectedFormId === b.selectedFormId &&
   a.selectedFieldId === b.selectedFieldId &&
