@@ -61,7 +61,7 @@ export class CanvasController implements CanvasContext {
       onEdgeStarted: () => this.ports.setConnecting(true),
     });
     canvasState(this.graph).roleChips.editable = this.editable();
-    this.selection = new CanvasSelection(this.graph, () => this.current, () => this.editable());
+    this.selection = new CanvasSelection(this.graph, this.loading, () => this.current, () => this.editable());
     this.ports = new PortsShown(this.graph);
     this.pending = new PendingLabelEdit(this.graph, () => this.current, (card) => this.hooks.openFieldLabelEditor(card));
     this.redrawing = new Redraw(this, () => this.afterLoad());
@@ -71,9 +71,6 @@ export class CanvasController implements CanvasContext {
     listenToBlankPresses(this);
     listenToEdgePresses(this, this.ports);
     this.endTextSelectionHold = holdTextSelectionWhilePressed(host);
-    this.graph.on("selection:changed", () => {
-      if (this.loading.idle && !this.selection.changingGraphSelection) this.selection.followGraphSelection();
-    });
     this.graph.on("scale", () => this.hooks.onZoomChange());
     this.graph.on("translate", () => this.hooks.onZoomChange());
   }
