@@ -6,6 +6,7 @@ import "@antv/x6-plugin-selection";
 import type { FlowGuideCanvasProps } from "./canvasProps.ts";
 import { canvasState } from "./canvasState.ts";
 import { dataOf, findFieldCard, findForm, formIdOf, kindOf, roleChips } from "./cells.ts";
+import type { LoadingState } from "./loading-state.ts";
 import { applyMonitorOverlay } from "./monitorOverlay.ts";
 import { roleName } from "./model.ts";
 import {
@@ -49,19 +50,18 @@ export class CanvasSelection {
 
   constructor(
     private readonly graph: Graph,
+    loading: LoadingState,
     private readonly props: () => FlowGuideCanvasProps,
     private readonly editable: () => boolean,
   ) {
     this.current = selectionOfProps(props());
+    graph.on("selection:changed", () => {
+      if (loading.idle && !this.changingGraph) this.followGraphSelection();
+    });
   }
 
   get slots(): Readonly<Selection> {
     return this.current;
-  }
-
-  /** True while the canvas itself changes the graph's selection. */
-  get changingGraphSelection(): boolean {
-    return this.changingGraph;
   }
 
   /** Takes the user's changes, then tells the host each of them in order. */
@@ -114,7 +114,7 @@ export class CanvasSelection {
   }
 
   /** The selection plugin's own change, such as a node selected after it was moved. */
-  followGraphSelection(): void {
+  private followGraphSelection(): void {
     const selected = this.graph.getSelectedCells().filter((c): c is Node => c.isNode());
     const card = [...selected].reverse().find((c) => kindOf(c) === "field");
     const styled = () => this.applyStyles();

@@ -24,9 +24,7 @@ import { PendingLabelEdit } from "./pending-label-edit.ts";
 import { PortsShown } from "./ports.ts";
 import { followPress } from "./pressTracking.ts";
 import { Redraw } from "./redraw.ts";
-
-export { FIELD_DRAG_CLASS } from "./gestures/moving.ts";
-export type { CanvasHooks } from "./canvas-context.ts";
+import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 
 const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): boolean =>
   a.selectedFormId === b.selectedFormId &&
@@ -47,7 +45,8 @@ export class CanvasController implements CanvasContext {
   private readonly pending: PendingLabelEdit;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private releasePress: (() => void) | undefined;
-  private endMoving: () => void;
+  private readonly endMoving: () => void;
+  private readonly endTextSelectionHold: () => void;
 
   constructor(
     readonly host: HTMLElement,
@@ -62,7 +61,7 @@ export class CanvasController implements CanvasContext {
       onEdgeStarted: () => this.ports.setConnecting(true),
     });
     canvasState(this.graph).roleChips.editable = this.editable();
-    this.selection = new CanvasSelection(this.graph, () => this.current, () => this.editable());
+    this.selection = new CanvasSelection(this.graph, this.loading, () => this.current, () => this.editable());
     this.ports = new PortsShown(this.graph);
     this.pending = new PendingLabelEdit(this.graph, () => this.current, (card) => this.hooks.openFieldLabelEditor(card));
     this.redrawing = new Redraw(this, () => this.afterLoad());
@@ -71,9 +70,7 @@ export class CanvasController implements CanvasContext {
     this.endMoving = listenToMoving(this);
     listenToBlankPresses(this);
     listenToEdgePresses(this, this.ports);
-    this.graph.on("selection:changed", () => {
-      if (this.loading.idle && !this.selection.changingGraphSelection) this.selection.followGraphSelection();
-    });
+    this.endTextSelectionHold = holdTextSelectionWhilePressed(host);
     this.graph.on("scale", () => this.hooks.onZoomChange());
     this.graph.on("translate", () => this.hooks.onZoomChange());
   }
@@ -202,6 +199,7 @@ export class CanvasController implements CanvasContext {
     for (const t of this.timers) clearTimeout(t);
     this.releasePress?.();
     this.endMoving();
+    this.endTextSelectionHold();
     canvasState(this.graph).roleChips.editingFormId = undefined;
     this.graph.dispose();
   }

@@ -12,7 +12,7 @@ import { change } from "../../model/selection.ts";
 import { placeRoleChip } from "../roleChips.ts";
 import { formIdOfSelection } from "../selection.ts";
 
-export const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
+const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
 
 const DECORATION_KINDS = ["path-badge", "incoming-badge", "role-chip"];
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { JsonObject } from "../../model/json.ts";
-import { firstGuideForms, formHolding, heldFieldIds, initialState, workspaceReducer, type WorkspaceState } from "./workspace-state.ts";
+import { answer, firstGuideForms, formHolding, heldFieldIds, initialState, workspaceReducer, type WorkspaceState } from "./workspace-state.ts";
 
 function manyForms(count: number): JsonObject {
   const steps = Array.from({ length: count }, (_, i) => ({ op: "collect-fields", id: `f${i}`, label: `Form ${i}`, fields: [] }));
@@ -49,5 +49,33 @@ describe("forms holding fields", () => {
   ])("field %s is held by %s, and the set of held fields agrees", (fieldId, form) => {
     expect(formHolding(document, fieldId)).toBe(form);
     expect(heldFieldIds(document).has(fieldId)).toBe(form !== null);
+  });
+});
+
+describe("one gesture, one action", () => {
+  const sourceView = (state: WorkspaceState): WorkspaceState => workspaceReducer(state, { type: "mainViewChosen", view: "source" });
+
+  it("adding a field in a form selects the form and the field, asks for its label editor and shows the canvas", () => {
+    const state = workspaceReducer(sourceView(initialState(manyForms(2), "f0")), { type: "fieldAdded", formId: "f1" });
+    const fieldId = state.selection.field!;
+    expect(state.selection).toEqual({ form: "f1", field: fieldId, outBadge: null, inBadge: null, role: null });
+    expect([state.pendingLabelField, state.mainView]).toEqual([fieldId, "canvas"]);
+    expect(firstGuideForms(state.document)[1]!.fields).toEqual([fieldId]);
+  });
+
+  it("the palette's form chip selects the form alone, brings it into view and shows the canvas", () => {
+    let state = workspaceReducer(initialState(manyForms(2), "f0"), { type: "selectionChanged", change: { slot: "role", value: "Starter" } });
+    state = workspaceReducer(sourceView(state), { type: "paletteFormSelected", formId: "f1" });
+    expect(state.selection).toEqual({ form: "f1", field: null, outBadge: null, inBadge: null, role: null });
+    expect([state.formFocusKey, state.mainView]).toEqual([1, "canvas"]);
+  });
+
+  it("an answer started before another document was opened shows its status and changes nothing else", () => {
+    const started = initialState(manyForms(1), "f0");
+    const opened = workspaceReducer(started, { type: "opened", document: manyForms(2), draftId: null, formId: "f0", status: "New draft" });
+    const late = workspaceReducer(opened, answer(started.generation, "Saved draft d1", () => ({ draftId: "d1" })));
+    expect([late.status, late.draftId, late.document]).toEqual(["Saved draft d1", null, opened.document]);
+    const current = workspaceReducer(opened, answer(opened.generation, "Saved draft d2", () => ({ draftId: "d2" })));
+    expect(current.draftId).toBe("d2");
   });
 });

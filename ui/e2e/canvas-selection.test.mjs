@@ -1,0 +1,82 @@
+// The selection across the canvas's comings and goings in the real window: a fresh canvas draws the
+// form it is given, leaving the canvas for another view or Auto layout keeps what is selected, and
+// drawing an edge selects no page text.
+
+import assert from "node:assert/strict";
+import { after, before, test } from "node:test";
+
+import { start } from "./harness.mjs";
+import { button, canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, until, waitForStatus } from "./page.mjs";
+
+let app;
+
+before(async () => {
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+  await button(app, "Save draft");
+});
+
+after(async () => {
+  await app?.stop();
+});
+
+const ACCENT = "#b8326e";
+
+// What the palette, the Inspector and the canvas each show as the selected form.
+const shownSelection = () => app.execute(`
+  const form = Array.from(document.querySelectorAll(".canvas-host g.x6-node"))
+    .find((g) => g.querySelector("rect")?.getAttribute("stroke") === arguments[0]);
+  return {
+    palette: Array.from(document.querySelectorAll(".palette .btn-chip[aria-pressed=true]")).map((chip) => chip.textContent),
+    inspector: document.querySelector(".inspector-form-title")?.textContent ?? null,
+    canvas: form?.textContent ?? null,
+    frame: document.querySelectorAll(".canvas-host .x6-widget-selection-box").length,
+  };`, [ACCENT]);
+
+const unnamedFormSelected = { palette: ["Unnamed-Form-1"], inspector: "Unnamed-Form-1", canvas: "Unnamed-Form-1", frame: 1 };
+
+test("a fresh workspace draws its selected form selected, with the selection frame", async () => {
+  await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the fresh form");
+  await until("the form drawn selected", async () => (await shownSelection()).canvas !== null);
+  assert.deepEqual(await shownSelection(), unnamedFormSelected);
+  const frame = await app.execute(`const s = getComputedStyle(document.querySelector(".canvas-host .x6-widget-selection-box"));
+    return [s.borderTopWidth, s.borderTopStyle];`);
+  assert.deepEqual(frame, ["2px", "solid"]);
+  await app.screenshot("canvas-selection-fresh");
+});
+
+test("Source → Canvas, Test Runner → Canvas and Auto layout keep the selected form", async () => {
+  // A form with a field, so that Auto layout keeps it.
+  await app.click(await app.find(".form-empty-new-field"));
+  await app.type(await until("the label editor", () => app.find(".field-label-editor__input")), `Amount${KEY_ENTER}`);
+  await canvasCell(app, (cell) => cell.shape === "field-card" && cell.text.startsWith("Amount"), "the Amount card");
+  const form = await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the form");
+  await clickAt(app, form.box.x + 20, form.box.y + 10);
+  await until("the form alone selected", async () => (await shownSelection()).canvas !== null);
+  for (const leave of [["Source", "Canvas"], ["Test Runner", "Canvas"], ["Auto layout"]]) {
+    for (const view of leave) await clickButton(app, view);
+    if (leave[0] === "Auto layout") await waitForStatus(app, (text) => text === "Auto-laid out FormBoxes");
+    await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", `the form drawn after ${leave.join(" → ")}`);
+    await until(`the selection after ${leave.join(" → ")}`, async () => (await shownSelection()).canvas !== null);
+    assert.deepEqual(await shownSelection(), unnamedFormSelected, leave.join(" → "));
+  }
+  await app.screenshot("canvas-selection-kept");
+});
+
+test("a press dragged from the canvas across the page selects no text", async () => {
+  const form = await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the form");
+  const port = await until("the form's right port", () => app.execute(`
+    const g = Array.from(document.querySelectorAll(".canvas-host g.x6-node")).find((n) => n.textContent === "Unnamed-Form-1");
+    const ports = Array.from(g?.querySelectorAll(".x6-port-body") ?? []).map((p) => p.getBoundingClientRect());
+    const right = ports.sort((a, b) => b.x - a.x)[0];
+    return right ? { x: right.x + right.width / 2, y: right.y + right.height / 2 } : null;`));
+  const inspector = await app.execute(`const r = document.querySelector(".inspector-form-title").parentElement.getBoundingClientRect();
+    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`);
+  const selected = () => app.execute(`return window.getSelection().toString();`);
+  // A new edge drawn from the port into the Inspector, then the blank canvas panned across the form
+  // titles into the Inspector's texts.
+  await dragFrom(app, port, inspector);
+  assert.equal(await selected(), "", "drawing an edge");
+  await dragFrom(app, { x: form.box.x - 40, y: form.box.y + form.box.height + 60 }, inspector);
+  assert.equal(await selected(), "", "panning");
+  await app.screenshot("canvas-press-no-text-selection");
+});
