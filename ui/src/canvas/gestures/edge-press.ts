@@ -3,7 +3,6 @@
 import type { Edge, Node } from "@antv/x6";
 import type { CanvasContext } from "../canvas-context.ts";
 import { dataOf, patchData } from "../cells.ts";
-import { syncBadges } from "../decoration-sync.ts";
 import { attachBetween } from "../connecting.ts";
 import { edgeSourceForm, edgeTargetForm, formAtPoint, hasEdgeBetween } from "../edgeEnds.ts";
 import { isRouting, rememberStepRefOffsets, routeEdges } from "../edgeRouting.ts";
@@ -42,8 +41,8 @@ function toggleKind(ctx: CanvasContext, edge: Edge): void {
   const next = setEdgeKind(p.document, from, to, kind, p.guideId);
   if (next === p.document) return;
   rememberStepRefOffsets(graph);
-  p.onChange(next);
-  syncBadges(graph, next, p.guideId, ctx.selection.slots);
+  // The cells show the new kind already: the host's answer must not redraw them.
+  ctx.commitDocument(next);
 }
 
 function dropEdgeEnd(ctx: CanvasContext, ports: PortsShown, edge: Edge, movesSource: boolean, fixed: Node | undefined, saved: SavedEdge, point: { x: number; y: number }): void {
