@@ -653,6 +653,7 @@ export class CanvasController {
     const next = setEdgeKind(p.document, from, to, kind, p.guideId);
     if (next === p.document) return;
     rememberStepRefOffsets(this.graph);
+    this.committed = next;
     p.onChange(next);
     syncPathBadges(this.graph, next, p.guideId, this.slots);
     syncIncomingBadges(this.graph, next, p.guideId, this.slots);
