@@ -131,8 +131,9 @@ TEST_F(Drafts, SavingPrunesTheFilesItReadNeverAnotherFamilysDraft) {
   write(drafts() / "x.json", file_of(draft("y", "@a/two@1", "200")));
   store().save_draft(draft("new", "@a/one@2", "300")).value();
   EXPECT_EQ(file_names(drafts()), (std::vector<std::string>{"new.json", "x.json"}));
+  const auto rows = store().list_drafts().value();
   std::vector<std::string> listed;
-  for (const auto& row : store().list_drafts().value()) listed.push_back(row.packageId);
+  for (const auto& row : rows) listed.push_back(row.packageId);
   EXPECT_EQ(listed, (std::vector<std::string>{"@a/one@2", "@a/two@1"}));
 }
 

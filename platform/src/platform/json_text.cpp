@@ -519,30 +519,37 @@ class Writer {
   // The next element of the innermost open container, after its separator (and key); null when
   // the container is done, which is then closed.
   const J* next_child(Open& open) {
-    const bool done = open.is_object ? open.entry == open.entries_end : open.element == open.elements_end;
-    const int depth = static_cast<int>(open_.size());
-    if (done) {
-      const char close = open.is_object ? '}' : ']';
-      open_.pop_back();
-      newline(depth - 1);
-      out_.put(close);
-      out_.maybe_flush();
-      return nullptr;
+    if (open.is_object) {
+      if (open.entry == open.entries_end) return close('}');
+      separator(open);
+      const auto& [key, element] = *open.entry++;
+      append_quoted(out_, key);
+      out_.put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
+      return &element;
     }
-    if (!open.first) out_.put(',');
-    open.first = false;
-    newline(depth);
-    if (!open.is_object) return &*open.element++;
-    const auto& [key, element] = *open.entry++;
-    append_quoted(out_, key);
-    out_.put(indent_ > 0 ? std::string_view(": ") : std::string_view(":"));
-    return &element;
+    if (open.element == open.elements_end) return close(']');
+    separator(open);
+    return &*open.element++;
   }
 
-  void newline(int depth) {
+  void separator(Open& open) {
+    if (!open.first) out_.put(',');
+    open.first = false;
+    newline(open_.size());
+  }
+
+  const J* close(char bracket) {
+    open_.pop_back();
+    newline(open_.size());
+    out_.put(bracket);
+    out_.maybe_flush();
+    return nullptr;
+  }
+
+  void newline(std::size_t depth) {
     if (indent_ == 0) return;
     out_.put('\n');
-    out_.fill(static_cast<std::size_t>(depth * indent_), ' ');
+    out_.fill(depth * static_cast<std::size_t>(indent_), ' ');
   }
 
   Output& out_;
