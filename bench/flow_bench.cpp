@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "definition_kernel/engine/flow.hpp"
+#include "growth_reporter.hpp"
 
 namespace {
 
@@ -162,40 +162,8 @@ BENCHMARK_CAPTURE(full_run, ladder, ladder)->Arg(50)->Arg(100)->Arg(200)->Arg(40
 BENCHMARK_CAPTURE(full_run, chain, chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000);
 BENCHMARK_CAPTURE(copy_progress, chain, chain)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000);
 
-// Prints, after each run, how much slower it was than the same benchmark at half the size.
-class GrowthReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      const std::string full = run.benchmark_name();
-      const std::string family = full.substr(0, full.rfind('/'));
-      const double time = run.GetAdjustedRealTime();
-      auto decisions = run.counters.find("decisions");
-      const double per_decision = decisions == run.counters.end() ? 0 : time / decisions->second.value;
-      if (auto it = last_.find(family); it != last_.end()) {
-        std::fprintf(stdout, "  growth per doubling: %.2fx", time / it->second.time);
-        if (per_decision > 0)
-          std::fprintf(stdout, " (per decision %.2fx)", per_decision / it->second.per_decision);
-        std::fprintf(stdout, "\n");
-      }
-      last_[family] = {time, per_decision};
-    }
-  }
-
- private:
-  struct Figures {
-    double time;
-    double per_decision;
-  };
-  std::map<std::string, Figures> last_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  GrowthReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  return bench::run_with_growth(argc, argv);
 }

@@ -3,12 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "definition_kernel/engine/resolve.hpp"
 #include "definition_kernel/engine/validate.hpp"
+#include "growth_reporter.hpp"
 
 namespace {
 
@@ -112,36 +112,8 @@ void BM_missing_dependencies(benchmark::State& state) {
 }
 BENCHMARK(BM_missing_dependencies)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Apply(medians);
 
-// The console table, then the growth in CPU time of each benchmark from one size to the next (double) size.
-class GrowthReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto& run : runs) {
-      if (!run.error_occurred && run.aggregate_name == "median")
-        times_[run.family_index].push_back({run.benchmark_name(), run.GetAdjustedCPUTime()});
-    }
-  }
-
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    for (const auto& [family, sizes] : times_) {
-      for (std::size_t i = 1; i < sizes.size(); ++i) {
-        std::printf("growth when the input doubles, %s -> %s: %.2fx\n", sizes[i - 1].first.c_str(),
-                    sizes[i].first.c_str(), sizes[i].second / sizes[i - 1].second);
-      }
-    }
-  }
-
- private:
-  std::map<int64_t, std::vector<std::pair<std::string, double>>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  GrowthReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  return bench::run_with_growth(argc, argv);
 }

@@ -1,63 +1,178 @@
 // Feeds command names and argument texts to the router, as the page would, over one application
 // state on a temporary data root with the filesystem object store. Every call must be answered
-// exactly once, and nothing may be written outside the data root.
+// exactly once, and nothing may be written outside the sandbox: the data root and the export folder.
 //
 // Input: the command name, a newline, then the argument text, in which "@session" stands for the id
-// of the last session started.
-// Left out: the registry commands (they would reach the network) and export_definitions_dir (it
-// writes to whatever folder the page names, by design).
+// of the newest live session and "@session1" to "@session9" for older ones.
+//
+// The registry commands reach a fake registry on 127.0.0.1: before each of them the settings are
+// pointed at it, whatever an earlier input set. The export writes only to the sandbox's export
+// folder: `export_definitions_dir` gets it in place of the folder the input names, and the export
+// after a publish is configured to it.
+//
+// A few sessions on guides with choices and waits are opened before the first input, so staging,
+// applying and ending waits run on live sessions; the sessions inputs start join them, the oldest
+// leaving once there are more than `kept_sessions`. Now and then the data root is cleared and
+// opened again, which bounds what publishing piles up.
 
 #include <stdlib.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "dodozir_avezedi_vid/app_state.hpp"
 #include "dodozir_avezedi_vid/router.hpp"
 #include "dodozir_avezedi_vid/startup.hpp"
+#include "fake_registry.hpp"
 #include "fuzz_check.hpp"
 #include "platform/env.hpp"
+#include "platform/json_text.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace app = dodozir_avezedi_vid;
+using json = nlohmann::json;
+
+constexpr std::size_t kept_sessions = 10;
+constexpr std::size_t calls_per_root = 4096;
+// Each registry call leaves a finished connection thread in the fake registry until it goes.
+constexpr std::size_t registry_calls_per_fake = 64;
+
+// Started before the first input and after every reopening: a wait, and a choice between two paths.
+const char* const opening_sessions[] = {
+    R"({"document":{"id":"@t/wait@1.0.0","fields":[{"fieldId":"n","shape":{"kind":"integer"}}],)"
+    R"("flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"a","fields":["n"],)"
+    R"("triggers":[{"definitionId":"@t/next@1.0.0","mode":"wait"}]},{"op":"collect-fields","id":"b"}],)"
+    R"("edges":[{"from":"a","to":"b","kind":"always"}]}]},"fieldsJson":{"n":1}})",
+    R"({"document":{"id":"@t/choice@1.0.0","fields":[{"fieldId":"s","shape":{"kind":"string"},"required":true}],)"
+    R"("flowGuides":[{"id":"g","roles":["Starter"],"steps":[{"op":"collect-fields","id":"a","fields":["s"],)"
+    R"("chooseMin":1,"chooseMax":2},{"op":"collect-fields","id":"b","label":"Publish"},)"
+    R"({"op":"collect-fields","id":"c","triggers":[{"definitionId":"@t/wait@1.0.0","mode":"oneWay"}]},)"
+    R"({"op":"collect-fields","id":"d","continueAmount":2}],"edges":[{"from":"a","to":"b","kind":"choice"},)"
+    R"({"from":"a","to":"c","kind":"choice"},{"from":"b","to":"d","kind":"always"},{"from":"c","to":"d","kind":"always"}]}]}})",
+};
 
 struct World {
   fs::path sandbox;
   fs::path root;
+  fs::path exports;
+  std::unique_ptr<fake_registry::FakeRegistry> registry;
+  std::size_t registry_calls = 0;
   webview_shell::StateRegistry states;
   webview_shell::WorkerRuntime workers;
   std::size_t calls = 0;
-  std::string last_session;
+  std::deque<std::string> sessions;      // newest first
   std::set<fs::path> working_directory;  // as it was at the start
 };
 
 World* world = nullptr;
 
-void open_state() {
-  auto started = dodozir_avezedi_vid::startup_hook(world->root, platform::env::from_map({}), world->states);
-  require(started.has_value(), "the data root opens");
+struct Reply {
+  int answers = 0;
+  bool ok = false;
+  std::string text;
+};
+
+Reply call(const std::string& command, std::string args) {
+  Reply reply;
+  {
+    webview_shell::Call routed{command, std::move(args),
+                               std::make_shared<webview_shell::Answer>([&](bool ok, std::string text) {
+                                 ++reply.answers;
+                                 reply.ok = ok;
+                                 reply.text = std::move(text);
+                               })};
+    if (!app::route(routed, world->states, world->workers)) routed.answer->err("not found");
+  }
+  world->workers.wait_idle();
+  return reply;
 }
 
-void name_last_session(std::string& args) {
-  static constexpr std::string_view token = "@session";
-  for (auto at = args.find(token); at != std::string::npos; at = args.find(token, at + world->last_session.size()))
-    args.replace(at, token.size(), world->last_session);
+app::AppState& state() {
+  return *world->states.get<app::AppState>();
+}
+
+// Keeps the newest sessions; the ones that fall out of the window leave the session map too, so
+// memory stays bounded while the live ones stay reachable.
+void keep_session(std::string id) {
+  world->sessions.push_front(std::move(id));
+  if (world->sessions.size() <= kept_sessions) return;
+  std::lock_guard lock(state().sessions_mutex);
+  state().sessions.erase(world->sessions.back());
+  world->sessions.pop_back();
 }
 
 // A started session's id is the first element of the answer: ["<36 characters>",...].
-void remember_session(std::string_view command, bool ok, std::string_view text) {
-  if (command == "session_start" && ok && text.size() > 40) world->last_session = std::string(text.substr(2, 36));
+void remember_session(std::string_view command, const Reply& reply) {
+  if (command == "session_start" && reply.ok && reply.text.size() > 40)
+    keep_session(reply.text.substr(2, 36));
 }
 
-bool left_out(std::string_view command) {
-  return command == "publish_to_registry" || command == "unpublish_from_registry" ||
-         command == "export_definitions_dir";
+void open_state() {
+  std::error_code ignored;
+  fs::remove_all(world->root, ignored);
+  fs::remove_all(world->exports, ignored);
+  const auto env = platform::env::from_map({{"TARNIVO_DEFINITIONS_DIR", world->exports.string()}});
+  auto started = app::startup_hook(world->root, env, world->states);
+  require(started.has_value(), "the data root opens");
+  world->sessions.clear();
+  for (const char* args : opening_sessions) {
+    const Reply reply = call("session_start", args);
+    require(reply.ok, "an opening session starts");
+    remember_session("session_start", reply);
+  }
+}
+
+// "@session" followed by an optional digit: the newest live session, or an older one.
+void name_sessions(std::string& args) {
+  static constexpr std::string_view token = "@session";
+  for (auto at = args.find(token); at != std::string::npos; at = args.find(token, at)) {
+    std::size_t length = token.size();
+    std::size_t age = 0;
+    if (at + length < args.size() && args[at + length] >= '1' && args[at + length] <= '9') {
+      age = static_cast<std::size_t>(args[at + length] - '0');
+      ++length;
+    }
+    const std::string& id = world->sessions[std::min(age, world->sessions.size() - 1)];
+    args.replace(at, length, id);
+    at += id.size();
+  }
+}
+
+// Points the settings at the fake registry (a fresh one now and then), keeping the token.
+void point_at_fake_registry() {
+  if (!world->registry || ++world->registry_calls % registry_calls_per_fake == 0)
+    world->registry = std::make_unique<fake_registry::FakeRegistry>();
+  auto settings = state().store.load_settings();
+  app::VeldricSettings pointed;
+  if (settings) pointed.registryPublishToken = settings->registryPublishToken;
+  pointed.registryUrl = world->registry->url();
+  require(state().store.save_settings(pointed).has_value(), "the settings are written");
+}
+
+// An export names the sandbox's export folder in place of the folder the input gave; arguments that
+// would not decode stay as they are.
+void export_to_sandbox(std::string& args) {
+  auto parsed = platform::json_text::parse(args);
+  if (!parsed || !parsed->is_object()) return;
+  const auto target = parsed->find("targetDir");
+  if (target == parsed->end() || !target->is_string()) return;
+  *target = world->exports.string();
+  args = platform::json_text::write_compact(*parsed);
+}
+
+void prepare(std::string_view command, std::string& args) {
+  name_sessions(args);
+  if (command == "publish_to_registry" || command == "unpublish_from_registry") point_at_fake_registry();
+  if (command == "export_definitions_dir") export_to_sandbox(args);
 }
 
 std::set<fs::path> entries_of(const fs::path& folder) {
@@ -66,11 +181,15 @@ std::set<fs::path> entries_of(const fs::path& folder) {
   return names;
 }
 
-// The sandbox holds the data root and nothing else, and the working directory (where a relative
-// path would land) is as it was.
+// The sandbox holds the data root and the export folder and nothing else, and the working
+// directory (where a relative path would land) is as it was.
 void check_outside_untouched() {
-  require(entries_of(world->sandbox) == std::set<fs::path>{"root"}, "nothing is written beside the data root");
-  require(entries_of(fs::current_path()) == world->working_directory, "nothing is written to the working directory");
+  auto inside = entries_of(world->sandbox);
+  inside.erase("root");
+  inside.erase("export");
+  require(inside.empty(), "nothing is written beside the data root and the export folder");
+  require(entries_of(fs::current_path()) == world->working_directory,
+          "nothing is written to the working directory");
 }
 
 }  // namespace
@@ -81,6 +200,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   require(::mkdtemp(pattern) != nullptr, "a sandbox folder");
   world->sandbox = pattern;
   world->root = world->sandbox / "root";
+  world->exports = world->sandbox / "export";
   world->working_directory = entries_of(fs::current_path());
   std::atexit([] {
     std::error_code ignored;
@@ -93,25 +213,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::size_t newline = input.find('\n');
-  std::string command(input.substr(0, newline));
+  const std::string command(input.substr(0, newline));
   std::string args(newline == std::string_view::npos ? std::string_view("{}") : input.substr(newline + 1));
-  if (left_out(command)) return 0;
-  name_last_session(args);
+  prepare(command, args);
 
-  int answers = 0;
-  {
-    webview_shell::Call call{command, std::move(args),
-                             std::make_shared<webview_shell::Answer>([&](bool ok, std::string text) {
-                               ++answers;
-                               remember_session(command, ok, text);
-                             })};
-    const bool handled = dodozir_avezedi_vid::route(call, world->states, world->workers);
-    if (!handled) call.answer->err("not found");
-  }
-  world->workers.wait_idle();
-  require(answers == 1, "every call is answered exactly once");
+  const Reply reply = call(command, std::move(args));
+  require(reply.answers == 1, "every call is answered exactly once");
+  remember_session(command, reply);
   check_outside_untouched();
-  // Sessions are kept for the life of a state: start afresh now and then so memory stays bounded.
-  if (++world->calls % 512 == 0) open_state();
+  if (++world->calls % calls_per_root == 0) open_state();
   return 0;
 }

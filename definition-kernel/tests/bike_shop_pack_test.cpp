@@ -9,8 +9,7 @@
 namespace {
 
 using namespace definition_kernel;
-using pack_test::parse;
-using pack_test::same_json;
+using namespace pack_test;
 
 const std::vector<std::string> part_slugs = {"inner-tube",  "bicycle-tyre", "bicycle-chain",  "brake-pad",
                                              "brake-cable", "gear-cable",   "cassette",       "chainring",
@@ -20,14 +19,13 @@ const std::vector<std::string> part_slugs = {"inner-tube",  "bicycle-tyre", "bic
 
 TEST(BikeShopPack, CarriedTextReadsIntoTheRecord) {
   const BikeShopPack& pack = bike_shop_pack::bike_shop_pack();
-  EXPECT_EQ(pack.pack.id, "@varirev/pack-bike-shop@0.1.0");
-  EXPECT_EQ(pack.pack.label, "Bike shop");
-  EXPECT_EQ(
-      pack.pack.description,
-      "Full small bike shop: customers, tracked bikes, repair jobs, service quotes, parts/accessories stock, "
-      "labour, euro sales. Create customers/bikes/repairs/quotes from +; root Processes cover inventory "
-      "setup, receive/sell parts, and buy/sell bikes. Multi-try Processes mint new instances with precededBy "
-      "lineage \u2014 completed runs stay terminal.");
+  const PackMeta meta{
+      "@varirev/pack-bike-shop@0.1.0", "Bike shop",
+      "Full small bike shop: customers, tracked bikes, repair jobs, service quotes, "
+      "parts/accessories stock, labour, euro sales. Create customers/bikes/repairs/quotes from +; "
+      "root Processes cover inventory setup, receive/sell parts, and buy/sell bikes. Multi-try "
+      "Processes mint new instances with precededBy lineage \u2014 completed runs stay terminal."};
+  EXPECT_EQ(pack.pack, meta);
   EXPECT_EQ(pack.unitTypeId, "@varirev/unit@1.2.0");
   EXPECT_EQ(pack.labourHourId, "@varirev/labour-hour@1.0.0");
   EXPECT_EQ(pack.euroId, "@varirev/euro@1.0.0");

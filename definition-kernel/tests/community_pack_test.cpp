@@ -10,14 +10,7 @@
 namespace {
 
 using namespace definition_kernel;
-using pack_test::parse;
-using pack_test::same_json;
-
-std::vector<std::string> symbols_of(const std::vector<UnitSeed>& seeds) {
-  std::vector<std::string> out;
-  for (const auto& s : seeds) out.push_back(s.symbol);
-  return out;
-}
+using namespace pack_test;
 
 const CommodityRow& row_of(std::string_view slug) {
   for (const auto& row : community_pack::community_pack().commodities)
@@ -27,12 +20,11 @@ const CommodityRow& row_of(std::string_view slug) {
 
 TEST(CommunityPack, CarriedTextIdentityAndCounts) {
   const auto& pack = community_pack::community_pack();
-  EXPECT_EQ(pack.pack.id, "@varirev/pack-community-commodities@1.0.0");
-  EXPECT_EQ(pack.pack.label, "Community Commodities");
-  EXPECT_EQ(
-      pack.pack.description,
-      "Curated inventoriable commodity Thing types with measure/packaging defaults, shared Unit Things for "
-      "measure and packaging, and currency resource kinds (Euro / USD / CHF).");
+  const PackMeta meta{
+      "@varirev/pack-community-commodities@1.0.0", "Community Commodities",
+      "Curated inventoriable commodity Thing types with measure/packaging defaults, shared Unit "
+      "Things for measure and packaging, and currency resource kinds (Euro / USD / CHF)."};
+  EXPECT_EQ(pack.pack, meta);
   EXPECT_EQ(pack.unitTypeId, "@varirev/unit@1.2.0");
   EXPECT_EQ(pack.measuredQuantityId, "@varirev/measured-quantity@2.0.0");
   EXPECT_EQ(pack.commodityVersion, "1.0.0");

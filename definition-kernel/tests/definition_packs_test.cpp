@@ -11,12 +11,7 @@
 namespace {
 
 using namespace definition_kernel;
-
-std::vector<std::string> symbols_of(const std::vector<UnitSeed>& seeds) {
-  std::vector<std::string> symbols;
-  for (const auto& s : seeds) symbols.push_back(s.symbol);
-  return symbols;
-}
+using namespace pack_test;
 
 const std::string inventory = "@varirev/add-remove-inventory@0.2.0";
 const std::string intent_1_0 = "@varirev/economic-intent@1.0.0";

@@ -8,14 +8,7 @@
 namespace {
 
 using namespace definition_kernel;
-using pack_test::parse;
-using pack_test::same_json;
-
-std::vector<std::string> ids_of(const std::vector<json>& documents) {
-  std::vector<std::string> ids;
-  for (const auto& d : documents) ids.push_back(d.at("id"));
-  return ids;
-}
+using namespace pack_test;
 
 TEST(LocalPieShopPack, CarriedTextAndCounts) {
   const auto& pack = local_pie_shop_pack::local_pie_shop_pack();

@@ -8,8 +8,7 @@
 namespace {
 
 using namespace definition_kernel;
-using pack_test::parse;
-using pack_test::same_json;
+using namespace pack_test;
 
 const json& stored(std::string_view id) {
   for (const auto& document : sprint_delivery_pack::sprint_delivery_pack().documents)

@@ -11,30 +11,16 @@
 namespace {
 
 using namespace definition_kernel;
-using pack_test::parse;
-using pack_test::same_json;
-
-std::vector<std::string> ids_of(const std::vector<json>& documents) {
-  std::vector<std::string> ids;
-  for (const auto& d : documents) ids.push_back(d.value("id", std::string("<none>")));
-  return ids;
-}
-
-std::vector<std::string> symbols_of(const std::vector<UnitSeed>& seeds) {
-  std::vector<std::string> symbols;
-  for (const auto& s : seeds) symbols.push_back(s.symbol);
-  return symbols;
-}
+using namespace pack_test;
 
 TEST(WebshopPack, CarriedTextReadsIntoTheRecord) {
   const WebshopPack& pack = webshop_pack::webshop_pack();
-  EXPECT_EQ(pack.pack.id, "@varirev/pack-webshop@0.1.0");
-  EXPECT_EQ(pack.pack.label, "Webshop");
-  EXPECT_EQ(
-      pack.pack.description,
-      "Generic webshop: Product catalog, Customer, Cart, Checkout, Order lifecycle, payment/fulfill/ship/"
-      "return with demo SKU stock and Euro. Multi-try Processes mint new instances with precededBy lineage "
-      "\u2014 completed runs stay terminal.");
+  const PackMeta meta{
+      "@varirev/pack-webshop@0.1.0", "Webshop",
+      "Generic webshop: Product catalog, Customer, Cart, Checkout, Order lifecycle, "
+      "payment/fulfill/ship/return with demo SKU stock and Euro. Multi-try Processes mint new "
+      "instances with precededBy lineage \u2014 completed runs stay terminal."};
+  EXPECT_EQ(pack.pack, meta);
   EXPECT_EQ(pack.unitTypeId, "@varirev/unit@1.2.0");
   EXPECT_EQ(pack.euroId, "@varirev/euro@1.0.0");
   EXPECT_EQ(pack.sharedCommoditySlugs, std::vector<std::string>{"euro"});

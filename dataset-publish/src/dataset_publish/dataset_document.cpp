@@ -48,9 +48,7 @@ record::Result<DatasetDocument> read_document(const json& value, const Duplicate
       {{"dataset_id"}, true, record::into(d.dataset_id, record::read_string)},
       {{"schema_version"}, true, record::into(d.schema_version, record::read_string)},
       {{"visibility"}, true, [&](const json& v) { return read_visibility(v, d.visibility); }},
-      {{"partitions"},
-       false,
-       [&](const json& v) { return record::assign(d.partitions, record::read_list(v, partition)); }},
+      {{"partitions"}, false, record::into_list(d.partitions, partition)},
       {{"schema"},
        false,
        [&](const json& v) {

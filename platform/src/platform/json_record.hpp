@@ -132,10 +132,10 @@ struct Member {
 };
 
 struct RecordShape {
-  std::string_view type_text;  // any other JSON kind: "invalid type: {found}, expected {type_text}"
+  std::string_view type_text = {};  // any other JSON kind: "invalid type: {found}, expected {type_text}"
   // An array too short for a required member: "invalid length {n}, expected {length_text}". Left
   // empty, the text is "{type_text} with N elements", N being the size of the member table.
-  std::string_view length_text;
+  std::string_view length_text = {};
   Context context = Context::direct;
   bool array_form = true;        // whether a JSON array lists the members in declared order
   std::size_t array_offset = 0;  // array elements before the members (a tag); counts exclude them
@@ -184,6 +184,15 @@ std::function<Status(const json&)> into(T& target, F read) {
 template <class T, class F>
 std::function<Status(const json&)> into_optional(T& target, F read) {
   return [&target, read](const json& x) { return assign(target, read_optional(x, read)); };
+}
+// The same for a list or a map whose every element `read` reads.
+template <class T, class F>
+std::function<Status(const json&)> into_list(T& target, F read) {
+  return [&target, read](const json& x) { return assign(target, read_list(x, read)); };
+}
+template <class T, class F>
+std::function<Status(const json&)> into_map(T& target, F read) {
+  return [&target, read](const json& x) { return assign(target, read_map(x, read)); };
 }
 
 }  // namespace platform::record

@@ -13,40 +13,15 @@ bool is_class_shorthand(char c) {
   return c == 'd' || c == 'D' || c == 's' || c == 'S' || c == 'w' || c == 'W';
 }
 
-// A shorthand standing on its own.
-std::string outside_class(char c) {
-  switch (c) {
-    case 'd':
-      return "\\p{Nd}";
-    case 'D':
-      return "\\P{Nd}";
-    case 's':
-      return "[" + std::string(space_class_body()) + "]";
-    case 'S':
-      return "[^" + std::string(space_class_body()) + "]";
-    case 'w':
-      return "[" + std::string(word_class_body()) + "]";
-    default:
-      return "[^" + std::string(word_class_body()) + "]";
-  }
-}
-
-// A shorthand among the items of a class.
-std::string inside_class(char c) {
-  switch (c) {
-    case 'd':
-      return "\\p{Nd}";
-    case 'D':
-      return "\\P{Nd}";
-    case 's':
-      return std::string(space_class_body());
-    case 'S':
-      return non_space_class_body();
-    case 'w':
-      return std::string(word_class_body());
-    default:
-      return non_word_class_body();
-  }
+// What a shorthand means among the items of a class (`in_class`) or standing on its own.
+std::string shorthand(char c, bool in_class) {
+  if (c == 'd' || c == 'D') return c == 'd' ? "\\p{Nd}" : "\\P{Nd}";
+  const bool space = c == 's' || c == 'S';
+  const bool negated = c == 'S' || c == 'W';
+  const std::string body(space ? space_class_body() : word_class_body());
+  if (!in_class) return (negated ? "[^" : "[") + body + "]";
+  if (!negated) return body;
+  return space ? non_space_class_body() : non_word_class_body();
 }
 
 // Copies the class starting at p[i] ("[") and returns the index after it.
@@ -69,7 +44,7 @@ std::size_t copy_class(std::string_view p, std::size_t i, std::string& out) {
       i = name_end + 2;
     } else if (c == '\\' && i + 1 < p.size()) {
       if (is_class_shorthand(p[i + 1])) {
-        out += inside_class(p[i + 1]);
+        out += shorthand(p[i + 1], true);
       } else {
         out.append(p.substr(i, 2));
       }
@@ -100,7 +75,7 @@ std::string unicode_pattern(std::string_view p) {
         continue;
       }
       if (is_class_shorthand(e)) {
-        out += outside_class(e);
+        out += shorthand(e, false);
       } else {
         out.append(p.substr(i, 2));
       }

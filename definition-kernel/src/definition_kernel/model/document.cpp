@@ -9,74 +9,53 @@ namespace definition_kernel {
 
 namespace {
 
-namespace rec = platform::record;
-using model_records::list_of;
-using model_records::put_nonempty;
-using model_records::put_optional;
-
-// Every record of a document is read straight from it: the direct context.
-rec::RecordShape direct_shape(std::string_view type_text) {
-  return model_records::record_shape(type_text, rec::Context::direct);
-}
+using namespace model_records;
 
 // Only an object, and every key besides the name is a parameter.
 Result<Capability> read_capability(const json& v) {
   Capability capability;
-  const rec::Member members[] = {
-      {{"capability"}, true, rec::into(capability.capability, rec::read_string)},
-  };
   auto shape = direct_shape("struct Capability");
   shape.array_form = false;
   shape.unknown_key = [&](const std::string& key, const json& x) -> rec::Status {
     capability.params[key] = x;
     return {};
   };
-  return rec::read_into(v, shape, members, capability);
-}
-
-Result<std::vector<Capability>> read_capabilities(const json& v) {
-  return rec::read_list(v, read_capability);
-}
-
-Result<std::vector<Rule>> read_rules(const json& v) {
-  return rec::read_list(v, read_rule);
+  return read_members(v, shape, capability,
+                      {{{"capability"}, true, rec::into(capability.capability, rec::read_string)}});
 }
 
 Result<CreateAffordance> read_create_affordance(const json& v) {
   CreateAffordance affordance;
-  const rec::Member members[] = {
-      {{"id"}, true, rec::into(affordance.id, rec::read_string)},
-      {{"label"}, false, rec::into(affordance.label, rec::read_optional_string)},
-  };
-  const auto shape = direct_shape("struct CreateAffordance");
-  return rec::read_into(v, shape, members, affordance);
+  return read_members(v, direct_shape("struct CreateAffordance"), affordance,
+                      {
+                          {{"id"}, true, rec::into(affordance.id, rec::read_string)},
+                          {{"label"}, false, rec::into(affordance.label, rec::read_optional_string)},
+                      });
 }
 
 Result<ThingAppearance> read_appearance(const json& v) {
   ThingAppearance appearance;
-  const rec::Member members[] = {
-      {{"title"}, false, rec::into(appearance.title, rec::read_string_list)},
-      {{"subtitle"}, false, rec::into(appearance.subtitle, rec::read_string_list)},
-  };
-  const auto shape = direct_shape("struct ThingAppearance");
-  return rec::read_into(v, shape, members, appearance);
+  return read_members(v, direct_shape("struct ThingAppearance"), appearance,
+                      {
+                          {{"title"}, false, rec::into(appearance.title, rec::read_string_list)},
+                          {{"subtitle"}, false, rec::into(appearance.subtitle, rec::read_string_list)},
+                      });
 }
 
 Result<FieldDef> read_field_def(const json& v) {
   FieldDef field;
-  const rec::Member members[] = {
-      {{"fieldId"}, true, rec::into(field.fieldId, rec::read_string)},
-      {{"uses"}, false, rec::into(field.uses, rec::read_optional_string)},
-      {{"shape"}, false, rec::into_optional(field.shape, read_shape)},
-      {{"rules"}, false, rec::into(field.rules, read_rules)},
-      {{"capabilities"}, false, rec::into(field.capabilities, read_capabilities)},
-      {{"options"}, false, rec::into_optional(field.options, rec::read_value_list)},
-      {{"required"}, false, rec::into_optional(field.required, rec::read_bool)},
-      {{"label"}, false, rec::into(field.label, rec::read_optional_string)},
-      {{"help"}, false, rec::into(field.help, rec::read_optional_string)},
-  };
-  const auto shape = direct_shape("struct FieldDef");
-  return rec::read_into(v, shape, members, field);
+  return read_members(v, direct_shape("struct FieldDef"), field,
+                      {
+                          {{"fieldId"}, true, rec::into(field.fieldId, rec::read_string)},
+                          {{"uses"}, false, rec::into(field.uses, rec::read_optional_string)},
+                          {{"shape"}, false, rec::into_optional(field.shape, read_shape)},
+                          {{"rules"}, false, rec::into_list(field.rules, read_rule)},
+                          {{"capabilities"}, false, rec::into_list(field.capabilities, read_capability)},
+                          {{"options"}, false, rec::into_optional(field.options, rec::read_value_list)},
+                          {{"required"}, false, rec::into_optional(field.required, rec::read_bool)},
+                          {{"label"}, false, rec::into(field.label, rec::read_optional_string)},
+                          {{"help"}, false, rec::into(field.help, rec::read_optional_string)},
+                      });
 }
 
 // Documents are objects (checked by the dispatch), so the two top-level records have no array form.
@@ -88,37 +67,30 @@ rec::RecordShape document_shape(std::string_view type_text) {
 
 Result<ThingTypeVersion> read_thing_type(const json& v) {
   ThingTypeVersion thing;
-  const rec::Member members[] = {
-      {{"id"}, true, rec::into(thing.id, rec::read_string)},
-      {{"fields"},
-       false,
-       [&](const json& x) { return rec::assign(thing.fields, rec::read_list(x, read_field_def)); }},
-      {{"capabilities"}, false, rec::into(thing.capabilities, read_capabilities)},
-      {{"create_affordances"},
-       false,
-       [&](const json& x) {
-         return rec::assign(thing.create_affordances, rec::read_list(x, read_create_affordance));
-       }},
-      {{"flowGuides"},
-       false,
-       [&](const json& x) { return rec::assign(thing.flowGuides, rec::read_list(x, read_flow_guide)); }},
-      {{"label"}, false, rec::into(thing.label, rec::read_optional_string)},
-      {{"appearance"}, false, rec::into_optional(thing.appearance, read_appearance)},
-  };
-  return rec::read_into(v, document_shape("struct ThingTypeVersion"), members, thing);
+  return read_members(
+      v, document_shape("struct ThingTypeVersion"), thing,
+      {
+          {{"id"}, true, rec::into(thing.id, rec::read_string)},
+          {{"fields"}, false, rec::into_list(thing.fields, read_field_def)},
+          {{"capabilities"}, false, rec::into_list(thing.capabilities, read_capability)},
+          {{"create_affordances"}, false, rec::into_list(thing.create_affordances, read_create_affordance)},
+          {{"flowGuides"}, false, rec::into_list(thing.flowGuides, read_flow_guide)},
+          {{"label"}, false, rec::into(thing.label, rec::read_optional_string)},
+          {{"appearance"}, false, rec::into_optional(thing.appearance, read_appearance)},
+      });
 }
 
 Result<FieldProfileVersion> read_field_profile(const json& v) {
   FieldProfileVersion profile;
-  const rec::Member members[] = {
-      {{"id"}, true, rec::into(profile.id, rec::read_string)},
-      {{"shape"}, true, rec::into(profile.shape, read_shape)},
-      {{"rules"}, false, rec::into(profile.rules, read_rules)},
-      {{"capabilities"}, false, rec::into(profile.capabilities, read_capabilities)},
-      {{"label"}, false, rec::into(profile.label, rec::read_optional_string)},
-      {{"help"}, false, rec::into(profile.help, rec::read_optional_string)},
-  };
-  return rec::read_into(v, document_shape("struct FieldProfileVersion"), members, profile);
+  return read_members(v, document_shape("struct FieldProfileVersion"), profile,
+                      {
+                          {{"id"}, true, rec::into(profile.id, rec::read_string)},
+                          {{"shape"}, true, rec::into(profile.shape, read_shape)},
+                          {{"rules"}, false, rec::into_list(profile.rules, read_rule)},
+                          {{"capabilities"}, false, rec::into_list(profile.capabilities, read_capability)},
+                          {{"label"}, false, rec::into(profile.label, rec::read_optional_string)},
+                          {{"help"}, false, rec::into(profile.help, rec::read_optional_string)},
+                      });
 }
 
 // Reads `v` as one document variant, putting the variant's prefix before a reading error.

@@ -9,78 +9,59 @@ namespace definition_kernel {
 
 namespace {
 
-namespace rec = platform::record;
-using model_records::list_of;
-using model_records::put_nonempty;
-using model_records::put_optional;
+using namespace model_records;
 
 // Index order is the enumeration's order.
 constexpr std::string_view edge_kind_names[] = {"always", "choice"};
 
-// Guides, edges and layout are read straight from the document: the direct context.
-rec::RecordShape direct_shape(std::string_view type_text) {
-  return model_records::record_shape(type_text, rec::Context::direct);
-}
-
-Result<FlowEdgeKind> read_edge_kind(const json& v) {
-  auto index = rec::read_unit_enum(v, edge_kind_names, rec::Context::direct);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<FlowEdgeKind>(*index);
-}
-
 Result<FlowEdge> read_edge(const json& v) {
   FlowEdge edge;
-  const rec::Member members[] = {
-      {{"from"}, true, rec::into(edge.from, rec::read_string)},
-      {{"to"}, true, rec::into(edge.to, rec::read_string)},
-      {{"kind"}, true, rec::into(edge.kind, read_edge_kind)},
-      {{"label"}, false, rec::into(edge.label, rec::read_optional_string)},
-  };
-  return rec::read_into(v, direct_shape("struct FlowEdge"), members, edge);
+  return read_members(
+      v, direct_shape("struct FlowEdge"), edge,
+      {
+          {{"from"}, true, rec::into(edge.from, rec::read_string)},
+          {{"to"}, true, rec::into(edge.to, rec::read_string)},
+          {{"kind"},
+           true,
+           rec::into(edge.kind, enum_reader<FlowEdgeKind>(edge_kind_names, rec::Context::direct))},
+          {{"label"}, false, rec::into(edge.label, rec::read_optional_string)},
+      });
 }
 
 Result<RoleIncompatibility> read_role_pair(const json& v) {
   RoleIncompatibility pair;
-  const rec::Member members[] = {
-      {{"a"}, true, rec::into(pair.a, rec::read_string)},
-      {{"b"}, true, rec::into(pair.b, rec::read_string)},
-  };
-  const auto shape = direct_shape("struct RoleIncompatibility");
-  return rec::read_into(v, shape, members, pair);
+  return read_members(v, direct_shape("struct RoleIncompatibility"), pair,
+                      {
+                          {{"a"}, true, rec::into(pair.a, rec::read_string)},
+                          {{"b"}, true, rec::into(pair.b, rec::read_string)},
+                      });
 }
 
 Result<LayoutPoint> read_point(const json& v) {
   LayoutPoint point;
-  const rec::Member members[] = {
-      {{"x"}, true, rec::into(point.x, rec::read_f64)},
-      {{"y"}, true, rec::into(point.y, rec::read_f64)},
-  };
-  const auto shape = direct_shape("struct LayoutPoint");
-  return rec::read_into(v, shape, members, point);
+  return read_members(v, direct_shape("struct LayoutPoint"), point,
+                      {
+                          {{"x"}, true, rec::into(point.x, rec::read_f64)},
+                          {{"y"}, true, rec::into(point.y, rec::read_f64)},
+                      });
 }
 
 Result<FieldLayout> read_field_layout(const json& v) {
   FieldLayout layout;
-  const rec::Member members[] = {
-      {{"stepId"}, true, rec::into(layout.stepId, rec::read_string)},
-      {{"order"}, true, rec::into(layout.order, rec::read_u32)},
-  };
-  const auto shape = direct_shape("struct FieldLayout");
-  return rec::read_into(v, shape, members, layout);
+  return read_members(v, direct_shape("struct FieldLayout"), layout,
+                      {
+                          {{"stepId"}, true, rec::into(layout.stepId, rec::read_string)},
+                          {{"order"}, true, rec::into(layout.order, rec::read_u32)},
+                      });
 }
 
 Result<FlowGuideLayout> read_layout(const json& v) {
   FlowGuideLayout layout;
-  const rec::Member members[] = {
-      {{"steps"},
-       false,
-       [&](const json& x) { return rec::assign(layout.steps, rec::read_map(x, read_point)); }},
-      {{"fields"},
-       false,
-       [&](const json& x) { return rec::assign(layout.fields, rec::read_map(x, read_field_layout)); }},
-  };
-  const auto shape = direct_shape("struct FlowGuideLayout");
-  return rec::read_into(v, shape, members, layout);
+  return read_members(v, direct_shape("struct FlowGuideLayout"), layout,
+                      {
+                          {{"steps"}, false, rec::into_map(layout.steps, read_point)},
+                          {{"fields"}, false, rec::into_map(layout.fields, read_field_layout)},
+                      });
 }
 
 template <class T, class F>
@@ -124,25 +105,17 @@ std::string_view edge_kind_text(FlowEdgeKind kind) {
 
 Result<FlowGuide> read_flow_guide(const json& v) {
   FlowGuide guide;
-  const rec::Member members[] = {
-      {{"id"}, true, rec::into(guide.id, rec::read_string)},
-      {{"label"}, false, rec::into(guide.label, rec::read_optional_string)},
-      {{"roles"}, false, rec::into(guide.roles, rec::read_string_list)},
-      {{"incompatibleRoles"},
-       false,
-       [&](const json& x) {
-         return rec::assign(guide.incompatibleRoles, rec::read_list(x, read_role_pair));
-       }},
-      {{"steps"},
-       false,
-       [&](const json& x) { return rec::assign(guide.steps, rec::read_list(x, read_flow_step)); }},
-      {{"edges"},
-       false,
-       [&](const json& x) { return rec::assign(guide.edges, rec::read_list(x, read_edge)); }},
-      {{"layout"}, false, rec::into_optional(guide.layout, read_layout)},
-  };
-  const auto shape = direct_shape("struct FlowGuide");
-  return rec::read_into(v, shape, members, guide);
+  return read_members(
+      v, direct_shape("struct FlowGuide"), guide,
+      {
+          {{"id"}, true, rec::into(guide.id, rec::read_string)},
+          {{"label"}, false, rec::into(guide.label, rec::read_optional_string)},
+          {{"roles"}, false, rec::into(guide.roles, rec::read_string_list)},
+          {{"incompatibleRoles"}, false, rec::into_list(guide.incompatibleRoles, read_role_pair)},
+          {{"steps"}, false, rec::into_list(guide.steps, read_flow_step)},
+          {{"edges"}, false, rec::into_list(guide.edges, read_edge)},
+          {{"layout"}, false, rec::into_optional(guide.layout, read_layout)},
+      });
 }
 
 json write_flow_guide(const FlowGuide& guide) {

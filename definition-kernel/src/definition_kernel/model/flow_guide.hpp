@@ -3,11 +3,10 @@
 
 #include <cstdint>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "definition_kernel/model/flow_step.hpp"
 
@@ -22,7 +21,7 @@ struct FlowEdge {
   std::string from;
   std::string to;
   FlowEdgeKind kind = FlowEdgeKind::Always;
-  std::optional<std::string> label;
+  std::optional<std::string> label = std::nullopt;
 
   friend bool operator==(const FlowEdge&, const FlowEdge&) = default;
 };

@@ -9,10 +9,7 @@ namespace definition_kernel {
 
 namespace {
 
-namespace rec = platform::record;
-using model_records::list_of;
-using model_records::put_nonempty;
-using model_records::put_optional;
+using namespace model_records;
 
 // Index order is the variant's order.
 constexpr std::string_view op_names[] = {"collect-fields", "decide-next-step", "apply-subject-change"};
@@ -22,10 +19,6 @@ constexpr std::string_view mode_names[] = {"fireAndForget", "oneWay", "wait"};
 constexpr std::string_view op_key[] = {"op"};
 
 // A step's contents are read from the buffered step, hence the nested context throughout.
-rec::RecordShape contents_shape(std::string_view type_text) {
-  return model_records::record_shape(type_text, rec::Context::nested);
-}
-
 Result<FormBoxTriggerMode> read_trigger_mode(const json& v) {
   auto index = rec::read_unit_enum(v, mode_names, rec::Context::nested);
   if (!index) return std::unexpected(std::move(index.error()));
@@ -34,24 +27,23 @@ Result<FormBoxTriggerMode> read_trigger_mode(const json& v) {
 
 Result<FormBoxTrigger> read_trigger(const json& v) {
   FormBoxTrigger trigger;
-  const rec::Member members[] = {
-      {{"definitionId"}, true, rec::into(trigger.definitionId, rec::read_string)},
-      {{"mode"}, true, rec::into(trigger.mode, read_trigger_mode)},
-      {{"label"}, false, rec::into(trigger.label, rec::read_optional_string)},
-  };
-  const auto shape = contents_shape("struct FormBoxTrigger");
-  return rec::read_into(v, shape, members, trigger);
+  return read_members(v, nested_shape("struct FormBoxTrigger"), trigger,
+                      {
+                          {{"definitionId"}, true, rec::into(trigger.definitionId, rec::read_string)},
+                          {{"mode"}, true, rec::into(trigger.mode, read_trigger_mode)},
+                          {{"label"}, false, rec::into(trigger.label, rec::read_optional_string)},
+                      });
 }
 
 Result<FlowDecision> read_decision(const json& v) {
   FlowDecision decision;
-  const rec::Member members[] = {
-      {{"id"}, true, rec::into(decision.id, rec::read_string)},
-      {{"label"}, false, rec::into(decision.label, rec::read_optional_string)},
-      {{"transitionTo"}, false, rec::into(decision.transitionTo, rec::read_optional_string)},
-  };
-  const auto shape = contents_shape("struct FlowDecision");
-  return rec::read_into(v, shape, members, decision);
+  return read_members(
+      v, nested_shape("struct FlowDecision"), decision,
+      {
+          {{"id"}, true, rec::into(decision.id, rec::read_string)},
+          {{"label"}, false, rec::into(decision.label, rec::read_optional_string)},
+          {{"transitionTo"}, false, rec::into(decision.transitionTo, rec::read_optional_string)},
+      });
 }
 
 Result<std::optional<std::uint32_t>> read_count(const json& v) {
@@ -60,69 +52,65 @@ Result<std::optional<std::uint32_t>> read_count(const json& v) {
 
 // Reads the members after the op. No step has a required member, so no length text is needed.
 template <class Kind>
-Result<FlowStep> read_contents(const json& v, Kind& kind, std::span<const rec::Member> members) {
-  auto shape = contents_shape("internally tagged enum FlowStep");
+Result<FlowStep> read_contents(const json& v, Kind& kind, std::initializer_list<rec::Member> members) {
+  auto shape = nested_shape("internally tagged enum FlowStep");
   shape.array_offset = 1;
   shape.skip_keys = op_key;
-  if (auto ok = rec::read_record(v, shape, members); !ok) return std::unexpected(std::move(ok.error()));
-  return FlowStep{std::move(kind)};
+  auto read = read_members(v, shape, kind, members);
+  if (!read) return std::unexpected(std::move(read.error()));
+  return FlowStep{std::move(*read)};
 }
 
 Result<FlowStep> read_collect_fields(const json& v) {
   CollectFields box;
-  const rec::Member members[] = {
-      {{"id"}, false, rec::into(box.id, rec::read_optional_string)},
-      {{"fields"}, false, rec::into(box.fields, rec::read_string_list)},
-      {{"show"},
-       false,
-       [&](const json& x) { return rec::assign(box.show, rec::read_list(x, read_known_ref)); }},
-      {{"prefill"},
-       false,
-       [&](const json& x) { return rec::assign(box.prefill, rec::read_list(x, read_known_prefill)); }},
-      {{"layoutOrder"}, false, rec::into(box.layoutOrder, rec::read_string_list)},
-      {{"label"}, false, rec::into(box.label, rec::read_optional_string)},
-      {{"role"}, false, rec::into(box.role, rec::read_optional_string)},
-      {{"publish"}, false, rec::into(box.publish, rec::read_bool)},
-      {{"unpublish"}, false, rec::into(box.unpublish, rec::read_bool)},
-      {{"assignmentStrategy", "assignment-strategy"},
-       false,
-       rec::into(box.assignmentStrategy, rec::read_optional_string)},
-      {{"chooseMin", "choose-min", "unlockNumber", "unlock-number"},
-       false,
-       rec::into(box.chooseMin, read_count)},
-      {{"chooseMax", "choose-max", "maxNumber", "max-number"}, false, rec::into(box.chooseMax, read_count)},
-      {{"continueAmount", "continue-amount", "enableNumber", "enable-number"},
-       false,
-       rec::into(box.continueAmount, read_count)},
-      {{"cancelAmount", "cancel-amount", "cancelNumber", "cancel-number"},
-       false,
-       rec::into(box.cancelAmount, read_count)},
-      {{"triggers"},
-       false,
-       [&](const json& x) { return rec::assign(box.triggers, rec::read_list(x, read_trigger)); }},
-  };
-  return read_contents(v, box, members);
+  return read_contents(v, box,
+                       {
+                           {{"id"}, false, rec::into(box.id, rec::read_optional_string)},
+                           {{"fields"}, false, rec::into(box.fields, rec::read_string_list)},
+                           {{"show"}, false, rec::into_list(box.show, read_known_ref)},
+                           {{"prefill"}, false, rec::into_list(box.prefill, read_known_prefill)},
+                           {{"layoutOrder"}, false, rec::into(box.layoutOrder, rec::read_string_list)},
+                           {{"label"}, false, rec::into(box.label, rec::read_optional_string)},
+                           {{"role"}, false, rec::into(box.role, rec::read_optional_string)},
+                           {{"publish"}, false, rec::into(box.publish, rec::read_bool)},
+                           {{"unpublish"}, false, rec::into(box.unpublish, rec::read_bool)},
+                           {{"assignmentStrategy", "assignment-strategy"},
+                            false,
+                            rec::into(box.assignmentStrategy, rec::read_optional_string)},
+                           {{"chooseMin", "choose-min", "unlockNumber", "unlock-number"},
+                            false,
+                            rec::into(box.chooseMin, read_count)},
+                           {{"chooseMax", "choose-max", "maxNumber", "max-number"},
+                            false,
+                            rec::into(box.chooseMax, read_count)},
+                           {{"continueAmount", "continue-amount", "enableNumber", "enable-number"},
+                            false,
+                            rec::into(box.continueAmount, read_count)},
+                           {{"cancelAmount", "cancel-amount", "cancelNumber", "cancel-number"},
+                            false,
+                            rec::into(box.cancelAmount, read_count)},
+                           {{"triggers"}, false, rec::into_list(box.triggers, read_trigger)},
+                       });
 }
 
 Result<FlowStep> read_decide_next_step(const json& v) {
   DecideNextStep step;
-  const rec::Member members[] = {
-      {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
-      {{"label"}, false, rec::into(step.label, rec::read_optional_string)},
-      {{"options"},
-       false,
-       [&](const json& x) { return rec::assign(step.options, rec::read_list(x, read_decision)); }},
-  };
-  return read_contents(v, step, members);
+  return read_contents(v, step,
+                       {
+                           {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
+                           {{"label"}, false, rec::into(step.label, rec::read_optional_string)},
+                           {{"options"}, false, rec::into_list(step.options, read_decision)},
+                       });
 }
 
 Result<FlowStep> read_apply_subject_change(const json& v) {
   ApplySubjectChange step;
-  const rec::Member members[] = {
-      {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
-      {{"transitionTo", "transition-to"}, false, rec::into(step.transitionTo, rec::read_optional_string)},
-  };
-  return read_contents(v, step, members);
+  return read_contents(
+      v, step,
+      {
+          {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
+          {{"transitionTo", "transition-to"}, false, rec::into(step.transitionTo, rec::read_optional_string)},
+      });
 }
 
 // The op comes first in both forms, before any other entry is looked at.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "definition_kernel/model/model_records.hpp"
 #include "platform/json_record.hpp"
 
 namespace definition_kernel {
@@ -35,9 +36,7 @@ std::string_view level_name(EnforcementLevel level) {
 }
 
 Result<EnforcementLevel> read_level(const json& v) {
-  auto index = rec::read_unit_enum(v, level_texts, rec::Context::direct);
-  if (!index) return std::unexpected(std::move(index.error()));
-  return static_cast<EnforcementLevel>(*index);
+  return model_records::enum_reader<EnforcementLevel>(level_texts, rec::Context::direct)(v);
 }
 
 Result<Rule> read_rule(const json& v) {

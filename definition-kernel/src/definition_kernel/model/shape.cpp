@@ -55,9 +55,7 @@ rec::Status read_content(const json& v, Shape& shape) {
                         .skip_keys = kind_key};
   switch (shape.kind) {
     case Kind::Record: {
-      const rec::Member members[] = {{{"fields"}, false, [&](const json& m) {
-                                        return rec::assign(shape.fields, rec::read_map(m, read_nested_shape));
-                                      }}};
+      const rec::Member members[] = {{{"fields"}, false, rec::into_map(shape.fields, read_nested_shape)}};
       form.length_text = "struct variant Shape::Record with 1 element";
       return rec::read_record(v, form, members);
     }

@@ -5,10 +5,8 @@
 namespace definition_kernel {
 namespace {
 
-using platform::record::assign;
-using platform::record::into;
-using platform::record::Member;
-using platform::record::read_string;
+// The record-reading kit, whose member readers every table below names.
+using namespace platform::record;
 
 std::string definition_id(std::string_view slug, std::string_view version) {
   return "@varirev/" + std::string(slug) + "@" + std::string(version);

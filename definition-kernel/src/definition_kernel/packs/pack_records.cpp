@@ -7,13 +7,8 @@
 namespace definition_kernel {
 namespace {
 
-using platform::record::assign;
-using platform::record::into;
-using platform::record::Member;
-using platform::record::read_optional;
-using platform::record::read_optional_string;
-using platform::record::read_string;
-using platform::record::read_string_list;
+// The record-reading kit, whose member readers every table below names.
+using namespace platform::record;
 
 }  // namespace
 
@@ -36,12 +31,12 @@ Result<CommodityRow> read_commodity_row(const json& v, const DuplicateKeys* dupl
       {{"defaultUnit"}, true, into(out.defaultUnit, read_string)},
       {{"allowedUnits"}, true, into(out.allowedUnits, read_string_list)},
       {{"defaultPackaging"}, false, into(out.defaultPackaging, read_optional_string)},
-      {{"allowedPackaging"}, false, platform::record::into_optional(out.allowedPackaging, read_string_list)},
+      {{"allowedPackaging"}, false, into_optional(out.allowedPackaging, read_string_list)},
       {{"mediumOfExchange"},
        false,
        [&](const json& x) {
          std::optional<bool> flag;
-         auto st = assign(flag, read_optional(x, platform::record::read_bool));
+         auto st = assign(flag, read_optional(x, read_bool));
          out.mediumOfExchange = flag.value_or(false);
          return st;
        }},
@@ -58,9 +53,7 @@ Result<UnitSeed> read_unit_seed(const json& v, const DuplicateKeys* duplicates) 
       {{"unitRole"}, false, into(out.unitRole, read_optional_string)},
       {{"dimension"}, false, into(out.dimension, read_optional_string)},
       {{"omUnitIdentifier"}, false, into(out.omUnitIdentifier, read_optional_string)},
-      {{"toBaseFactor"},
-       false,
-       platform::record::into_optional(out.toBaseFactor, platform::record::read_f64)},
+      {{"toBaseFactor"}, false, into_optional(out.toBaseFactor, read_f64)},
       {{"description"}, false, into(out.description, read_optional_string)},
   };
   return read_pack_record(v, "struct UnitSeed", duplicates, members, out);
