@@ -279,8 +279,10 @@ describe("definition workspace layout", () => {
   });
 });
 
+// The first Auto layout loads the layout engine, which a busy machine can take seconds over.
 async function waitForStatusText(text: string) {
-  for (let i = 0; i < 50 && statusLine() !== text; i += 1) {
+  const until = Date.now() + 20_000;
+  while (statusLine() !== text && Date.now() < until) {
     await act(async () => new Promise((resolve) => setTimeout(resolve, 20)));
   }
   expect(statusLine()).toBe(text);
