@@ -24,7 +24,7 @@ export default defineConfig({
           name: "dom",
           environment: "happy-dom",
           include: ["src/**/*.dom.test.tsx"],
-          setupFiles: ["src/canvas/canvasStub.dom.tsx"],
+          setupFiles: ["src/canvas/canvas-stub.dom.tsx"],
         },
       },
       {

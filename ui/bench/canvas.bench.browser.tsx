@@ -4,14 +4,14 @@ import type { Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
-import { centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvasHarness.tsx";
-import { loadFlowGraph } from "../src/canvas/loadGraph.ts";
+import { centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvas-harness.tsx";
+import { loadFlowGraph } from "../src/canvas/load-graph.ts";
 import { documentToFlowGraph, type JsonObject } from "../src/canvas/model.ts";
-import { syncRoleChips } from "../src/canvas/roleChips.ts";
+import { syncRoleChips } from "../src/canvas/role-chips.ts";
 import { restoreSelection } from "../src/canvas/selection.ts";
-import { makeTestGraph } from "../src/canvas/testGraph.ts";
-import { drawAroundView } from "../src/canvas/renderArea.ts";
-import { commitFormTitle } from "../src/canvas/editorCommits.ts";
+import { makeTestGraph } from "../src/canvas/test-graph.ts";
+import { drawAroundView } from "../src/canvas/render-area.ts";
+import { commitFormTitle } from "../src/canvas/editor-commits.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
 
 function guideDocument(forms: number, fieldsPerForm: number): JsonObject {

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, test } from "vitest";
-import { centreOf, click, drag, mountCanvas, pageOf, settle, type Harness } from "./canvasHarness.tsx";
+import { centreOf, click, drag, mountCanvas, pageOf, settle, type Harness } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
 
 let h: Harness | undefined;

@@ -3,21 +3,21 @@
 import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { flushSync } from "react-dom";
 import type { Node } from "@antv/x6";
-import { CanvasController } from "./canvasController.ts";
-import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
-import type { FlowGuideCanvasProps } from "./canvasProps.ts";
-import { canvasState } from "./canvasState.ts";
+import { CanvasController } from "./canvas-controller.ts";
+import { changeCounter, titleChangesOnly } from "./change-counter.ts";
+import type { FlowGuideCanvasProps } from "./canvas-props.ts";
+import { canvasState } from "./canvas-state.ts";
 import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
-import { commitFieldLabel, commitFormRole, commitFormTitle, roleMenuEntries } from "./editorCommits.ts";
+import { commitFieldLabel, commitFormRole, commitFormTitle, roleMenuEntries } from "./editor-commits.ts";
 import { newFieldButtonRect, titleBand, zoomPercent, type Rect } from "./geometry.ts";
 import { findGuide, roleName } from "./model.ts";
-import { rectStyle, sameRect, toWrapperRect } from "./overlayGeometry.ts";
+import { rectStyle, sameRect, toWrapperRect } from "./overlay-geometry.ts";
 import { FORM_WIDTH, MAX_ZOOM, MIN_ZOOM, ROLE_CHIP_MAX_WIDTH, ROLE_CHIP_SIZE, ROW_HEIGHT, ROW_WIDTH, TITLE_BAND_HEIGHT, ZOOM_STEP } from "./palette.ts";
-import { styleRoleChip } from "./roleChips.ts";
-import { fitToScreen, resetZoom, scrollFormIntoView, zoomBy } from "./viewMotion.ts";
+import { styleRoleChip } from "./role-chips.ts";
+import { fitToScreen, resetZoom, scrollFormIntoView, zoomBy } from "./view-motion.ts";
 import "./canvas.css";
 
-export type { FlowGuideCanvasProps } from "./canvasProps.ts";
+export type { FlowGuideCanvasProps } from "./canvas-props.ts";
 
 interface TitleEditor {
   formId: string;

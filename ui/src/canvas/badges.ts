@@ -3,8 +3,8 @@
 import type { Graph, Node } from "@antv/x6";
 import { boxOf, dataOf, findDecoration, formNodes, incomingBadges, pathBadges, patchData, titleOf } from "./cells.ts";
 import { addCells } from "./cell-batch.ts";
-import { cellId, graphIdPrefix } from "./cellIds.ts";
-import { changeCounter } from "./changeCounter.ts";
+import { cellId, graphIdPrefix } from "./cell-ids.ts";
+import { changeCounter } from "./change-counter.ts";
 import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
 import {
   clampChoiceBounds,
@@ -21,7 +21,7 @@ import {
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
 import { applySelectionStyles } from "./selection.ts";
-import { primeLook } from "./styleCache.ts";
+import { primeLook } from "./style-cache.ts";
 import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
 
 export interface SelectionSlots {

@@ -2,7 +2,7 @@
 // the selection, the overlays' hooks and the canvas's timers. Every part reads props through
 // `props()` at the moment it runs, never from when it was set up.
 import type { Graph, Node } from "@antv/x6";
-import type { FlowGuideCanvasProps } from "./canvasProps.ts";
+import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import type { CanvasSelection } from "./canvas-selection.ts";
 import type { LoadingState } from "./loading-state.ts";
 

@@ -2,7 +2,7 @@
 // leaves nothing behind for the canvas after it.
 import { act } from "react";
 import { afterEach, expect, test, vi } from "vitest";
-import { centreOf, click, mountCanvas, settle, sleep, type Harness } from "./canvasHarness.tsx";
+import { centreOf, click, mountCanvas, settle, sleep, type Harness } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
 import { canvasPalette, ROLE_CHIP_SIZE } from "./palette.ts";
 

@@ -3,11 +3,11 @@
 // rule that combines them is the editing model's, shared with the workspace.
 import type { Graph, Node } from "@antv/x6";
 import "@antv/x6-plugin-selection";
-import type { FlowGuideCanvasProps } from "./canvasProps.ts";
-import { canvasState } from "./canvasState.ts";
+import type { FlowGuideCanvasProps } from "./canvas-props.ts";
+import { canvasState } from "./canvas-state.ts";
 import { dataOf, findFieldCard, findForm, formIdOf, kindOf, roleChips } from "./cells.ts";
 import type { LoadingState } from "./loading-state.ts";
-import { applyMonitorOverlay } from "./monitorOverlay.ts";
+import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { roleName } from "./model.ts";
 import {
   applySelectionChanges,
@@ -20,7 +20,7 @@ import {
   type SelectionChange,
   type SelectionSlot,
 } from "../model/selection.ts";
-import { styleRoleChip } from "./roleChips.ts";
+import { styleRoleChip } from "./role-chips.ts";
 import { applySelectionStyles, formIdOfSelection, restoreSelection } from "./selection.ts";
 
 type Id = string | null;

@@ -1,8 +1,8 @@
 // What a load of a flow graph model puts on the canvas: every form with its stacked rows, every
 // edge between two of them, and the loose field cards. The whole load and the redraw by difference
 // both build from this plan, so the two cannot disagree on what the canvas shows.
-import { cellId } from "./cellIds.ts";
-import type { EdgeSpec, FormSpec, RowSpec } from "./formCells.ts";
+import { cellId } from "./cell-ids.ts";
+import type { EdgeSpec, FormSpec, RowSpec } from "./form-cells.ts";
 import { rowOffset } from "./geometry.ts";
 import { isPublishStep, isUnpublishStep, type FlowGraph, type FlowGraphNode } from "./model.ts";
 

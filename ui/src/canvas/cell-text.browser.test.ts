@@ -1,13 +1,13 @@
 import { afterEach, describe, expect, test } from "vitest";
 import type { Node } from "@antv/x6";
 import { findDecoration, findFieldCard, findForm, stepRefChips } from "./cells.ts";
-import { exportFlowGraph } from "./exportGraph.ts";
-import { loadFlowGraph, refreshFieldCards } from "./loadGraph.ts";
+import { exportFlowGraph } from "./export-graph.ts";
+import { loadFlowGraph, refreshFieldCards } from "./load-graph.ts";
 import type { FlowGraph, JsonObject } from "./model.ts";
-import { syncRoleChips } from "./roleChips.ts";
-import { canvasState } from "./canvasState.ts";
+import { syncRoleChips } from "./role-chips.ts";
+import { canvasState } from "./canvas-state.ts";
 import { MAX_DRAWN_CHARS, textFitter, type TextFont } from "./text-fit.ts";
-import { makeTestGraph } from "./testGraph.ts";
+import { makeTestGraph } from "./test-graph.ts";
 
 let env: ReturnType<typeof makeTestGraph> | undefined;
 afterEach(() => {

@@ -2,7 +2,7 @@
 // place that reads those records.
 import type { Cell, Graph, Node } from "@antv/x6";
 import { isPublishStep, isUnpublishStep, type JsonObject } from "./model.ts";
-import { cellIndex, decorationKey } from "./cellIndex.ts";
+import { cellIndex, decorationKey } from "./cell-index.ts";
 import type { Rect } from "./geometry.ts";
 
 export type NodeKind =

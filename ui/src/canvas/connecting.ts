@@ -2,11 +2,11 @@
 // where a form is made when an edge is dropped on empty canvas.
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
-import { cellId, graphIdPrefix, prefixOfId } from "./cellIds.ts";
-import { connectableForm, edgeTargetForm, hasEdgeBetween } from "./edgeEnds.ts";
-import { routeEdges } from "./edgeRouting.ts";
+import { cellId, graphIdPrefix, prefixOfId } from "./cell-ids.ts";
+import { connectableForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
+import { routeEdges } from "./edge-routing.ts";
 import { edgeLabelText, writeEdgeLabel } from "./cell-text.ts";
-import { addFormNode } from "./formCells.ts";
+import { addFormNode } from "./form-cells.ts";
 import { newUuid, nextUnnamedFormLabel } from "./model.ts";
 import { FORM_MIN_HEIGHT, FORM_WIDTH } from "./palette.ts";
 

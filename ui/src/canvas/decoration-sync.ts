@@ -4,7 +4,7 @@ import type { Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import type { JsonObject } from "./model.ts";
 import type { Selection } from "../model/selection.ts";
-import { syncRoleChips } from "./roleChips.ts";
+import { syncRoleChips } from "./role-chips.ts";
 
 export function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
   const slots = { formId: selection.form, fieldId: selection.field, outgoingBadgeFormId: selection.outBadge, incomingBadgeFormId: selection.inBadge };

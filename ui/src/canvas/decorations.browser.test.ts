@@ -2,13 +2,13 @@ import { afterEach, describe, expect, test } from "vitest";
 import type { Node } from "@antv/x6";
 import { incomingBadges, pathBadges, roleChips, findFieldCard, findForm, titleOf, dataOf } from "./cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
-import { loadFlowGraph, refreshFieldCards } from "./loadGraph.ts";
+import { loadFlowGraph, refreshFieldCards } from "./load-graph.ts";
 import { writeFormTitle } from "./cell-text.ts";
-import { applyMonitorOverlay } from "./monitorOverlay.ts";
+import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import type { FlowGraphNode, JsonObject } from "./model.ts";
-import { syncRoleChips } from "./roleChips.ts";
+import { syncRoleChips } from "./role-chips.ts";
 import { applySelectionStyles } from "./selection.ts";
-import { makeTestGraph } from "./testGraph.ts";
+import { makeTestGraph } from "./test-graph.ts";
 
 let env: ReturnType<typeof makeTestGraph> | undefined;
 afterEach(() => {

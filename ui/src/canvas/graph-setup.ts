@@ -5,9 +5,9 @@ import { Selection } from "@antv/x6-plugin-selection";
 import { Snapline } from "@antv/x6-plugin-snapline";
 import { kindOf } from "./cells.ts";
 import { validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
-import { findParent } from "./fieldPlacement.ts";
+import { findParent } from "./field-placement.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
-import { drawAroundView } from "./renderArea.ts";
+import { drawAroundView } from "./render-area.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { edgeStyle } from "./styles.ts";
 

@@ -2,7 +2,7 @@
 // may take a few frames to appear; a card that never appears is given up, and the host is told
 // either way.
 import type { Graph, Node } from "@antv/x6";
-import type { FlowGuideCanvasProps } from "./canvasProps.ts";
+import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { findFieldCard } from "./cells.ts";
 
 /** This frame and up to 60 more. */

@@ -2,11 +2,11 @@
 // form, or that has no positions, is handed back first; otherwise the newest redraw of this turn
 // loads the document into the cells.
 import type { CanvasContext } from "./canvas-context.ts";
-import { profileList } from "./canvasProps.ts";
+import { profileList } from "./canvas-props.ts";
 import { syncDecorations } from "./decoration-sync.ts";
 import { showFlowGraph } from "./cell-patch.ts";
-import { refreshFieldCards, refreshFormTitles } from "./loadGraph.ts";
-import { applyMonitorOverlay } from "./monitorOverlay.ts";
+import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
+import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 

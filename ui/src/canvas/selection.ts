@@ -2,11 +2,11 @@
 import type { Graph, Node } from "@antv/x6";
 // The selection plugin adds select, cleanSelection and getSelectedCells to the graph.
 import "@antv/x6-plugin-selection";
-import { changeCounter } from "./changeCounter.ts";
-import { canvasState } from "./canvasState.ts";
+import { changeCounter } from "./change-counter.ts";
+import { canvasState } from "./canvas-state.ts";
 import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, incomingBadges, isPublishOrUnpublishNode, pathBadges, projections, roleChips } from "./cells.ts";
-import { styleRoleChip } from "./roleChips.ts";
-import { restyle } from "./styleCache.ts";
+import { styleRoleChip } from "./role-chips.ts";
+import { restyle } from "./style-cache.ts";
 import { fieldCardStyle, formStyle, incomingBadgeStyle, pathBadgeStyle, projectionStyle } from "./styles.ts";
 
 type Id = string | null | undefined;

@@ -1,6 +1,6 @@
 import { expect, test } from "vitest";
-import { dedupeFlowGraphFields } from "./dedupeFields.ts";
-import { stripPrefix } from "./cellIds.ts";
+import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
+import { stripPrefix } from "./cell-ids.ts";
 import { edgeStyle, fieldCardStyle, formStyle, roleChipStyle } from "./styles.ts";
 
 test("an optional field card stays dashed when selected; a required one is solid", () => {

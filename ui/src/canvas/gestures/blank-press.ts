@@ -2,7 +2,7 @@
 // which selects the form under it or clears the selection and tidies away empty unnamed forms.
 import type { CanvasContext } from "../canvas-context.ts";
 import { boxOf, dataOf, formNodes } from "../cells.ts";
-import { removeEmptyUnnamedForms } from "../fieldPlacement.ts";
+import { removeEmptyUnnamedForms } from "../field-placement.ts";
 import { containsPoint } from "../geometry.ts";
 import { clickThrottle, hasModifier, isPrimaryButton } from "./pointer-input.ts";
 

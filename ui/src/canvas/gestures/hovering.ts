@@ -2,10 +2,10 @@
 // hovered form shows its connection ports.
 import type { Node } from "@antv/x6";
 import type { CanvasContext } from "../canvas-context.ts";
-import { canvasState } from "../canvasState.ts";
+import { canvasState } from "../canvas-state.ts";
 import { dataOf, kindOf, parentForm } from "../cells.ts";
 import type { PortsShown } from "../ports.ts";
-import { styleRoleChip } from "../roleChips.ts";
+import { styleRoleChip } from "../role-chips.ts";
 
 function setChipHover(ctx: CanvasContext, chip: Node, on: boolean): void {
   const formId = dataOf(chip).formId;

@@ -4,12 +4,12 @@ import type { Node } from "@antv/x6";
 import { placeIncomingBadge, placePathBadge } from "../badges.ts";
 import type { CanvasContext } from "../canvas-context.ts";
 import { dataOf, findForm, formIdOf, kindOf, ROW_KINDS } from "../cells.ts";
-import { isRouting, rememberStepRefOffset, routeEdges } from "../edgeRouting.ts";
-import { exportFlowGraph, safeNormalizeGraphState } from "../exportGraph.ts";
-import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms } from "../fieldPlacement.ts";
+import { isRouting, rememberStepRefOffset, routeEdges } from "../edge-routing.ts";
+import { exportFlowGraph, safeNormalizeGraphState } from "../export-graph.ts";
+import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms } from "../field-placement.ts";
 import { addPublishField, flowGraphToDocument } from "../model.ts";
 import { change } from "../../model/selection.ts";
-import { placeRoleChip } from "../roleChips.ts";
+import { placeRoleChip } from "../role-chips.ts";
 import { formIdOfSelection } from "../selection.ts";
 
 const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";

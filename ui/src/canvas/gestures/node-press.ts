@@ -1,7 +1,7 @@
 // Pressing and double-clicking a node: what each kind of node selects or opens.
 import type { Node } from "@antv/x6";
 import type { CanvasContext } from "../canvas-context.ts";
-import { isRoleChipExpanded } from "../canvasState.ts";
+import { isRoleChipExpanded } from "../canvas-state.ts";
 import { dataOf, findForm, formIdOf, isPublishOrUnpublishNode, kindOf } from "../cells.ts";
 import { roleName } from "../model.ts";
 import { ROLE_CHIP_SIZE } from "../palette.ts";

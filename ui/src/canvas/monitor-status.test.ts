@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { dominantStatus, indexFormBoxStats, statusColours, statusSummary } from "./monitorStatus.ts";
+import { dominantStatus, indexFormBoxStats, statusColours, statusSummary } from "./monitor-status.ts";
 
 describe("monitor status", () => {
   test.each([

@@ -1,5 +1,5 @@
 import { expect, test, vi } from "vitest";
-import { mountCanvas } from "./canvasHarness.tsx";
+import { mountCanvas } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
 
 // A normalisation that never settles: every pass gives guides that differ from the ones it was given.

@@ -5,7 +5,7 @@ import { drawnRowTexts, drawnTitle, edgeLabels } from "./cell-text.ts";
 import type { FlowGraphEdge } from "./model.ts";
 import { formHeight, rowOffset, rowSize } from "./geometry.ts";
 import { FORM_WIDTH } from "./palette.ts";
-import { primeLook } from "./styleCache.ts";
+import { primeLook } from "./style-cache.ts";
 import { edgeStyle, fieldCardStyle, formPorts, formStyle, formTitle, projectionStyle, rowTexts, type RowShape } from "./styles.ts";
 
 export interface FormSpec {

@@ -3,7 +3,7 @@
 import { act, useState } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { FlowGuideCanvas } from "./FlowGuideCanvas.tsx";
-import type { FlowGuideCanvasProps } from "./canvasProps.ts";
+import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import type { JsonObject } from "./model.ts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,4 +1,4 @@
-import type { FieldProfile } from "./loadGraph.ts";
+import type { FieldProfile } from "./load-graph.ts";
 import type { EdgeKind } from "./connecting.ts";
 import type { JsonObject } from "./model.ts";
 

@@ -3,7 +3,7 @@ import { createRoot } from "react-dom/client";
 import { expect, test } from "vitest";
 import { fakeClient } from "../bridge/fake-client.ts";
 import { DefinitionWorkspace } from "../features/workspace/DefinitionWorkspace.tsx";
-import { settle } from "./canvasHarness.tsx";
+import { settle } from "./canvas-harness.tsx";
 
 test("a fresh workspace draws its first form on the canvas at 140 %", async () => {
   const root = document.createElement("div");

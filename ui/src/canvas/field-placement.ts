@@ -20,15 +20,15 @@ import {
   titleOf,
   typeLabelOf,
 } from "./cells.ts";
-import { canvasState } from "./canvasState.ts";
-import { cellId, freshPrefix, prefixOfId } from "./cellIds.ts";
-import { changeCounter, titleChangesOnly } from "./changeCounter.ts";
-import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
-import { addFormNode, addRowNode } from "./formCells.ts";
+import { canvasState } from "./canvas-state.ts";
+import { cellId, freshPrefix, prefixOfId } from "./cell-ids.ts";
+import { changeCounter, titleChangesOnly } from "./change-counter.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
+import { addFormNode, addRowNode } from "./form-cells.ts";
 import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touching } from "./geometry.ts";
 import { findGuide, formBoxesOf, formsToRemove, holdsNothingOfTheUser, isAutoFormLabel, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { ROW_INSET_X } from "./palette.ts";
-import { layoutFormRows, layoutPublishRows } from "./rowLayout.ts";
+import { layoutFormRows, layoutPublishRows } from "./row-layout.ts";
 
 const smallest = (forms: Node[]): Node | undefined => smallestArea(forms, boxOf);
 

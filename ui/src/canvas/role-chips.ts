@@ -1,14 +1,14 @@
 // One role chip on the top edge of every form: the initials of its role, the full name when expanded.
 import type { Graph, Node } from "@antv/x6";
-import { canvasState, isRoleChipExpanded } from "./canvasState.ts";
+import { canvasState, isRoleChipExpanded } from "./canvas-state.ts";
 import { boxOf, dataOf, findDecoration, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
 import { addCells } from "./cell-batch.ts";
-import { cellId, graphIdPrefix } from "./cellIds.ts";
+import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
 import { ROLE_CHIP_SIZE } from "./palette.ts";
 import { drawnChipText } from "./cell-text.ts";
-import { restyle } from "./styleCache.ts";
+import { restyle } from "./style-cache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
 export function roleHighlightMode(

@@ -2,8 +2,8 @@
 import type { Graph } from "@antv/x6";
 import { dataOf, firstLine, formNodes, titleOf } from "./cells.ts";
 import { drawnTitle } from "./cell-text.ts";
-import { forgetLook } from "./styleCache.ts";
-import { dominantStatus, indexFormBoxStats, statusColours, statusSummary } from "./monitorStatus.ts";
+import { forgetLook } from "./style-cache.ts";
+import { dominantStatus, indexFormBoxStats, statusColours, statusSummary } from "./monitor-status.ts";
 
 export function applyMonitorOverlay(graph: Graph, formBoxStats: readonly unknown[]): void {
   const stats = indexFormBoxStats(formBoxStats);

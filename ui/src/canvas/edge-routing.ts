@@ -1,12 +1,12 @@
 // Draws every edge either straight from form to form or, when it would run backwards or loop back
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
-import { canvasState } from "./canvasState.ts";
+import { canvasState } from "./canvas-state.ts";
 import { addCells } from "./cell-batch.ts";
 import { drawnChipText, edgeLabelText } from "./cell-text.ts";
 import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
-import { cellId, graphIdPrefix, stripPrefix } from "./cellIds.ts";
-import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
+import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, stepRefWidth } from "./geometry.ts";
 import { STEP_REF_HEIGHT } from "./palette.ts";
 import { stepRefPorts, stepRefStyle } from "./styles.ts";

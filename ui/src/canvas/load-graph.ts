@@ -2,17 +2,17 @@
 import type { Cell, Graph } from "@antv/x6";
 import { dataOf, fieldCards, formNodes, patchData } from "./cells.ts";
 import { writeFormTitle, writeRowTexts } from "./cell-text.ts";
-import { freshPrefix } from "./cellIds.ts";
+import { freshPrefix } from "./cell-ids.ts";
 import { planCells, type CellPlan } from "./cell-plan.ts";
-import { dedupeFlowGraphFields } from "./dedupeFields.ts";
-import { rememberStepRefOffsets, routeEdges } from "./edgeRouting.ts";
-import { rehomeFieldCard } from "./fieldPlacement.ts";
-import { addRowNode, createEdgeCell, createFormNode, createRowNode } from "./formCells.ts";
+import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
+import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
+import { rehomeFieldCard } from "./field-placement.ts";
+import { addRowNode, createEdgeCell, createFormNode, createRowNode } from "./form-cells.ts";
 import { findGuide, type FlowGraph, type JsonObject } from "./model.ts";
-import { layoutFormRows, layoutPublishRows } from "./rowLayout.ts";
-import { syncRoleChips } from "./roleChips.ts";
+import { layoutFormRows, layoutPublishRows } from "./row-layout.ts";
+import { syncRoleChips } from "./role-chips.ts";
 import { canvasPalette } from "./palette.ts";
-import { forgetLook } from "./styleCache.ts";
+import { forgetLook } from "./style-cache.ts";
 import { fieldCardStyle, OPTIONAL_DASH } from "./styles.ts";
 
 /**

@@ -1,12 +1,12 @@
 import { afterEach, describe, expect, test } from "vitest";
 import type { Graph } from "@antv/x6";
-import { canvasState } from "./canvasState.ts";
+import { canvasState } from "./canvas-state.ts";
 import { boxOf, dataOf, findForm, formNodes, stepRefChips, titleOf } from "./cells.ts";
-import { exportFlowGraph } from "./exportGraph.ts";
-import { loadFlowGraph } from "./loadGraph.ts";
+import { exportFlowGraph } from "./export-graph.ts";
+import { loadFlowGraph } from "./load-graph.ts";
 import { writeFormTitle } from "./cell-text.ts";
 import type { FlowGraph, FlowGraphNode } from "./model.ts";
-import { makeTestGraph } from "./testGraph.ts";
+import { makeTestGraph } from "./test-graph.ts";
 
 let env: ReturnType<typeof makeTestGraph> | undefined;
 afterEach(() => {

@@ -1,10 +1,10 @@
 // Reads the canvas back into a flow graph model, which the editing model writes into the document.
 import type { Edge, Graph, Node } from "@antv/x6";
 import { childNodes, dataOf, firstLine, isPublishNode, MODEL_KINDS, parentForm, ROW_KINDS, titleOf, typeLabelOf } from "./cells.ts";
-import { stripPrefix } from "./cellIds.ts";
+import { stripPrefix } from "./cell-ids.ts";
 import { edgeLabelText } from "./cell-text.ts";
-import { edgeSourceForm, edgeTargetForm } from "./edgeEnds.ts";
-import { normalizeGraphState } from "./fieldPlacement.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
+import { normalizeGraphState } from "./field-placement.ts";
 import type { FlowGraph, FlowGraphEdge, FlowGraphNode, JsonObject } from "./model.ts";
 
 /** Runs the placement rules, logging rather than failing, so a gesture always goes on. */

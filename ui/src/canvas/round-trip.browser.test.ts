@@ -1,9 +1,9 @@
 import { afterAll, expect, test } from "vitest";
 import { dataOf, parentForm } from "./cells.ts";
-import { exportFlowGraph } from "./exportGraph.ts";
-import { loadFlowGraph } from "./loadGraph.ts";
+import { exportFlowGraph } from "./export-graph.ts";
+import { loadFlowGraph } from "./load-graph.ts";
 import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
-import { makeTestGraph } from "./testGraph.ts";
+import { makeTestGraph } from "./test-graph.ts";
 
 // The documents the program carries, written by the kernel's build (the ui_fixtures target).
 const fixtures = import.meta.glob<{ default: JsonObject[] }>("../../../build/ui-fixtures/kernel_documents.json", { eager: true });

@@ -1,7 +1,7 @@
 import { afterEach, expect, test } from "vitest";
 import type { Node } from "@antv/x6";
-import { CanvasController } from "./canvasController.ts";
-import type { FlowGuideCanvasProps } from "./canvasProps.ts";
+import { CanvasController } from "./canvas-controller.ts";
+import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { dataOf, findForm } from "./cells.ts";
 import type { JsonObject } from "./model.ts";
 
