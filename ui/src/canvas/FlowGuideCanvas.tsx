@@ -319,6 +319,8 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       {label && (
         <div className="field-label-editor" style={rectStyle(label.rect)}>
           <input
+            // One input per field: an editor opened for the next field must not keep this one's text.
+            key={label.fieldId}
             ref={labelInput}
             className="field-label-editor__input"
             defaultValue={label.draft}
