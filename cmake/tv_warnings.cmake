@@ -13,5 +13,10 @@ function(tv_warnings target)
   if(ARG_FIXTURES)
     target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
   endif()
+  # GCC 12 at -O3 reports libstdc++'s own string, variant and expected code as overlapping copies and
+  # uninitialised reads (false positives fixed in later releases); the other builds keep both checks.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-Wno-restrict;-Wno-maybe-uninitialized>")
+  endif()
   target_compile_options(${target} PRIVATE -Werror)
 endfunction()
