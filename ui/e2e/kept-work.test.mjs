@@ -6,7 +6,7 @@ import { after, before, test } from "node:test";
 
 import { start } from "./harness.mjs";
 import {
-  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, openLibraryItem, pressKeys, until, waitForStatus,
+  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, until, waitForStatus,
 } from "./page.mjs";
 
 let app;
@@ -27,6 +27,10 @@ const zoomLabel = () => app.execute(`return document.querySelector(".canvas-zoom
 test("a visit to Analytics keeps the open draft: its edit, selection, zoom and undo", async () => {
   await clickButton(app, "Add");
   await until("the first field's chip", async () => (await chips()).includes("*Field 1"));
+  // The first field's name is kept as it is before the next field is added.
+  await until("the first field's label editor", () => app.execute(`return document.activeElement?.className === "field-label-editor__input";`));
+  await pressKeys(app, [KEY_ENTER]);
+  await until("the label editor closed", async () => !(await app.execute(`return !!document.querySelector(".field-label-editor");`)));
   await clickButton(app, "Add");
   // The new field's label editor has the focus; choosing the chip leaves it as it is.
   await app.click(await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2")));
