@@ -1,21 +1,12 @@
 // The Analytics workspace and intent URLs in the real window.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { start } from "./harness.mjs";
-import { button, clickButton, KEY_ENTER, until } from "./page.mjs";
+import { clickButton, KEY_ENTER, startForTheseTests, until } from "./page.mjs";
 
 let app;
-
-before(async () => {
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
-  await button(app, "Save draft");
-});
-
-after(async () => {
-  await app?.stop();
-});
+startForTheseTests((session) => (app = session));
 
 const monitorLine = () => app.execute(`return document.querySelector(".analytics-monitor p")?.textContent ?? null;`);
 

@@ -3,21 +3,14 @@
 // drawing an edge selects no page text.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { start } from "./harness.mjs";
-import { button, canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, until, waitForStatus } from "./page.mjs";
+import {
+  canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, startForTheseTests, until, waitForStatus,
+} from "./page.mjs";
 
 let app;
-
-before(async () => {
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
-  await button(app, "Save draft");
-});
-
-after(async () => {
-  await app?.stop();
-});
+startForTheseTests((session) => (app = session));
 
 const ACCENT = "#b8326e";
 

@@ -2,24 +2,15 @@
 // keyboard and pointer.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
 import { start } from "./harness.mjs";
 import {
-  button, canvasCell, canvasCells, centre, clickAt, clickButton, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem,
-  pressKeys, until, waitForStatus,
+  canvasCell, canvasCells, centre, clickAt, clickButton, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus,
 } from "./page.mjs";
 
 let app;
-
-before(async () => {
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
-  await button(app, "Save draft");
-});
-
-after(async () => {
-  await app?.stop();
-});
+startForTheseTests((session) => (app = session));
 
 const forms = async () => (await canvasCells(app)).filter((cell) => cell.shape === "rect" && !cell.id.includes(":"));
 const formTitled = (title) => canvasCell(app, (cell) => cell.shape === "rect" && cell.text === title, `the form "${title}"`);

@@ -2,23 +2,14 @@
 // and a Publish step's choice back to a form in the Test Runner.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { start } from "./harness.mjs";
 import {
-  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, until, waitForStatus,
+  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus,
 } from "./page.mjs";
 
 let app;
-
-before(async () => {
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
-  await button(app, "Save draft");
-});
-
-after(async () => {
-  await app?.stop();
-});
+startForTheseTests((session) => (app = session));
 
 const chips = () => app.execute(`return Array.from(document.querySelectorAll(".palette .btn-chip"))
   .map((chip) => (chip.classList.contains("active") ? "*" : "") + chip.textContent);`);

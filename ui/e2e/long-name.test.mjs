@@ -2,21 +2,12 @@
 // cut to its form, and the document keeps the whole name.
 
 import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
+import { test } from "node:test";
 
-import { start } from "./harness.mjs";
-import { button, canvasCell, clickButton, until } from "./page.mjs";
+import { canvasCell, clickButton, startForTheseTests, until } from "./page.mjs";
 
 let app;
-
-before(async () => {
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
-  await button(app, "Save draft");
-});
-
-after(async () => {
-  await app?.stop();
-});
+startForTheseTests((session) => (app = session));
 
 const NAME_LENGTH = 1024 * 1024;
 

@@ -3,6 +3,9 @@
 
 import fs from "node:fs/promises";
 import path from "node:path";
+import { after, before } from "node:test";
+
+import { start } from "./harness.mjs";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 
@@ -115,3 +118,19 @@ export const KEY_DELETE = "\uE017";
 export const KEY_CONTROL = "\uE009";
 
 export const centre = (box) => ({ x: box.x + box.width / 2, y: box.y + box.height / 2 });
+
+/**
+ * Starts the program (with a registry token) before this file's tests, once its toolbar shows, and
+ * stops it after them; `use` is handed the running session.
+ */
+export function startForTheseTests(use) {
+  let app;
+  before(async () => {
+    app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+    use(app);
+    await button(app, "Save draft");
+  });
+  after(async () => {
+    await app?.stop();
+  });
+}
