@@ -6,7 +6,7 @@ import type { JsonObject } from "./model.ts";
 import type { Selection } from "../model/selection.ts";
 import { syncRoleChips } from "./role-chips.ts";
 
-export function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
+function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
   const slots = { formId: selection.form, fieldId: selection.field, outgoingBadgeFormId: selection.outBadge, incomingBadgeFormId: selection.inBadge };
   syncPathBadges(graph, document, guideId, slots);
   syncIncomingBadges(graph, document, guideId, slots);
