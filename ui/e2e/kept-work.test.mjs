@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus,
+  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus,
 } from "./page.mjs";
 
 let app;
@@ -18,12 +18,10 @@ const zoomLabel = () => app.execute(`return document.querySelector(".canvas-zoom
 test("a visit to Analytics keeps the open draft: its edit, selection, zoom and undo", async () => {
   await clickButton(app, "Add");
   await until("the first field's chip", async () => (await chips()).includes("*Field 1"));
-  // The first field's name is kept as it is before the next field is added.
+  // Add again while the first field's label editor is open: the second field's editor starts with
+  // its own name, so choosing its chip (which ends the editor) keeps "Field 2".
   await until("the first field's label editor", () => app.execute(`return document.activeElement?.className === "field-label-editor__input";`));
-  await pressKeys(app, [KEY_ENTER]);
-  await until("the label editor closed", async () => !(await app.execute(`return !!document.querySelector(".field-label-editor");`)));
   await clickButton(app, "Add");
-  // The new field's label editor has the focus; choosing the chip leaves it as it is.
   await app.click(await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2")));
   await until("the second field selected", async () => (await chips()).includes("*Field 2"));
   await pressKeys(app, [KEY_DELETE]);

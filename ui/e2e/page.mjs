@@ -41,8 +41,22 @@ export async function button(app, text) {
   return until(`the button "${text}"`, () => elementWithText(app, "button", text));
 }
 
+// Waits until the element stands still (a smooth scroll may be moving it), so the click lands on it.
+export async function steady(app, element) {
+  const where = () => app.execute(`const r = arguments[0].getBoundingClientRect(); return [r.x, r.y].join();`, [{ [ELEMENT]: element }]);
+  let last = await where();
+  await until("the element to stand still", async () => {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    const now = await where();
+    const still = now === last;
+    last = now;
+    return still;
+  });
+  return element;
+}
+
 export async function clickButton(app, text) {
-  await app.click(await button(app, text));
+  await app.click(await steady(app, await button(app, text)));
 }
 
 export async function statusLine(app) {

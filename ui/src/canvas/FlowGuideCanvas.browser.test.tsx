@@ -314,7 +314,11 @@ describe("overlays", () => {
     await dblclick(h.cell("field:note")!);
     const input = h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!;
     expect([input.value, input.selectionStart, input.selectionEnd]).toEqual(["Note", 0, 4]);
-    await type(input, "Remark");
+    // Opened for another field while this one is still open, the editor holds that field's name.
+    await dblclick(h.cell("field:amount")!);
+    expect(h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!.value).toBe("Amount");
+    await dblclick(h.cell("field:note")!);
+    await type(h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!, "Remark");
     const note = (h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!;
     expect(note.label).toBe("Remark");
   });
