@@ -1,9 +1,12 @@
-import { afterEach, expect, test } from "vitest";
+import { afterEach, describe, expect, test } from "vitest";
 import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvas-controller.ts";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
-import { dataOf, findForm } from "./cells.ts";
-import type { JsonObject } from "./model.ts";
+import { dataOf, findForm, formNodes } from "./cells.ts";
+import { commitFormTitle } from "./editor-commits.ts";
+import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
+import { ONE_STEP_FORMS } from "./loading-steps.ts";
+import { gridGuide } from "../testing/generated-guides.ts";
 
 let controller: CanvasController | undefined;
 let host: HTMLElement | undefined;
@@ -69,4 +72,45 @@ test("of two redraws in a row only the newest loads", async () => {
   await Promise.resolve();
   expect(added).toEqual(["B"]);
   expect(findForm(c.graph, "A")).toBeUndefined();
+});
+
+describe("a large guide on a new canvas", () => {
+  // Positioned and normalised, as the host passes a document back before it is drawn.
+  const large = () => {
+    const normal = normalizeFlowGuides(gridGuide(ONE_STEP_FORMS * 3)) as JsonObject;
+    return flowGraphToDocument(normal, documentToFlowGraph(normal));
+  };
+  const loaded = (c: CanvasController) => new Promise<void>((resolve) => c.loading.onDone(resolve));
+  const formCount = (c: CanvasController) => formNodes(c.graph).length;
+
+  test("is shown in steps from the middle: busy throughout, then centred on every form as a whole load is", async () => {
+    const calls: string[] = [];
+    const document = large();
+    const c = mount(document, calls);
+    c.redraw();
+    await Promise.resolve();
+    expect(formCount(c)).toBeGreaterThan(0);
+    expect(formCount(c)).toBeLessThan(ONE_STEP_FORMS * 3);
+    expect(findForm(c.graph, "form-230")).toBeTruthy();
+    expect(findForm(c.graph, "form-0")).toBeUndefined();
+    expect(c.loading.busy).toBe(true);
+    press(c, findForm(c.graph, "form-230")!);
+    await loaded(c);
+    expect(formCount(c)).toBe(ONE_STEP_FORMS * 3);
+    expect(calls).toEqual([]);
+    const view = [c.graph.zoom(), c.graph.translate()];
+    c.graph.centerContent();
+    expect([c.graph.zoom(), c.graph.translate()]).toEqual(view);
+  });
+
+  test("a newer document while the steps run is the one shown", async () => {
+    const document = large();
+    const c = mount(document, []);
+    c.redraw();
+    await Promise.resolve();
+    c.update({ ...c.currentProps, document: commitFormTitle(document, undefined, "form-0", "Renamed") });
+    await loaded(c);
+    expect(formCount(c)).toBe(ONE_STEP_FORMS * 3);
+    expect(dataOf(findForm(c.graph, "form-0")!).label).toBe("Renamed");
+  });
 });

@@ -13,8 +13,9 @@ import { restoreSelection } from "./selection.ts";
 import { makeTestGraph } from "./test-graph.ts";
 import { addPublishStep, deleteField, deleteForm, replaceField, setEdgeKind } from "../model/document-ops.ts";
 import { addShowRef, moveFormRow } from "../model/known-values.ts";
-import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
+import { generatedDocument, gridGuide, seededRandom } from "../testing/generated-guides.ts";
 import { fieldById } from "../model/fields.ts";
+import { formsBox, loadingSteps, ONE_STEP_FORMS } from "./loading-steps.ts";
 
 const graphs: ReturnType<typeof makeTestGraph>[] = [];
 afterEach(() => {
@@ -179,5 +180,57 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
     draw(graph, document, { formId: null, fieldId: null }, loadFlowGraph);
     expect(showFlowGraph(graph, documentToFlowGraph(document))).toBe(false);
     expect(showFlowGraph(graph, documentToFlowGraph(commitFormTitle(document, undefined, formIds(document)[0]!, "Renamed")))).toBe(true);
+  });
+});
+
+describe("showing a large guide in steps", () => {
+  test("the parts grow from the forms nearest the middle, and the last step leaves the cells a whole load makes", () => {
+    const document = drawable(gridGuide(ONE_STEP_FORMS * 2 + 17));
+    const model = documentToFlowGraph(document);
+    const box = formsBox(model)!;
+    const middle = { x: box.x + box.width / 2 - 600, y: box.y + box.height / 2 - 400, width: 1200, height: 800 };
+    const steps = loadingSteps(model, middle);
+    expect(steps.length).toBeGreaterThan(2);
+    expect(steps.at(-1)).toBe(model);
+    const forms = (part: typeof model) => part.nodes.filter((n) => n.kind === "step").map((n) => n.id);
+    // Every form meeting the area comes first, each later part holds the one before it, and a part's
+    // edges join only its own forms.
+    const first = new Set(forms(steps[0]!));
+    for (const node of model.nodes) {
+      if (node.kind !== "step") continue;
+      const meets = node.x < middle.x + middle.width && node.x + 220 > middle.x && node.y < middle.y + middle.height && node.y + 100 > middle.y;
+      if (meets) expect(first.has(node.id), node.id).toBe(true);
+    }
+    expect(first.size).toBeLessThan(forms(model).length / 4);
+    for (let i = 1; i < steps.length; i++) {
+      expect(forms(steps[i]!)).toEqual(expect.arrayContaining(forms(steps[i - 1]!)));
+      const ids = new Set(forms(steps[i]!));
+      expect(steps[i]!.edges.every((e) => ids.has(e.from) && ids.has(e.to))).toBe(true);
+    }
+
+    const shown = newGraph();
+    const whole = newGraph();
+    const selection: Selection = { formId: "form-0", fieldId: null };
+    for (const part of steps) {
+      refreshFieldCards(shown, document, []);
+      showFlowGraph(shown, part);
+      syncPathBadges(shown, document, undefined, selection);
+      syncIncomingBadges(shown, document, undefined, selection);
+      syncRoleChips(shown, document, undefined, null);
+      restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
+      refreshFieldCards(shown, document, []);
+    }
+    draw(whole, document, selection, loadFlowGraph);
+    expect(snapshot(shown)).toEqual(snapshot(whole));
+    expect(order(shown)).toEqual(order(whole));
+  });
+
+  test("a small guide, or one with a field card outside every form, is one step", () => {
+    const area = { x: 0, y: 0, width: 100, height: 100 };
+    const small = documentToFlowGraph(drawable(gridGuide(ONE_STEP_FORMS)));
+    expect(loadingSteps(small, area)).toEqual([small]);
+    const large = documentToFlowGraph(drawable(gridGuide(ONE_STEP_FORMS * 2)));
+    const loose = { ...large, nodes: [...large.nodes, { id: "field:z", kind: "field" as const, label: "Z", x: 10, y: 10 }] };
+    expect(loadingSteps(loose, area)).toEqual([loose]);
   });
 });

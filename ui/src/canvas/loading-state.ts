@@ -42,6 +42,18 @@ export class LoadingState {
     }
   }
 
+  /** Marks the canvas busy until the answered release is called, and for the settling time after. */
+  hold(): () => void {
+    if (this.hasEnded) return () => {};
+    this.loads++;
+    let held = true;
+    return () => {
+      if (!held) return;
+      held = false;
+      this.settleLater();
+    };
+  }
+
   private settleLater(): void {
     const timer = setTimeout(() => {
       this.timers.delete(timer);

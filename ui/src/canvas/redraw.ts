@@ -9,6 +9,7 @@ import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
+import { formsBox, loadingSteps, type Area } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
@@ -73,9 +74,46 @@ export class Redraw {
 
   /**
    * Shows `document` on the cells, changing only what differs from what they show; without a model
-   * the cells already show it and keep their look.
+   * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
   private load(document: JsonObject, model: FlowGraph | undefined): void {
+    const steps = model && this.ctx.graph.getCellCount() === 0 ? loadingSteps(model, this.firstDrawnArea(model)) : [];
+    if (steps.length > 1) this.loadInSteps(document, steps);
+    else this.show(document, model);
+  }
+
+  /** The part of the graph a first load draws: the view around the middle of the forms at the first zoom. */
+  private firstDrawnArea(model: FlowGraph): Area {
+    const box = formsBox(model) ?? { x: 0, y: 0, width: 0, height: 0 };
+    const width = (3 * this.ctx.host.clientWidth) / DEFAULT_ZOOM;
+    const height = (3 * this.ctx.host.clientHeight) / DEFAULT_ZOOM;
+    return { x: box.x + box.width / 2 - width / 2, y: box.y + box.height / 2 - height / 2, width, height };
+  }
+
+  // One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
+  private loadInSteps(document: JsonObject, steps: FlowGraph[]): void {
+    const generation = this.generation;
+    const release = this.ctx.loading.hold();
+    const graph = this.ctx.graph;
+    let index = 0;
+    let firstView = "";
+    const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
+    const next = () => {
+      if (this.ctx.loading.ended || generation !== this.generation) return release();
+      const last = index === steps.length - 1;
+      this.show(document, steps[index]);
+      // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
+      if (index === 0) firstView = view();
+      else if (last && view() === firstView) graph.centerContent();
+      if (last) return release();
+      index++;
+      // The next step starts once this one is drawn, so the page draws a frame after every step.
+      requestAnimationFrame(() => this.ctx.later(0, next));
+    };
+    next();
+  }
+
+  private show(document: JsonObject, model: FlowGraph | undefined): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();

@@ -73,3 +73,27 @@ export function generatedDocument(seed: number): JsonObject {
     flowGuides: chance(0.2) ? [guide, { ...guide, id: "second" }] : [guide],
   };
 }
+
+/** A guide of `count` forms on a grid: fields, known rows, choices with labels, a Publish step. */
+export function gridGuide(count: number): JsonObject {
+  const steps: JsonObject[] = [];
+  const edges: JsonObject[] = [];
+  const positions: JsonObject = {};
+  for (let i = 0; i < count; i++) {
+    const id = `form-${i}`;
+    steps.push({
+      op: "collect-fields",
+      id,
+      label: `Form ${i}`,
+      role: i % 5 === 0 ? "Clerk" : "Starter",
+      fields: i % 4 === 0 ? [] : [["a", "b", "c"][i % 3]!],
+      ...(i % 9 === 0 ? { show: [{ process: "self", flow: "*", field: "d", freshness: "live" }] } : {}),
+      ...(i === count - 1 ? { publish: true, fields: [] } : {}),
+    });
+    positions[id] = { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 };
+    if (i > 0) edges.push({ from: `form-${i - 1}`, to: id, kind: "always" });
+    if (i % 7 === 0 && i + 3 < count) edges.push({ from: id, to: `form-${i + 3}`, kind: "choice", label: "skip" });
+  }
+  const fields = ["a", "b", "c", "d"].map((fieldId) => ({ fieldId, label: fieldId.toUpperCase(), shape: { kind: "string" } }));
+  return { id: "large", fields, flowGuides: [{ id: "main", roles: ["Starter", "Clerk"], steps, edges, layout: { steps: positions, fields: {} } }] };
+}

@@ -1,3 +1,4 @@
+import { useLayoutEffect, useRef, useState, type UIEvent } from "react";
 import type { JsonObject } from "../../bridge/records.ts";
 import { firstGuideForms, heldFieldIds } from "./workspace-state.ts";
 import { objectsOf, textOf } from "../../model/json.ts";
@@ -5,6 +6,10 @@ import { clipText } from "../../model/text.ts";
 
 // A chip shows at most this many characters; the stylesheet cuts it further to its width.
 const CHIP_CHARS = 120;
+// The palette shows about two rows of a large guide's chips and scrolls; drawing thousands of chips
+// would hold up opening the guide, so it draws these first and more as it comes near its end.
+export const CHIPS_AT_FIRST = 150;
+const CHIPS_MORE = 300;
 
 export interface PaletteProps {
   document: JsonObject;
@@ -34,17 +39,31 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
       : selectedFormId !== null
         ? "Add field to the selected form"
         : "Add field in a new form (form becomes selected)";
+  const [limit, setLimit] = useState(CHIPS_AT_FIRST);
+  const total = forms.length + fields.length;
+  const box = useRef<HTMLDivElement>(null);
+  // Less than a palette's height still to scroll: draw the next chips.
+  const growNearEnd = (el: HTMLElement | null) => {
+    if (el && limit < total && el.scrollTop + 2 * el.clientHeight >= el.scrollHeight) setLimit(limit + CHIPS_MORE);
+  };
+  useLayoutEffect(() => growNearEnd(box.current));
+  const shownForms = forms.slice(0, limit);
+  const shownFields = fields.slice(0, Math.max(0, limit - forms.length));
   return (
-    <div className="palette">
+    <div className="palette" ref={box} onScroll={(e: UIEvent<HTMLDivElement>) => growNearEnd(e.currentTarget)}>
       <span className="palette-label">Forms</span>
       {forms.length === 0 && <span className="palette-empty muted">No forms yet</span>}
-      {forms.map((form) => {
+      {shownForms.map((form) => {
         const id = text(form.id);
         return <Chip key={id} caption={text(form.label) || "Form"} active={id === selectedFormId} tooltip="Select this form" onClick={() => onSelectForm(id)} />;
       })}
-      <span className="sep" />
-      <span className="palette-label">Fields</span>
-      {fields.map((field) => {
+      {shownForms.length === forms.length && (
+        <>
+          <span className="sep" />
+          <span className="palette-label">Fields</span>
+        </>
+      )}
+      {shownFields.map((field) => {
         const id = text(field.fieldId);
         return <Chip key={id} caption={text(field.label) || id} active={id === selectedFieldId} tooltip={fieldTooltip(id)} onClick={() => onSelectField(id)} />;
       })}
