@@ -129,8 +129,9 @@ async function saveGeneratedDraft(app, forms) {
 }
 
 // Reopens the page so that the Library lists the saved drafts, then opens the draft by clicking its
-// Library item; answers the time until the status line names it and the next frame was drawn, and
-// the longest gap between two frames meanwhile.
+// Library item; answers the time until the status line names it and a frame was drawn, the time until
+// the canvas holds every form and a frame was drawn after, and the longest gap between two frames
+// until then.
 async function openByClick(app, draftId, title) {
   await app.client.refresh();
   await app.waitForBridge();
@@ -144,11 +145,13 @@ async function openByClick(app, draftId, title) {
       let last = performance.now();
       let gap = 0;
       let shown = null;
+      let filled = null;
       const frame = (now) => {
         gap = Math.max(gap, now - last);
         last = now;
-        if (shown !== null) return done({ shownMs: now - started, gapMs: gap });
-        if (document.querySelector(".status-line")?.textContent === "Opened draft " + draftId) shown = now;
+        if (filled !== null) return done({ shownMs: shown - started, filledMs: filled - started, gapMs: gap });
+        if (shown === null && document.querySelector(".status-line")?.textContent === "Opened draft " + draftId) shown = now;
+        if (shown !== null && performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > started)) filled = now;
         requestAnimationFrame(frame);
       };
       const started = performance.now();
@@ -249,6 +252,7 @@ console.log(`first-load script: ${script.bytes.toLocaleString("en")} bytes in ${
 console.log(`bridge round trip of canonical_hash: median ${roundTrip.median.toFixed(3)} ms, p90 ${roundTrip.p90.toFixed(3)} ms over ${calls} calls in batches of 20 (target <= 2 ms median)`);
 for (const { forms, runs } of large) {
   const shown = runs.map((r) => r.shownMs);
+  const filled = runs.map((r) => r.filledMs);
   const gaps = runs.map((r) => r.gapMs);
-  console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target <= 500 ms, gap <= 200 ms at 1,000)`);
+  console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
 }

@@ -15,7 +15,7 @@ import { addPublishStep, deleteField, deleteForm, replaceField, setEdgeKind } fr
 import { addShowRef, moveFormRow } from "../model/known-values.ts";
 import { generatedDocument, gridGuide, seededRandom } from "../testing/generated-guides.ts";
 import { fieldById } from "../model/fields.ts";
-import { formsBox, loadingSteps, ONE_STEP_FORMS } from "./loading-steps.ts";
+import { formsBox, ONE_STEP_FORMS, partOf, showingOrder } from "./loading-steps.ts";
 
 const graphs: ReturnType<typeof makeTestGraph>[] = [];
 afterEach(() => {
@@ -184,34 +184,30 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
 });
 
 describe("showing a large guide in steps", () => {
-  test("the parts grow from the forms nearest the middle, and the last step leaves the cells a whole load makes", () => {
+  test("the forms the area meets come first, then the nearest; the last of growing parts leaves the cells a whole load makes", () => {
     const document = drawable(gridGuide(ONE_STEP_FORMS * 2 + 17));
     const model = documentToFlowGraph(document);
     const box = formsBox(model)!;
     const middle = { x: box.x + box.width / 2 - 600, y: box.y + box.height / 2 - 400, width: 1200, height: 800 };
-    const steps = loadingSteps(model, middle);
-    expect(steps.length).toBeGreaterThan(2);
-    expect(steps.at(-1)).toBe(model);
-    const forms = (part: typeof model) => part.nodes.filter((n) => n.kind === "step").map((n) => n.id);
-    // Every form meeting the area comes first, each later part holds the one before it, and a part's
-    // edges join only its own forms.
-    const first = new Set(forms(steps[0]!));
-    for (const node of model.nodes) {
-      if (node.kind !== "step") continue;
-      const meets = node.x < middle.x + middle.width && node.x + 220 > middle.x && node.y < middle.y + middle.height && node.y + 100 > middle.y;
-      if (meets) expect(first.has(node.id), node.id).toBe(true);
-    }
-    expect(first.size).toBeLessThan(forms(model).length / 4);
-    for (let i = 1; i < steps.length; i++) {
-      expect(forms(steps[i]!)).toEqual(expect.arrayContaining(forms(steps[i - 1]!)));
-      const ids = new Set(forms(steps[i]!));
-      expect(steps[i]!.edges.every((e) => ids.has(e.from) && ids.has(e.to))).toBe(true);
-    }
+    const showing = showingOrder(model, middle)!;
+    const forms = model.nodes.filter((n) => n.kind === "step");
+    expect([...showing.forms].sort()).toEqual(forms.map((n) => n.id).sort());
+    const meets = forms.filter((n) => n.x < middle.x + middle.width && n.x + 220 > middle.x && n.y < middle.y + middle.height && n.y + 100 > middle.y);
+    expect(showing.first).toBe(meets.length);
+    expect(new Set(showing.forms.slice(0, showing.first))).toEqual(new Set(meets.map((n) => n.id)));
+    expect(showing.first).toBeLessThan(forms.length / 4);
 
+    // Parts of uneven sizes, as the step timing gives them, then the whole guide.
+    const parts = [showing.first, showing.first + 1, showing.first + 60, forms.length - 3].map((count) => partOf(model, showing.forms.slice(0, count)));
+    for (const part of parts) {
+      const ids = new Set(part.nodes.filter((n) => n.kind === "step").map((n) => n.id));
+      expect(part.edges.every((e) => ids.has(e.from) && ids.has(e.to))).toBe(true);
+      expect(part.nodes.every((n) => n.kind === "step" || ids.has(n.parentId!))).toBe(true);
+    }
     const shown = newGraph();
     const whole = newGraph();
     const selection: Selection = { formId: "form-0", fieldId: null };
-    for (const part of steps) {
+    for (const part of [...parts, model]) {
       refreshFieldCards(shown, document, []);
       showFlowGraph(shown, part);
       syncPathBadges(shown, document, undefined, selection);
@@ -227,10 +223,10 @@ describe("showing a large guide in steps", () => {
 
   test("a small guide, or one with a field card outside every form, is one step", () => {
     const area = { x: 0, y: 0, width: 100, height: 100 };
-    const small = documentToFlowGraph(drawable(gridGuide(ONE_STEP_FORMS)));
-    expect(loadingSteps(small, area)).toEqual([small]);
+    expect(showingOrder(documentToFlowGraph(drawable(gridGuide(ONE_STEP_FORMS))), area)).toBeUndefined();
     const large = documentToFlowGraph(drawable(gridGuide(ONE_STEP_FORMS * 2)));
+    expect(showingOrder(large, area)).toBeDefined();
     const loose = { ...large, nodes: [...large.nodes, { id: "field:z", kind: "field" as const, label: "Z", x: 10, y: 10 }] };
-    expect(loadingSteps(loose, area)).toEqual([loose]);
+    expect(showingOrder(loose, area)).toBeUndefined();
   });
 });

@@ -1,15 +1,18 @@
 // A large guide drawn on a new canvas is shown in steps, the forms nearest the middle of the view
 // first: the view shows its part of the guide at once, and the page keeps drawing frames while the
 // rest is added. Each step is a larger part of the same guide, shown by the redraw by difference
-// that follows every edit, so the last step leaves the cells exactly as a whole load does.
+// that follows every edit, so the last step leaves the cells exactly as a whole load does. Steps
+// are sized by how long the one before took, so that each stays within a frame budget.
 import { formHeight } from "./geometry.ts";
 import type { FlowGraph, FlowGraphNode } from "./model.ts";
 import { FORM_WIDTH } from "./palette.ts";
 
 /** Guides of up to this many forms are drawn in one step. */
 export const ONE_STEP_FORMS = 150;
-/** The forms each later step adds: a step takes well under a frame budget of 200 ms. */
-export const FORMS_PER_STEP = 50;
+/** A step after the first aims at this long, so that the page draws a frame at least this often. */
+const STEP_MS = 100;
+const MIN_STEP_FORMS = 20;
+const MAX_STEP_FORMS = 400;
 
 export interface Area {
   x: number;
@@ -43,33 +46,40 @@ function rowCounts(model: FlowGraph): Map<string, number> {
   return counts;
 }
 
+/** The forms of a guide in the order they are shown, and how many of them the first step shows. */
+export interface ShowingOrder {
+  forms: string[];
+  first: number;
+}
+
 /**
- * The growing parts of `model` to show one after the other, the first holding the forms that meet
- * `first`; the last is `model` itself. A small guide, or one with a field card outside every form
- * (whose place depends on the whole canvas), is one step.
+ * Every form that meets `first`, then the others nearest its middle first; undefined when the guide
+ * is drawn in one step: a small guide, or one with a field card outside every form (whose place
+ * depends on the whole canvas).
  */
-export function loadingSteps(model: FlowGraph, first: Area): FlowGraph[] {
+export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | undefined {
   const forms = model.nodes.filter(isForm);
   const loose = model.nodes.some((node) => !isForm(node) && node.parentId === undefined);
-  if (forms.length <= ONE_STEP_FORMS || loose) return [model];
+  if (forms.length <= ONE_STEP_FORMS || loose) return undefined;
   const rows = rowCounts(model);
   const centre = { x: first.x + first.width / 2, y: first.y + first.height / 2 };
   const distance = (node: FlowGraphNode) => Math.hypot(node.x + FORM_WIDTH / 2 - centre.x, node.y - centre.y);
   const meets = (node: FlowGraphNode) =>
     node.x < first.x + first.width && node.x + FORM_WIDTH > first.x && node.y < first.y + first.height && node.y + formHeight(rows.get(node.id) ?? 0) > first.y;
-  // Every form the area meets, then the others nearest first.
   const seen = forms.filter(meets);
-  const order = [...seen, ...forms.filter((node) => !meets(node)).sort((a, b) => distance(a) - distance(b))];
-  const steps: FlowGraph[] = [];
-  for (let count = Math.max(1, seen.length); count < order.length; count += FORMS_PER_STEP) {
-    steps.push(partOf(model, new Set(order.slice(0, count).map((node) => node.id))));
-  }
-  steps.push(model);
-  return steps;
+  const others = forms.filter((node) => !meets(node)).sort((a, b) => distance(a) - distance(b));
+  return { forms: [...seen, ...others].map((node) => node.id), first: Math.max(1, seen.length) };
 }
 
-/** The forms of `ids` with their rows, and the edges between them, in the model's order. */
-function partOf(model: FlowGraph, ids: ReadonlySet<string>): FlowGraph {
+/** How many forms the next step adds, from how long the last one took to add `added` forms. */
+export function nextStepForms(added: number, ms: number): number {
+  const fitting = Math.round((added * STEP_MS) / Math.max(ms, 1));
+  return Math.min(MAX_STEP_FORMS, Math.max(MIN_STEP_FORMS, fitting));
+}
+
+/** The forms `ids` with their rows, and the edges between them, in the model's order. */
+export function partOf(model: FlowGraph, formIds: readonly string[]): FlowGraph {
+  const ids = new Set(formIds);
   return {
     nodes: model.nodes.filter((node) => ids.has(node.id) || (node.parentId !== undefined && ids.has(node.parentId))),
     edges: model.edges.filter((edge) => ids.has(edge.from) && ids.has(edge.to)),

@@ -9,11 +9,19 @@ import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
-import { formsBox, loadingSteps, type Area } from "./loading-steps.ts";
+import { formsBox, nextStepForms, partOf, showingOrder, type Area, type ShowingOrder } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
   return typeof steps === "object" && steps !== null && Object.keys(steps).length > 0;
+}
+
+/** Marked when a new canvas shows every form of its first document; the window benchmark reads it. */
+export const CANVAS_FILLED_MARK = "canvas-filled";
+
+function markFilled(): void {
+  performance.clearMarks(CANVAS_FILLED_MARK);
+  performance.mark(CANVAS_FILLED_MARK);
 }
 
 export class Redraw {
@@ -77,9 +85,11 @@ export class Redraw {
    * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
   private load(document: JsonObject, model: FlowGraph | undefined): void {
-    const steps = model && this.ctx.graph.getCellCount() === 0 ? loadingSteps(model, this.firstDrawnArea(model)) : [];
-    if (steps.length > 1) this.loadInSteps(document, steps);
-    else this.show(document, model);
+    const first = this.ctx.graph.getCellCount() === 0;
+    const order = model && first ? showingOrder(model, this.firstDrawnArea(model)) : undefined;
+    if (model && order) return this.loadInSteps(document, model, order);
+    this.show(document, model);
+    if (first) markFilled();
   }
 
   /** The part of the graph a first load draws: the view around the middle of the forms at the first zoom. */
@@ -91,22 +101,29 @@ export class Redraw {
   }
 
   // One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
-  private loadInSteps(document: JsonObject, steps: FlowGraph[]): void {
+  private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
     const generation = this.generation;
     const release = this.ctx.loading.hold();
     const graph = this.ctx.graph;
-    let index = 0;
+    let shown = 0;
+    let count = order.first;
     let firstView = "";
     const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
     const next = () => {
       if (this.ctx.loading.ended || generation !== this.generation) return release();
-      const last = index === steps.length - 1;
-      this.show(document, steps[index]);
+      const last = count >= order.forms.length;
+      const started = performance.now();
+      this.show(document, last ? model : partOf(model, order.forms.slice(0, count)));
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
-      if (index === 0) firstView = view();
+      if (shown === 0) firstView = view();
       else if (last && view() === firstView) graph.centerContent();
-      if (last) return release();
-      index++;
+      if (last) {
+        markFilled();
+        return release();
+      }
+      const added = count - shown;
+      shown = count;
+      count += nextStepForms(added, performance.now() - started);
       // The next step starts once this one is drawn, so the page draws a frame after every step.
       requestAnimationFrame(() => this.ctx.later(0, next));
     };
