@@ -22,8 +22,13 @@ test("a visit to Analytics keeps the open draft: its edit, selection, zoom and u
   // its own name, so choosing its chip (which ends the editor) keeps "Field 2".
   await until("the first field's label editor", () => app.execute(`return document.activeElement?.className === "field-label-editor__input";`));
   await clickButton(app, "Add");
-  await app.click(await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2")));
+  const chip = await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2"));
+  await until("the second field's label editor", () => app.execute(`return document.activeElement?.placeholder !== undefined && document.activeElement?.value === "Field 2";`));
+  // A moment later, as a person would, past the editor's opening guard: the chip's press ends it.
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await app.click(chip);
   await until("the second field selected", async () => (await chips()).includes("*Field 2"));
+  await until("the label editor closed", async () => app.execute(`return document.querySelector(".field-label-editor") === null;`));
   await pressKeys(app, [KEY_DELETE]);
   await until("the second field deleted", async () => !(await chips()).includes("Field 2"));
   await app.click(await until("the form chip", () => elementWithText(app, ".palette .btn-chip", "Unnamed-Form-1")));

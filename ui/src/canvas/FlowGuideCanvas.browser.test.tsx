@@ -1,7 +1,8 @@
 import { act } from "react";
 import { afterEach, describe, expect, test } from "vitest";
-import { centreOf, click, drag, mountCanvas, pageOf, settle, type Harness } from "./canvas-harness.tsx";
+import { centreOf, click, drag, mountCanvas, pageOf, settle, sleep, type Harness } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
+import { deleteField, deleteForm } from "../model/document-ops.ts";
 
 let h: Harness | undefined;
 afterEach(() => {
@@ -67,6 +68,23 @@ describe("selection", () => {
     h.calls.length = 0;
     await click(h.cell("field:note")!);
     expect(h.calls.slice(0, 5)).toEqual(["role(null)", "form(A)", "field(note)", "outgoing(null)", "incoming(null)"]);
+  });
+
+  test("the selection frame follows its form after a field once selected is deleted", async () => {
+    // The frame stands 4 px outside the form on every side.
+    const frameAroundForm = () => {
+      const frame = h!.root.querySelector(".x6-widget-selection-box")!.getBoundingClientRect();
+      const form = h!.cell("B")!.querySelector("rect")!.getBoundingClientRect();
+      return [frame.x + 4 - form.x, frame.y + 4 - form.y, frame.width - 8 - form.width, frame.height - 8 - form.height].map(Math.round);
+    };
+    h = await mountCanvas(sample());
+    await click(h.cell("field:note")!);
+    await click(h.cell("B")!);
+    await h.rerender({ document: deleteField(h.latest(), "note") });
+    expect(frameAroundForm()).toEqual([0, 0, 0, 0]);
+    await act(async () => h!.root.querySelector<HTMLButtonElement>('[aria-label="Zoom in"]')!.click());
+    await settle();
+    expect(frameAroundForm()).toEqual([0, 0, 0, 0]);
   });
 
   test("pressing a path badge reports the badge, the other badge, the form and the field", async () => {
@@ -321,6 +339,39 @@ describe("overlays", () => {
     await type(h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!, "Remark");
     const note = (h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!;
     expect(note.label).toBe("Remark");
+  });
+
+  test("a label editor left within 200 ms of opening stays and keeps the focus; left later, it stores its text", async () => {
+    h = await mountCanvas(sample());
+    const outside = window.document.createElement("button");
+    h.root.appendChild(outside);
+    await dblclick(h.cell("field:note")!);
+    const input = h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!;
+    await act(async () => outside.focus());
+    await settle();
+    expect(window.document.activeElement).toBe(input);
+    await sleep(250);
+    await act(async () => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, "Remark");
+      input.dispatchEvent(new Event("input", { bubbles: true }));
+      outside.focus();
+    });
+    await settle();
+    expect(h.root.querySelector(".field-label-editor")).toBeNull();
+    expect((h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!.label).toBe("Remark");
+  });
+
+  test("an open editor whose field or form is deleted closes and stores nothing", async () => {
+    h = await mountCanvas(sample());
+    const count = h.changes.length;
+    await dblclick(h.cell("field:note")!);
+    const withoutNote = deleteField(h.latest(), "note");
+    await h.rerender({ document: withoutNote });
+    expect(h.root.querySelector(".field-label-editor")).toBeNull();
+    await dblclick(h.cell("B")!);
+    await h.rerender({ document: deleteForm(withoutNote, "B") });
+    expect(h.root.querySelector(".form-title-editor")).toBeNull();
+    expect(h.changes.length).toBe(count);
   });
 
   test("an empty form offers New Field; a Publish form does not", async () => {

@@ -55,17 +55,26 @@ const NEW_FIELD_BUTTON_INPUTS = [
   "resize",
 ];
 
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+
+function findStep(props: FlowGuideCanvasProps, formId: string): Record<string, unknown> | undefined {
+  const steps = findGuide(props.document, props.guideId)?.steps;
+  return (Array.isArray(steps) ? steps : []).find((s) => isRecord(s) && s.id === formId) as Record<string, unknown> | undefined;
+}
+
+function findField(props: FlowGuideCanvasProps, fieldId: string): Record<string, unknown> | undefined {
+  const fields = Array.isArray(props.document.fields) ? props.document.fields : [];
+  return fields.find((f) => isRecord(f) && f.fieldId === fieldId) as Record<string, unknown> | undefined;
+}
+
 function stepLabel(props: FlowGuideCanvasProps, formId: string): string {
-  const guide = findGuide(props.document, props.guideId);
-  const steps = Array.isArray(guide?.steps) ? guide.steps : [];
-  const step = steps.find((s) => typeof s === "object" && s !== null && !Array.isArray(s) && s.id === formId) as Record<string, unknown> | undefined;
-  return typeof step?.label === "string" ? step.label : "";
+  const label = findStep(props, formId)?.label;
+  return typeof label === "string" ? label : "";
 }
 
 function fieldLabel(props: FlowGuideCanvasProps, fieldId: string): string {
-  const fields = Array.isArray(props.document.fields) ? props.document.fields : [];
-  const field = fields.find((f) => typeof f === "object" && f !== null && !Array.isArray(f) && f.fieldId === fieldId) as Record<string, unknown> | undefined;
-  return typeof field?.label === "string" ? field.label : "";
+  const label = findField(props, fieldId)?.label;
+  return typeof label === "string" ? label : "";
 }
 
 export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
@@ -265,6 +274,18 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     ctl.current?.update(props);
   });
 
+  // An editor whose field or form the document no longer holds has nothing to store.
+  useLayoutEffect(() => {
+    if (labelRef.current && !findField(props, labelRef.current.fieldId)) {
+      labelRef.current = null;
+      setLabel(null);
+    }
+    if (titleRef.current && !findStep(props, titleRef.current.formId)) {
+      titleRef.current = null;
+      setTitle(null);
+    }
+  }, [props]);
+
   const onTitleKey = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter" && titleRef.current) commitTitle(titleRef.current);
     else if (e.key === "Escape") {
@@ -332,7 +353,10 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
               const text = e.currentTarget.value;
               setTimeout(() => {
                 const open = labelRef.current;
-                if (!open || labelGuard.current || document.activeElement === labelInput.current) return;
+                if (!open || document.activeElement === labelInput.current) return;
+                // Just opened, the editor stays: it keeps the focus, so that a later press elsewhere
+                // still ends it with a commit.
+                if (labelGuard.current) return labelInput.current?.focus();
                 commitLabel(open, text);
               }, 0);
             }}

@@ -58,6 +58,30 @@ export class CanvasSelection {
     graph.on("selection:changed", () => {
       if (loading.idle && !this.changingGraph) this.followGraphSelection();
     });
+    // The selection plugin counts a frame as gone whenever a cell it once selected is removed, framed
+    // or not, and stops moving the frames left once its count reaches nothing: drawn again after any
+    // removal, the frames and the count agree.
+    let renewing = false;
+    graph.on("cell:removed", () => {
+      if (renewing) return;
+      renewing = true;
+      queueMicrotask(() => {
+        renewing = false;
+        if (!loading.ended) this.renewFrames();
+      });
+    });
+  }
+
+  private renewFrames(): void {
+    const cells = this.graph.getSelectedCells();
+    if (cells.length === 0) return;
+    this.changingGraph = true;
+    try {
+      this.graph.cleanSelection();
+      this.graph.select(cells);
+    } finally {
+      this.changingGraph = false;
+    }
   }
 
   get slots(): Readonly<Selection> {
