@@ -47,6 +47,8 @@ test("an edge drawn from a port to blank canvas makes the next form; clicking th
   const first = await formTitled("Unnamed-Form-1");
   const [port] = await portsOf(first.id);
   assert.ok(port, "the form has ports");
+  // The canvas ignores presses for a moment after a redraw (the undo before this redrew it).
+  await new Promise((resolve) => setTimeout(resolve, 200));
   await dragFrom(app, port, { x: port.x + 320, y: port.y });
   await formTitled("Unnamed-Form-2");
   const edge = await canvasCell(app, (cell) => cell.shape === "edge", "the new edge");
