@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, startForTheseTests, until, waitForStatus,
+  canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, startForTheseTests, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 let app;
@@ -39,7 +39,7 @@ test("a fresh workspace draws its selected form selected, with the selection fra
 
 test("Source → Canvas, Test Runner → Canvas and Auto layout keep the selected form", async () => {
   // A form with a field, so that Auto layout keeps it.
-  await app.click(await app.find(".form-empty-new-field"));
+  await clickFound(app, ".form-empty-new-field");
   await app.type(await until("the label editor", () => app.find(".field-label-editor__input")), `Amount${KEY_ENTER}`);
   await canvasCell(app, (cell) => cell.shape === "field-card" && cell.text.startsWith("Amount"), "the Amount card");
   const form = await canvasCell(app, (cell) => cell.text === "Unnamed-Form-1", "the form");

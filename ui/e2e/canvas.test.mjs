@@ -6,7 +6,7 @@ import { test } from "node:test";
 
 import { start } from "./harness.mjs";
 import {
-  canvasCell, canvasCells, centre, clickAt, clickButton, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus,
+  canvasCell, canvasCells, centre, clickAt, clickButton, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ENTER, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 let app;
@@ -20,7 +20,7 @@ test("a fresh workspace shows its one form at 140%, and New Field adds a card na
   const drawn = await until("the fresh form", async () => ((await forms()).length > 0 ? forms() : null));
   assert.deepEqual(drawn.map((form) => form.text), ["Unnamed-Form-1"]);
   assert.equal(await app.execute(`return document.querySelector(".canvas-zoom-controls__label")?.textContent;`), "140%");
-  await app.click(await app.find(".form-empty-new-field"));
+  await clickFound(app, ".form-empty-new-field");
   await until("the focused label editor", () =>
     app.execute(`return document.activeElement?.classList.contains("field-label-editor__input") ?? false;`));
   await app.type(await app.find(".field-label-editor__input"), `Amount${KEY_ENTER}`);

@@ -6,7 +6,7 @@ import fs from "node:fs/promises";
 import { test } from "node:test";
 
 import { start } from "./harness.mjs";
-import { button, clickButton, KEY_ENTER, KEY_ESCAPE, settingsFile, until } from "./page.mjs";
+import { button, clickButton, KEY_ENTER, KEY_ESCAPE, settingsFile, until, clickFound } from "./page.mjs";
 
 const dialogTitle = (app) => app.execute(`return document.querySelector('[role="dialog"] h2')?.textContent ?? null;`);
 const primaryEnabled = (app) => app.execute(`const b = document.querySelector(".settings-panel .btn-primary"); return !!b && !b.disabled;`);
@@ -45,8 +45,8 @@ test("saving untouched settings keeps the environment's token out of settings.js
   const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "env-secret-token" } });
   try {
     await button(app, "Save draft");
-    await app.click(await app.find('button[aria-label="Tarnivo Veldric menu"]'));
-    await app.click(await app.find('[role="menuitem"]'));
+    await clickFound(app, 'button[aria-label="Tarnivo Veldric menu"]');
+    await clickFound(app, '[role="menuitem"]');
     assert.equal(await until("the Settings dialog", () => dialogTitle(app)), "Settings");
     await until("the settings read", () => primaryEnabled(app));
 
@@ -56,7 +56,7 @@ test("saving untouched settings keeps the environment's token out of settings.js
       return text !== "" && text !== "Loading…" ? text : null;
     });
     assert.match(licences, /elkjs/);
-    await app.click(await app.find('button[aria-label="Back to settings"]'));
+    await clickFound(app, 'button[aria-label="Back to settings"]');
 
     await until("the settings view", () => primaryEnabled(app));
     await clickButton(app, "Save");

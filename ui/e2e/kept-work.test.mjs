@@ -5,7 +5,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus,
+  button, clickButton, elementWithText, KEY_CONTROL, KEY_DELETE, openLibraryItem, pressKeys, startForTheseTests, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 let app;
@@ -32,7 +32,7 @@ test("a visit to Analytics keeps the open draft: its edit, selection, zoom and u
   await pressKeys(app, [KEY_DELETE]);
   await until("the second field deleted", async () => !(await chips()).includes("Field 2"));
   await app.click(await until("the form chip", () => elementWithText(app, ".palette .btn-chip", "Unnamed-Form-1")));
-  await app.click(await app.find('[aria-label="Zoom in"]'));
+  await clickFound(app, '[aria-label="Zoom in"]');
   const zoom = await until("the zoom changed", async () => ((await zoomLabel()) !== "140%" ? zoomLabel() : null));
   const before = await chips();
   assert.deepEqual(before, ["*Unnamed-Form-1", "Field 1"]);

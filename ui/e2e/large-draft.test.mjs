@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { clickButton, elementWithText, openLibraryItem, startForTheseTests, steady, until, waitForStatus } from "./page.mjs";
+import { clickButton, elementWithText, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound } from "./page.mjs";
 
 const FORMS = 400;
 
@@ -31,8 +31,8 @@ test("a large draft: the palette draws its chips as it is scrolled, and presses 
   await openLibraryItem(app, "Grid0.1.0");
   await waitForStatus(app, (text) => text === `Opened draft ${draftId}`);
   // Pressed at once, while the forms away from the view are still being added.
-  await app.click(await app.find(".canvas-host"));
-  await app.click(await app.find(".canvas-host"));
+  await clickFound(app, ".canvas-host");
+  await clickFound(app, ".canvas-host");
   await app.screenshot("large-draft-opened");
 
   const first = await chipCount();

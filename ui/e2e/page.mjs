@@ -55,6 +55,12 @@ export async function steady(app, element) {
   return element;
 }
 
+// Clicks the first element that `css` finds, once it is there and stands still.
+export async function clickFound(app, css) {
+  const found = await until(`the element ${css}`, () => app.find(css));
+  await app.click(await steady(app, found));
+}
+
 export async function clickButton(app, text) {
   await app.click(await steady(app, await button(app, text)));
 }
