@@ -396,7 +396,8 @@ std::size_t plain_run(std::string_view text, std::size_t from) {
   return i - from;
 }
 
-void append_escape(Output& out, unsigned char c) {
+template <class Sink>
+void append_escape(Sink& out, unsigned char c) {
   static constexpr char hex[] = "0123456789abcdef";
   switch (c) {
     case '"':
@@ -427,7 +428,8 @@ void append_escape(Output& out, unsigned char c) {
   }
 }
 
-void append_quoted(Output& out, std::string_view text) {
+template <class Sink>
+void append_quoted(Sink& out, std::string_view text) {
   out.put('"');
   for (std::size_t i = 0;;) {
     const std::size_t run = plain_run(text, i);
@@ -636,6 +638,95 @@ std::string format_plain_decimal(double value, bool whole_suffix) {
 void append_quoted(std::string& out, std::string_view text) {
   Output output(out);
   append_quoted(output, text);
+}
+
+namespace {
+
+// Appends straight to a string, for writers that emit one piece at a time.
+struct StringSink {
+  std::string& text;
+  void put(char c) { text.push_back(c); }
+  void put(std::string_view piece) { text.append(piece); }
+};
+
+}  // namespace
+
+CompactWriter& CompactWriter::begin_object() {
+  return open('{');
+}
+CompactWriter& CompactWriter::end_object() {
+  return close('}');
+}
+CompactWriter& CompactWriter::begin_array() {
+  return open('[');
+}
+CompactWriter& CompactWriter::end_array() {
+  return close(']');
+}
+
+CompactWriter& CompactWriter::key(std::string_view name) {
+  separate();
+  StringSink sink{text_};
+  append_quoted(sink, name);
+  text_.push_back(':');
+  after_key_ = true;
+  return *this;
+}
+
+CompactWriter& CompactWriter::string(std::string_view text) {
+  separate();
+  StringSink sink{text_};
+  append_quoted(sink, text);
+  return *this;
+}
+
+CompactWriter& CompactWriter::boolean(bool value) {
+  separate();
+  text_.append(value ? "true" : "false");
+  return *this;
+}
+
+CompactWriter& CompactWriter::null() {
+  separate();
+  text_.append("null");
+  return *this;
+}
+
+CompactWriter& CompactWriter::number(std::uint64_t value) {
+  separate();
+  char digits[24];
+  text_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  return *this;
+}
+
+CompactWriter& CompactWriter::value(const json& value) {
+  separate();
+  Output out(text_);
+  Writer<json>(out, 0).write(value);
+  return *this;
+}
+
+CompactWriter& CompactWriter::open(char bracket) {
+  separate();
+  text_.push_back(bracket);
+  first_.push_back(true);
+  return *this;
+}
+
+CompactWriter& CompactWriter::close(char bracket) {
+  text_.push_back(bracket);
+  first_.pop_back();
+  return *this;
+}
+
+void CompactWriter::separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (first_.empty()) return;
+  if (!first_.back()) text_.push_back(',');
+  first_.back() = false;
 }
 
 void write_compact_chunks(const json& value, const Consumer& consume) {
