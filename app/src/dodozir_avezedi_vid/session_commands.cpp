@@ -90,7 +90,7 @@ CommandResult session_start(AppState& state, const json& document, const std::op
   // The document read above goes into the set as it is, rather than being read a second time.
   auto set = local_package_set(state.store, [&] { return std::move(*read); });
   if (!set) return std::unexpected(std::move(set.error()));
-  auto resolved = dk::resolve(thing_id, *set);
+  auto resolved = dk::resolve(thing_id, std::move(*set));
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   dk::FieldValues values;
   if (fields_json && fields_json->is_object())
