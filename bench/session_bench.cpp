@@ -47,7 +47,7 @@ ResolvedDefinition wide_definition(int boxes, int active) {
 
 // Microseconds per apply-and-form, best of several rounds.
 double time_per_apply(int boxes, int active) {
-  const auto definition = std::make_shared<const ResolvedDefinition>(wide_definition(boxes, active));
+  const auto definition = std::make_shared<const PreparedDefinition>(wide_definition(boxes, active));
   std::vector<std::string> branches;
   for (int b = 0; b < active; ++b) branches.push_back("b" + std::to_string(b) + "-0");
   double best = 1e300;

@@ -297,3 +297,38 @@ TEST(FormDerivation, StaleProgressFallsBackToTheInitialRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A definition prepared once gives, for every run of either guide, the form that deriving it afresh
+// gives: repeated FormBox ids, statuses of ids the guide lacks, waiting boxes and a run of the other
+// guide included.
+TEST(FormDerivation, APreparedDefinitionDerivesWhatAFreshDerivationDoes) {
+  const PreparedDefinition prepared(definition(R"({"id": "@t/a@1.0.0",
+    "fields": [{"fieldId": "title", "shape": {"kind": "string"}, "required": true}],
+    "flowGuides": [{"id": "g", "steps": [
+      {"op": "collect-fields", "id": "a", "label": " Draft ", "fields": ["title"]},
+      {"op": "collect-fields", "id": "b"},
+      {"op": "collect-fields", "id": "a", "label": "Again"}],
+     "edges": [{"from": "a", "to": "a", "kind": "choice"}, {"from": "a", "to": "b", "kind": "always"},
+               {"from": "x", "to": "b", "kind": "always"}]},
+     {"id": "h", "steps": [{"op": "collect-fields", "id": "z", "label": "Zed"}]}]})"));
+  const ResolvedDefinition& d = prepared.resolved();
+  const std::optional<RunProgress> runs[] = {
+      std::nullopt,
+      initial_run_progress(d.flow_guides[0]),
+      RunProgress{"g", {{"a", FormBoxStatus::Completed}, {"b", FormBoxStatus::Waiting}, {"q", FormBoxStatus::Active}}, {}, {}},
+      RunProgress{"h", {{"z", FormBoxStatus::Active}}, {}, {}},
+      RunProgress{"gone", {{"a", FormBoxStatus::Active}}, {}, {}},
+      RunProgress{"g", {}, {}, {}},
+  };
+  for (const FieldValues& values : {FieldValues{}, FieldValues{{"title", json("t")}}}) {
+    for (const auto& run : runs) {
+      const FormSpec fresh = derive_next_form_with_roles(d, values, run ? &*run : nullptr, {}, nullptr);
+      EXPECT_EQ(derive_next_form_with_roles(prepared, values, run, {}, nullptr), fresh)
+          << (run ? run->guide_id : "no run");
+    }
+  }
+}
+
+}  // namespace

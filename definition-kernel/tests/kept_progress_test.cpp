@@ -24,10 +24,10 @@ std::string key(std::string_view from, std::string_view to) {
 }
 
 TEST(KeptProgress, UnpacksToExactlyWhatWasPacked) {
-  const ResolvedDefinition d = definition(two_guides);
+  const PreparedDefinition d(definition(two_guides));
   const std::map<std::string, FormBoxWaitingState, std::less<>> waiting{{"b", {{"z"}, "sim-D"}}};
   const std::vector<std::pair<const char*, RunProgress>> cases = {
-      {"initial", initial_run_progress(d.flow_guides[0])},
+      {"initial", initial_run_progress(d.resolved().flow_guides[0])},
       {"every status, fired edges, a wait",
        {"g", {{"a", S::Completed}, {"b", S::Waiting}, {"z", S::Disabled}}, {key("a", "b"), key("b", "z")}, waiting}},
       {"some boxes without an entry", {"g", {{"z", S::Active}}, {}, {}}},

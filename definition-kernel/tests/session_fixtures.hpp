@@ -7,6 +7,7 @@
 #include <string>
 
 #include "definition_kernel/model/document.hpp"
+#include "definition_kernel/engine/prepared_definition.hpp"
 #include "definition_kernel/engine/resolve.hpp"
 #include "test_json.hpp"
 
@@ -27,8 +28,8 @@ inline ResolvedDefinition definition(std::string_view text) {
 }
 
 // The same, as sessions hold it.
-inline std::shared_ptr<const ResolvedDefinition> shared(std::string_view text) {
-  return std::make_shared<const ResolvedDefinition>(definition(text));
+inline std::shared_ptr<const PreparedDefinition> shared(std::string_view text) {
+  return std::make_shared<const PreparedDefinition>(definition(text));
 }
 
 }  // namespace session_fixtures

@@ -236,7 +236,7 @@ TEST(Session, StartWithSavedProgress) {
   EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, gone).progress()->guide_id, "g1");
   const RunProgress empty{"g2", {}, {}, {}};
   EXPECT_EQ(FlowGuideSession::start_with_progress(d, {}, empty).progress(),
-            initial_run_progress(d->flow_guides[1]));
+            initial_run_progress(d->resolved().flow_guides[1]));
 
   auto none = FlowGuideSession::start(shared(R"({"id": "@t/n@1.0.0", "fields": []})"), {});
   EXPECT_FALSE(none.progress());
@@ -263,6 +263,17 @@ TEST(Session, StartWithSavedProgress) {
   EXPECT_TRUE(r->applied && r->run_completed);
   ASSERT_TRUE(without.progress());
   EXPECT_EQ(without.progress()->guide_id, "g1");
+}
+
+TEST(Session, SessionsSharingOneDefinitionKeepTheirOwnRuns) {
+  const auto d = shared(linear);
+  auto moved = FlowGuideSession::start(d, {});
+  const auto stays = FlowGuideSession::start(d, {});
+  const FormSpec first = stays.form();
+  ASSERT_TRUE(moved.apply_with_advance("continue:a", {{"note", json("ok")}}, std::nullopt)->applied);
+  EXPECT_EQ(moved.form().active_boxes.at(0).id, "b");
+  EXPECT_EQ(stays.form(), first);
+  EXPECT_EQ(stays.form(), FlowGuideSession::start(shared(linear), {}).form());
 }
 
 TEST(Session, CommitFieldPatchesSkipsCreateActionsOnly) {

@@ -30,6 +30,58 @@ TEST(JsonParse, ReadsValuesWithTheirNumberKinds) {
   EXPECT_TRUE((*v)["big"].is_number_float());  // beyond u64
 }
 
+// The value as written, with each number's kind: nlohmann's own equality takes 1 and 1.0 for equal.
+std::string kinds(const json& v) {
+  switch (v.type()) {
+    case json::value_t::number_unsigned: return "u" + v.dump();
+    case json::value_t::number_integer: return "i" + v.dump();
+    case json::value_t::number_float: return "f" + jt::format_float(v.get<double>());
+    case json::value_t::array: {
+      std::string out = "[";
+      for (const auto& e : v) out += kinds(e) + ",";
+      return out + "]";
+    }
+    case json::value_t::object: {
+      std::string out = "{";
+      for (const auto& [k, e] : v.items()) out += json(k).dump() + ":" + kinds(e) + ",";
+      return out + "}";
+    }
+    default: return v.dump();
+  }
+}
+
+// Well-formed text is read on a quick path, everything else by the checked parser: whichever reads
+// it, a text gives the value, and a fault the error, that nlohmann's own reader gives ("-0" aside, the
+// integer 0 here). Each case sits inside an object and an array too, so that both paths meet it at
+// depth.
+TEST(JsonParse, EveryTextReadsAsNlohmannReadsIt) {
+  const std::string cases[] = {
+      "0", "-0", "-1", "7", "-9223372036854775808", "-9223372036854775809", "18446744073709551615",
+      "18446744073709551616", "1.5", "-0.0", "1e2", "1E+2", "2e-3", "1e400", "1e-400", "4.9e-324",
+      "0.1", "123456789012345678901234567890", "01", "1.", ".5", "-", "+1", "1e", "1e+", "--1",
+      "true", "false", "null", "tru", "nul", "truex",
+      R"("")", R"("plain")", R"("a\"b\\c\/d\b\f\n\r\t")", R"("\u00e9\ud83d\ude00")", R"("\ud83d")",
+      R"("\x")", "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80\"", "\"\xc0\x80\"", "\"\xed\xa0\x80\"",
+      "\"\xf4\x90\x80\x80\"", "\"\xe0\x80\x80\"", "\"\xf0\x80\x80\x80\"", "\"\xc3\"", "\"\x7f\"",
+      "\"tab\there\"", "\"unterminated",
+      "[]", "{}", "[1,2]", "[1,]", "[,1]", R"({"a":1,"a":2})", R"({"b":1,"a":{"c":[]}})", R"({"a" 1})",
+      R"({"a":1,})", R"({1:2})", " \t\r\n[ 1 , { } ] \n", "[1] x", "", "\xef\xbb\xbf[1]", "[1]\x00",
+      nested(jt::max_depth - 2), nested(jt::max_depth - 1)};
+  for (const std::string& text : cases) {
+    for (const std::string& wrapped : {text, "[" + text + "]", R"({"k":)" + text + "}"}) {
+      const json reference = json::parse(wrapped, nullptr, false);
+      auto read = jt::parse(wrapped);
+      EXPECT_EQ(read.has_value(), !reference.is_discarded()) << wrapped;
+      if (read && !reference.is_discarded()) {
+        std::string unsigned_zero = wrapped;
+        if (text == "-0") unsigned_zero.replace(unsigned_zero.find("-0"), 2, "0");
+        const std::string want = kinds(json::parse(unsigned_zero));
+        EXPECT_EQ(kinds(*read), want) << wrapped;
+      }
+    }
+  }
+}
+
 TEST(JsonParse, ErrorsNameLineAndColumn) {
   struct Case {
     std::string text;

@@ -11,8 +11,11 @@ namespace dk = definition_kernel;
 
 namespace {
 
-ordered_json text_or_null(const std::optional<std::string>& text) {
-  return text ? ordered_json(*text) : ordered_json(nullptr);
+void text_or_null(CompactWriter& out, const std::optional<std::string>& text) {
+  if (text)
+    out.string(*text);
+  else
+    out.null();
 }
 
 // The form's own names for shape kinds: strings are "text" and timestamps "Date" here, unlike in
@@ -38,157 +41,189 @@ const dk::Rule* first_rule(const dk::ResolvedField& field, std::string_view kind
   return nullptr;
 }
 
-ordered_json field_out(const dk::ResolvedField& field) {
-  const dk::Rule* one_of = first_rule(field, "one-of");
-  ordered_json options = nullptr;
-  if (one_of != nullptr && one_of->options) {
-    options = ordered_json::array();
-    for (const auto& option : *one_of->options) options.push_back(ordered_json(option));
-  }
-  ordered_json out;
-  out["fieldId"] = field.field_id;
-  out["label"] = text_or_null(field.label);
-  out["help"] = text_or_null(field.help);
-  out["required"] = first_rule(field, "required") != nullptr;
-  out["shapeKind"] = shape_kind_out(field.shape.kind);
-  out["options"] = std::move(options);
-  return out;
-}
-
-// An object from a map whose keys are unique and already in byte order. The entries go straight into
-// the object's storage: an insert by key would search the whole object each time.
-template <class Map, class F>
-ordered_json map_out(const Map& map, F&& value_of) {
-  ordered_json out = ordered_json::object();
-  auto& entries = static_cast<ordered_json::object_t::Container&>(out.get_ref<ordered_json::object_t&>());
-  entries.reserve(map.size());
-  for (const auto& [key, value] : map) entries.emplace_back(key, value_of(value));
-  return out;
-}
-
 template <class T, class F>
-ordered_json list_out(const std::vector<T>& items, F&& one) {
-  ordered_json out = ordered_json::array();
-  for (const auto& item : items) out.push_back(one(item));
-  return out;
+void write_list(CompactWriter& out, const std::vector<T>& items, F&& one) {
+  out.begin_array();
+  for (const auto& item : items) one(out, item);
+  out.end_array();
 }
 
-ordered_json text_list(const std::vector<std::string>& texts) {
-  return list_out(texts, [](const std::string& t) { return ordered_json(t); });
+void write_texts(CompactWriter& out, const std::vector<std::string>& texts) {
+  write_list(out, texts, [](CompactWriter& o, const std::string& text) { o.string(text); });
 }
 
-ordered_json choice_out(const dk::ChoiceOption& option) {
-  ordered_json out;
-  out["to"] = option.to;
-  out["label"] = option.label;
-  return out;
+// An object from a map whose keys are unique and in byte order, with `write_value` for each value.
+template <class Map, class F>
+void write_map(CompactWriter& out, const Map& map, F&& write_value) {
+  out.begin_object();
+  for (const auto& [key, value] : map) {
+    out.key(key);
+    write_value(out, value);
+  }
+  out.end_object();
 }
 
-ordered_json assignment_out(const dk::FormBoxAssignmentView& view) {
-  ordered_json out;
-  out["role"] = text_or_null(view.role);
-  out["strategyId"] = view.strategy_id;
-  out["offeredInstallIds"] = text_list(view.offered_install_ids);
-  out["allocatedInstallIds"] = text_list(view.allocated_install_ids);
-  return out;
+void write_field(CompactWriter& out, const dk::ResolvedField& field) {
+  const dk::Rule* one_of = first_rule(field, "one-of");
+  out.begin_object();
+  out.key("fieldId").string(field.field_id);
+  out.key("label");
+  text_or_null(out, field.label);
+  out.key("help");
+  text_or_null(out, field.help);
+  out.key("required").boolean(first_rule(field, "required") != nullptr);
+  out.key("shapeKind").string(shape_kind_out(field.shape.kind));
+  out.key("options");
+  if (one_of != nullptr && one_of->options)
+    write_list(out, *one_of->options, [](CompactWriter& o, const json& option) { o.value(option); });
+  else
+    out.null();
+  out.end_object();
 }
 
-ordered_json active_box_out(const dk::ActiveFormBox& box) {
-  ordered_json out;
-  out["id"] = box.id;
-  out["label"] = text_or_null(box.label);
-  out["role"] = text_or_null(box.role);
-  out["publish"] = box.publish;
-  out["fields"] = list_out(box.fields, field_out);
-  out["layout"] = list_out(box.layout, layout_out);
-  out["alwaysOptions"] = list_out(box.always_options, choice_out);
-  out["choiceOptions"] = list_out(box.choice_options, choice_out);
-  out["canContinueWithoutChoice"] = box.can_continue_without_choice;
-  out["chooseMin"] = box.choose_min;
-  out["chooseMax"] = box.choose_max;
-  out["alwaysOutCount"] = box.always_out_count;
-  out["outCount"] = box.out_count;
-  out["assignment"] = assignment_out(box.assignment);
-  out["decisions"] = list_out(box.decisions, decision_out);
-  return out;
+void write_layout_item(CompactWriter& out, const dk::FormLayoutItem& item) {
+  out.begin_object();
+  out.key("kind").string(item.wire_kind());
+  out.key("id").string(item.id());
+  out.key("label");
+  text_or_null(out, item.label());
+  out.end_object();
 }
 
-ordered_json violation_out(const dk::Violation& violation) {
-  ordered_json out;
-  out["fieldId"] = violation.field_id;
-  out["path"] = text_or_null(violation.path);
-  out["rule"] = violation.rule;
-  out["level"] = platform::text::ascii_lower(dk::level_name(violation.level));
-  out["message"] = violation.message;
-  return out;
+void write_violation(CompactWriter& out, const dk::Violation& violation) {
+  out.begin_object();
+  out.key("fieldId").string(violation.field_id);
+  out.key("path");
+  text_or_null(out, violation.path);
+  out.key("rule").string(violation.rule);
+  out.key("level").string(platform::text::ascii_lower(dk::level_name(violation.level)));
+  out.key("message").string(violation.message);
+  out.end_object();
 }
 
-ordered_json trigger_intent_out(const dk::FormBoxTriggerIntent& intent) {
-  ordered_json out;
-  out["fromFormBox"] = intent.from_form_box;
-  out["definitionId"] = intent.definition_id;
-  out["mode"] = intent.mode == dk::FormBoxTriggerMode::Wait ? "wait" : "oneWay";
-  out["label"] = text_or_null(intent.label);
-  return out;
+void write_decision(CompactWriter& out, const dk::FormDecision& decision) {
+  out.begin_object();
+  out.key("id").string(decision.id);
+  out.key("label").string(decision.label);
+  out.key("fromFormBox").string(decision.from_form_box);
+  out.key("advances").boolean(decision.advances);
+  out.key("advanceTo");
+  write_texts(out, decision.advance_to);
+  out.key("enabled").boolean(decision.blocking.empty());
+  out.key("blocking");
+  write_violations(out, decision.blocking);
+  out.end_object();
+}
+
+void write_choice(CompactWriter& out, const dk::ChoiceOption& option) {
+  out.begin_object();
+  out.key("to").string(option.to);
+  out.key("label").string(option.label);
+  out.end_object();
+}
+
+void write_assignment(CompactWriter& out, const dk::FormBoxAssignmentView& view) {
+  out.begin_object();
+  out.key("role");
+  text_or_null(out, view.role);
+  out.key("strategyId").string(view.strategy_id);
+  out.key("offeredInstallIds");
+  write_texts(out, view.offered_install_ids);
+  out.key("allocatedInstallIds");
+  write_texts(out, view.allocated_install_ids);
+  out.end_object();
+}
+
+void write_active_box(CompactWriter& out, const dk::ActiveFormBox& box) {
+  out.begin_object();
+  out.key("id").string(box.id);
+  out.key("label");
+  text_or_null(out, box.label);
+  out.key("role");
+  text_or_null(out, box.role);
+  out.key("publish").boolean(box.publish);
+  out.key("fields");
+  write_list(out, box.fields, write_field);
+  out.key("layout");
+  write_list(out, box.layout, write_layout_item);
+  out.key("alwaysOptions");
+  write_list(out, box.always_options, write_choice);
+  out.key("choiceOptions");
+  write_list(out, box.choice_options, write_choice);
+  out.key("canContinueWithoutChoice").boolean(box.can_continue_without_choice);
+  out.key("chooseMin").number(box.choose_min);
+  out.key("chooseMax").number(box.choose_max);
+  out.key("alwaysOutCount").number(box.always_out_count);
+  out.key("outCount").number(box.out_count);
+  out.key("assignment");
+  write_assignment(out, box.assignment);
+  out.key("decisions");
+  write_list(out, box.decisions, write_decision);
+  out.end_object();
+}
+
+void write_trigger_intent(CompactWriter& out, const dk::FormBoxTriggerIntent& intent) {
+  out.begin_object();
+  out.key("fromFormBox").string(intent.from_form_box);
+  out.key("definitionId").string(intent.definition_id);
+  out.key("mode").string(intent.mode == dk::FormBoxTriggerMode::Wait ? "wait" : "oneWay");
+  out.key("label");
+  text_or_null(out, intent.label);
+  out.end_object();
 }
 
 }  // namespace
 
-ordered_json form_out(const dk::FormSpec& form) {
-  ordered_json out;
-  out["flowGuideId"] = form.flow_guide_id;
-  out["flowGuideLabel"] = text_or_null(form.flow_guide_label);
-  out["collectLabel"] = text_or_null(form.collect_label);
-  out["fields"] = list_out(form.fields, field_out);
-  out["layout"] = list_out(form.layout, layout_out);
-  out["decideLabel"] = text_or_null(form.decide_label);
-  out["decisions"] = list_out(form.decisions, decision_out);
-  out["activeBoxes"] = list_out(form.active_boxes, active_box_out);
-  out["formProgress"] = progress_out(form.form_progress);
-  out["formBoxLabels"] = map_out(form.form_box_labels, [](const std::string& label) { return label; });
-  out["runCompleted"] = form.run_completed;
-  return out;
+void write_form(CompactWriter& out, const dk::FormSpec& form) {
+  out.begin_object();
+  out.key("flowGuideId").string(form.flow_guide_id);
+  out.key("flowGuideLabel");
+  text_or_null(out, form.flow_guide_label);
+  out.key("collectLabel");
+  text_or_null(out, form.collect_label);
+  out.key("fields");
+  write_list(out, form.fields, write_field);
+  out.key("layout");
+  write_list(out, form.layout, write_layout_item);
+  out.key("decideLabel");
+  text_or_null(out, form.decide_label);
+  out.key("decisions");
+  write_list(out, form.decisions, write_decision);
+  out.key("activeBoxes");
+  write_list(out, form.active_boxes, write_active_box);
+  out.key("formProgress");
+  write_progress(out, form.form_progress);
+  out.key("formBoxLabels");
+  write_map(out, form.form_box_labels.map(), [](CompactWriter& o, const std::string& label) { o.string(label); });
+  out.key("runCompleted").boolean(form.run_completed);
+  out.end_object();
 }
 
-ordered_json progress_out(const dk::FormBoxStatuses& statuses) {
-  return map_out(statuses, dk::form_box_status_text);
+void write_progress(CompactWriter& out, const dk::FormBoxStatuses& statuses) {
+  write_map(out, statuses, [](CompactWriter& o, dk::FormBoxStatus status) { o.string(dk::form_box_status_text(status)); });
 }
 
-ordered_json layout_out(const dk::FormLayoutItem& item) {
-  ordered_json out;
-  out["kind"] = item.wire_kind();
-  out["id"] = item.id();
-  out["label"] = text_or_null(item.label());
-  return out;
+void write_violations(CompactWriter& out, const std::vector<dk::Violation>& violations) {
+  write_list(out, violations, write_violation);
 }
 
-ordered_json decision_out(const dk::FormDecision& decision) {
-  ordered_json out;
-  out["id"] = decision.id;
-  out["label"] = decision.label;
-  out["fromFormBox"] = decision.from_form_box;
-  out["advances"] = decision.advances;
-  out["advanceTo"] = text_list(decision.advance_to);
-  out["enabled"] = decision.blocking.empty();
-  out["blocking"] = violations_out(decision.blocking);
-  return out;
-}
-
-ordered_json violations_out(const std::vector<dk::Violation>& violations) {
-  return list_out(violations, violation_out);
-}
-
-ordered_json trigger_intents_out(const std::vector<dk::FormBoxTriggerIntent>& intents) {
-  return list_out(intents, trigger_intent_out);
+void write_trigger_intents(CompactWriter& out, const std::vector<dk::FormBoxTriggerIntent>& intents) {
+  write_list(out, intents, write_trigger_intent);
 }
 
 ordered_json form_box_stats_out(const std::vector<dataset_publish::FormBoxStats>& stats) {
-  return list_out(stats, [](const dataset_publish::FormBoxStats& entry) {
-    ordered_json out;
-    out["formBoxId"] = entry.form_box_id;
-    out["countByStatus"] = map_out(entry.counts, [](std::uint64_t count) { return count; });
-    return out;
-  });
+  ordered_json out = ordered_json::array();
+  for (const auto& entry : stats) {
+    ordered_json counts = ordered_json::object();
+    // The counts are keyed uniquely and in byte order already: appended, not inserted by key.
+    auto& entries = static_cast<ordered_json::object_t::Container&>(counts.get_ref<ordered_json::object_t&>());
+    for (const auto& [status, count] : entry.counts) entries.emplace_back(status, count);
+    ordered_json record;
+    record["formBoxId"] = entry.form_box_id;
+    record["countByStatus"] = std::move(counts);
+    out.push_back(std::move(record));
+  }
+  return out;
 }
 
 }  // namespace dodozir_avezedi_vid

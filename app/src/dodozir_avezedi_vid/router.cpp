@@ -25,11 +25,16 @@ CommandResult run(const CommandEntry& entry, const std::string& args_text,
   return entry.bound.run(CommandContext{states, ArgumentObject{entry.name, &parsed->value, &parsed->duplicates}});
 }
 
+std::string written(CommandValue& value) {
+  if (auto* text = std::get_if<WrittenJson>(&value)) return std::move(text->text);
+  return platform::json_text::write_compact(std::get<ordered_json>(value));
+}
+
 void answer(const CommandEntry& entry, const webview_shell::Call& call, const webview_shell::StateRegistry& states) {
   try {
     auto result = run(entry, call.args_text, states);
     if (result)
-      call.answer->ok(platform::json_text::write_compact(*result));
+      call.answer->ok(written(*result));
     else
       call.answer->err(std::move(result.error()));
   } catch (const std::exception& e) {

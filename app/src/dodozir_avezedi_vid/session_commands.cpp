@@ -21,27 +21,39 @@ std::expected<dk::FlowGuideSession*, std::string> find_session(AppState& state, 
   return &it->second;
 }
 
-ordered_json apply_out(bool applied, bool run_completed, ordered_json form_progress,
-                       const std::vector<dk::Violation>& blocking, const dk::FlowGuideSession& session,
-                       const std::vector<dk::FormBoxTriggerIntent>& intents) {
-  ordered_json out;
-  out["applied"] = applied;
-  out["runCompleted"] = run_completed;
-  out["formProgress"] = std::move(form_progress);
-  out["blocking"] = violations_out(blocking);
-  out["form"] = form_out(session.form());
-  out["triggerIntents"] = trigger_intents_out(intents);
-  return out;
+WrittenJson form_text(const dk::FormSpec& form) {
+  CompactWriter out;
+  write_form(out, form);
+  return {out.take()};
+}
+
+WrittenJson apply_out(bool applied, bool run_completed, const dk::FormBoxStatuses& form_progress,
+                      const std::vector<dk::Violation>& blocking, const dk::FlowGuideSession& session,
+                      const std::vector<dk::FormBoxTriggerIntent>& intents) {
+  CompactWriter out;
+  out.begin_object();
+  out.key("applied").boolean(applied);
+  out.key("runCompleted").boolean(run_completed);
+  out.key("formProgress");
+  write_progress(out, form_progress);
+  out.key("blocking");
+  write_violations(out, blocking);
+  out.key("form");
+  write_form(out, session.form());
+  out.key("triggerIntents");
+  write_trigger_intents(out, intents);
+  out.end_object();
+  return {out.take()};
 }
 
 // The answer after the session's progress has settled: its statuses, else the given fallback.
-ordered_json settled_out(bool applied, const dk::FlowGuideSession& session, const dk::FormBoxStatuses& fallback,
-                         const std::vector<dk::Violation>& blocking,
-                         const std::vector<dk::FormBoxTriggerIntent>& intents) {
+WrittenJson settled_out(bool applied, const dk::FlowGuideSession& session, const dk::FormBoxStatuses& fallback,
+                        const std::vector<dk::Violation>& blocking,
+                        const std::vector<dk::FormBoxTriggerIntent>& intents) {
   const auto run = session.progress();
   const bool completed = run && run->run_completed();
   const auto& statuses = run ? run->statuses : fallback;
-  return apply_out(applied, completed, progress_out(statuses), blocking, session, intents);
+  return apply_out(applied, completed, statuses, blocking, session, intents);
 }
 
 dk::Violation trigger_spawn_violation() {
@@ -78,27 +90,31 @@ CommandResult session_start(AppState& state, const json& document, const std::op
   // The document read above goes into the set as it is, rather than being read a second time.
   auto set = local_package_set(state.store, [&] { return std::move(*read); });
   if (!set) return std::unexpected(std::move(set.error()));
-  auto resolved = dk::resolve(thing_id, *set);
+  auto resolved = dk::resolve(thing_id, std::move(*set));
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   dk::FieldValues values;
   if (fields_json && fields_json->is_object())
     for (const auto& [key, value] : fields_json->items()) values.emplace(key, value);
   auto definition = state.definitions.share(dk::content_hash(document), std::move(*resolved));
   auto session = dk::FlowGuideSession::start(std::move(definition), std::move(values));
-  ordered_json form = form_out(session.form());
+  const dk::FormSpec form = session.form();
   std::string id = platform::digest::uuid_v4();
   {
     Lock lock(state.sessions_mutex);
     state.sessions.emplace(id, std::move(session));
   }
-  return ordered_json::array({std::move(id), std::move(form)});
+  CompactWriter out;
+  out.begin_array().string(id);
+  write_form(out, form);
+  out.end_array();
+  return WrittenJson{out.take()};
 }
 
 CommandResult session_form(AppState& state, const std::string& session_id) {
   Lock lock(state.sessions_mutex);
   auto session = find_session(state, session_id);
   if (!session) return std::unexpected(std::move(session.error()));
-  return form_out((*session)->form());
+  return form_text((*session)->form());
 }
 
 CommandResult session_stage(AppState& state, const std::string& session_id, const std::vector<FieldPatchIn>& patches) {
@@ -111,10 +127,14 @@ CommandResult session_stage(AppState& state, const std::string& session_id, cons
   auto preview = live.preview_stage(*map);
   if (!preview) return std::unexpected(std::move(preview.error()));
   auto staged = live.with_values(std::move(preview->values));
-  ordered_json out;
-  out["violations"] = violations_out(preview->violations);
-  out["form"] = form_out(staged.form());
-  return out;
+  CompactWriter out;
+  out.begin_object();
+  out.key("violations");
+  write_violations(out, preview->violations);
+  out.key("form");
+  write_form(out, staged.form());
+  out.end_object();
+  return WrittenJson{out.take()};
 }
 
 CommandResult session_apply(AppState& state, const std::string& session_id, const std::string& decision_id,
@@ -135,7 +155,7 @@ CommandResult session_apply(AppState& state, const std::string& session_id, cons
       // The engine has committed the values already; the progress stays as it was before the call.
       const auto before = session.progress();
       const auto& unchanged = before ? before->statuses : result->form_progress;
-      return apply_out(false, false, progress_out(unchanged), {trigger_spawn_violation()}, session, {});
+      return apply_out(false, false, unchanged, {trigger_spawn_violation()}, session, {});
     }
     session.commit_progress(**bound);
   }

@@ -4,12 +4,12 @@
 
 namespace dodozir_avezedi_vid {
 
-std::shared_ptr<const definition_kernel::ResolvedDefinition> SharedDefinitions::share(
+std::shared_ptr<const definition_kernel::PreparedDefinition> SharedDefinitions::share(
     const std::string& content_hash, definition_kernel::ResolvedDefinition resolved) {
   std::lock_guard lock(mutex_);
   auto& slot = by_content_[content_hash];
-  if (auto kept = slot.lock(); kept && *kept == resolved) return kept;
-  auto fresh = std::make_shared<const definition_kernel::ResolvedDefinition>(std::move(resolved));
+  if (auto kept = slot.lock(); kept && kept->resolved() == resolved) return kept;
+  auto fresh = std::make_shared<const definition_kernel::PreparedDefinition>(std::move(resolved));
   slot = fresh;
   return fresh;
 }

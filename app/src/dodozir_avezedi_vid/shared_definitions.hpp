@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "definition_kernel/engine/resolve.hpp"
+#include "definition_kernel/engine/prepared_definition.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -17,13 +17,13 @@ class SharedDefinitions {
   // The definition a new session of the document with `content_hash` keeps: the one kept for that
   // content already when it equals `resolved` (the package set may have changed meanwhile), else
   // `resolved`, which later sessions of that content then share.
-  std::shared_ptr<const definition_kernel::ResolvedDefinition> share(const std::string& content_hash,
+  std::shared_ptr<const definition_kernel::PreparedDefinition> share(const std::string& content_hash,
                                                                      definition_kernel::ResolvedDefinition resolved);
 
  private:
   std::mutex mutex_;
   // Held weakly: a definition no session keeps any more is not kept for later ones.
-  std::unordered_map<std::string, std::weak_ptr<const definition_kernel::ResolvedDefinition>> by_content_;
+  std::unordered_map<std::string, std::weak_ptr<const definition_kernel::PreparedDefinition>> by_content_;
 };
 
 }  // namespace dodozir_avezedi_vid

@@ -3,6 +3,7 @@
 // records that keep a declared key order use nlohmann::ordered_json and the same writers.
 
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -59,6 +60,34 @@ std::string write_compact(const nlohmann::ordered_json& value);
 // hashing a large value without holding its whole text.
 using Consumer = std::function<void(std::string_view piece)>;
 void write_compact_chunks(const json& value, const Consumer& consume);
+// Writes compact text one piece at a time, for records that would otherwise be built as a tree only
+// to be written. The caller gives the pieces in a well-formed order (a key before each member of an
+// object); the writer puts the commas and colons between them.
+class CompactWriter {
+ public:
+  CompactWriter& begin_object();
+  CompactWriter& end_object();
+  CompactWriter& begin_array();
+  CompactWriter& end_array();
+  CompactWriter& key(std::string_view name);
+  CompactWriter& string(std::string_view text);
+  CompactWriter& boolean(bool value);
+  CompactWriter& null();
+  CompactWriter& number(std::uint64_t value);
+  CompactWriter& value(const json& value);
+
+  std::string take() { return std::move(text_); }
+
+ private:
+  CompactWriter& open(char bracket);
+  CompactWriter& close(char bracket);
+  void separate();
+
+  std::string text_;
+  std::vector<bool> first_;  // per open container: nothing written in it yet
+  bool after_key_ = false;
+};
+
 // Two-space indentation, ": " between key and value, no trailing newline; empty containers as {} and [].
 std::string write_pretty(const json& value);
 std::string write_pretty(const nlohmann::ordered_json& value);

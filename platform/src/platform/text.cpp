@@ -138,6 +138,11 @@ std::string utf8_lossy(std::string_view s) {
   return out;
 }
 
+std::string into_utf8_lossy(std::string s) {
+  if (valid_utf8(s)) return s;
+  return utf8_lossy(s);
+}
+
 std::string excerpt(std::string_view s, std::size_t max_bytes) {
   if (s.size() <= max_bytes) return std::string(s);
   std::size_t cut = max_bytes;

@@ -21,6 +21,8 @@ char32_t decode_utf8(std::string_view s, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 // The text with every invalid byte replaced by U+FFFD (for display of paths and other raw bytes).
 std::string utf8_lossy(std::string_view s);
+// The same, keeping the text's own storage when it is valid already (long answers mostly are).
+std::string into_utf8_lossy(std::string s);
 // Outside input quoted in an error text: at most `max_bytes` of it, cut before a character that
 // would not fit whole and followed by "…" when cut, so that a huge input gives a short message.
 inline constexpr std::size_t excerpt_bytes = 64;

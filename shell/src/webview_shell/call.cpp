@@ -19,7 +19,7 @@ void Answer::err(std::string text) { reply(false, std::move(text)); }
 void Answer::reply(bool ok, std::string text) {
   if (answered_.exchange(true)) return;
   try {
-    sink_(ok, platform::text::utf8_lossy(text));
+    sink_(ok, platform::text::into_utf8_lossy(std::move(text)));
   } catch (...) {
     // The sink belongs to the shell or a test; a failing sink must not unwind into the command.
   }

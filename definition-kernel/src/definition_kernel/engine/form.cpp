@@ -5,6 +5,7 @@
 #include "definition_kernel/engine/flow_graph.hpp"
 #include "definition_kernel/engine/form_box_rules.hpp"
 #include "definition_kernel/engine/known.hpp"
+#include "definition_kernel/engine/prepared_definition.hpp"
 #include "platform/text.hpp"
 
 namespace definition_kernel {
@@ -38,14 +39,21 @@ std::vector<Violation> blocking_violations(const FieldValues& values, const Reso
   return only_blocking(validate_thing(values, definition).violations);
 }
 
-// What one derivation looks up repeatedly, built once per call.
+// The display label of the FormBox `id` as the graph knows it.
+std::string display_label(const FlowGraph& graph, std::string_view id) {
+  const auto node = graph.node(id);
+  return label_or_id(node == FlowGraph::npos ? nullptr : graph.form_box(node), id);
+}
+
+// What one derivation looks up repeatedly: the guide's plan, and the thing's blocking violations.
 struct GuideIndex {
-  FlowGraph graph;
+  const GuidePlan& plan;
+  const FlowGraph& graph;
   const FieldValues& values;
   const ResolvedDefinition& definition;
 
-  GuideIndex(const FlowGuide& g, const FieldValues& v, const ResolvedDefinition& d)
-      : graph(g), values(v), definition(d) {}
+  GuideIndex(const GuidePlan& p, const FieldValues& v, const ResolvedDefinition& d)
+      : plan(p), graph(p.graph()), values(v), definition(d) {}
 
   // Every terminal FormBox carries the same list, so the thing is validated at most once.
   const std::vector<Violation>& thing_blocking() const {
@@ -53,10 +61,7 @@ struct GuideIndex {
     return *thing_blocking_;
   }
 
-  std::string display_label(std::string_view id) const {
-    const auto node = graph.node(id);
-    return label_or_id(node == FlowGraph::npos ? nullptr : graph.form_box(node), id);
-  }
+  std::string display_label(std::string_view id) const { return definition_kernel::display_label(graph, id); }
   ChoiceOption option(const FlowEdge& edge) const {
     return option_of(edge, [this](std::string_view to) { return display_label(to); });
   }
@@ -191,10 +196,11 @@ ActiveFormBox active_box(const GuideIndex& index, const CollectFields& step, con
   return box;
 }
 
-FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& guide,
-                       const RunProgress& progress, const FieldValues& values,
-                       const std::vector<RoleBinding>& role_bindings, const FormBoxClaims* claims) {
-  const GuideIndex index(guide, values, definition);
+FormSpec form_from_run(const ResolvedDefinition& definition, const GuidePlan& plan, RunProgress progress,
+                       const FieldValues& values, const std::vector<RoleBinding>& role_bindings,
+                       const FormBoxClaims* claims) {
+  const FlowGuide& guide = plan.guide();
+  const GuideIndex index(plan, values, definition);
   const std::vector<std::string> active = progress.active_ids();
   const std::set<std::string_view> active_set(active.begin(), active.end());
 
@@ -219,12 +225,28 @@ FormSpec form_from_run(const ResolvedDefinition& definition, const FlowGuide& gu
   form.fields = field_items(form.layout);
   form.flow_guide_id = guide.id;
   form.flow_guide_label = guide.label;
-  form.form_progress = progress.statuses;
-  for (const auto& step : guide.steps)
-    if (const auto* fb = step.form_box(); fb && fb->id && !form.form_box_labels.contains(*fb->id))
-      form.form_box_labels.emplace(*fb->id, index.display_label(*fb->id));
   form.run_completed = progress.run_completed();
+  form.form_progress = std::move(progress.statuses);
+  form.form_box_labels = plan.form_box_labels();
   return form;
+}
+
+FormSpec form_without_guide() {
+  FormSpec none;
+  none.flow_guide_id = "@none";
+  none.run_completed = true;
+  return none;
+}
+
+// The run a form shows: the given one when it belongs to `guide` and has statuses, else the
+// guide's initial run.
+RunProgress run_to_show(const FlowGuide& guide, std::optional<RunProgress> progress) {
+  if (progress && guide.id == progress->guide_id && !progress->statuses.empty()) return std::move(*progress);
+  return initial_run_progress(guide);
+}
+
+std::optional<std::string_view> guide_id_of(const std::optional<RunProgress>& progress) {
+  return progress ? std::optional<std::string_view>(progress->guide_id) : std::nullopt;
 }
 
 }  // namespace
@@ -294,18 +316,36 @@ FormSpec derive_next_form_with_roles(const ResolvedDefinition& definition, const
                                      const RunProgress* progress,
                                      const std::vector<RoleBinding>& role_bindings,
                                      const FormBoxClaims* form_box_claims) {
-  if (definition.flow_guides.empty()) {
-    FormSpec none;
-    none.flow_guide_id = "@none";
-    none.run_completed = true;
-    return none;
-  }
-  const FlowGuide* guide = select_flow_guide(
-      definition, progress ? std::optional<std::string_view>(progress->guide_id) : std::nullopt);
-  if (progress && guide->id == progress->guide_id && !progress->statuses.empty())
-    return form_from_run(definition, *guide, *progress, values, role_bindings, form_box_claims);
-  return form_from_run(definition, *guide, initial_run_progress(*guide), values, role_bindings,
+  if (definition.flow_guides.empty()) return form_without_guide();
+  std::optional<RunProgress> run = progress ? std::optional<RunProgress>(*progress) : std::nullopt;
+  const FlowGuide& guide = *select_flow_guide(definition, guide_id_of(run));
+  const GuidePlan plan(guide);
+  return form_from_run(definition, plan, run_to_show(guide, std::move(run)), values, role_bindings,
                        form_box_claims);
+}
+
+FormSpec derive_next_form_with_roles(const PreparedDefinition& prepared, const FieldValues& values,
+                                     std::optional<RunProgress> progress,
+                                     const std::vector<RoleBinding>& role_bindings,
+                                     const FormBoxClaims* form_box_claims) {
+  const ResolvedDefinition& definition = prepared.resolved();
+  if (definition.flow_guides.empty()) return form_without_guide();
+  const FlowGuide& guide = *select_flow_guide(definition, guide_id_of(progress));
+  return form_from_run(definition, prepared.plan(guide), run_to_show(guide, std::move(progress)), values,
+                       role_bindings, form_box_claims);
+}
+
+FormBoxLabels form_box_labels(const FlowGuide& guide, const FlowGraph& graph) {
+  FormBoxLabels::Map labels;
+  for (const auto& step : guide.steps)
+    if (const auto* fb = step.form_box(); fb && fb->id && !labels.contains(*fb->id))
+      labels.emplace(*fb->id, display_label(graph, *fb->id));
+  return FormBoxLabels(std::move(labels));
+}
+
+const FormBoxLabels::Map& FormBoxLabels::empty_map() {
+  static const Map none;
+  return none;
 }
 
 }  // namespace definition_kernel

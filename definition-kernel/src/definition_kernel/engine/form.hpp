@@ -2,6 +2,7 @@
 // The form of a FlowGuide run: what the user sees and may decide at the run's current FormBoxes.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@
 #include "definition_kernel/engine/validate.hpp"
 
 namespace definition_kernel {
+
+class FlowGraph;
+class PreparedDefinition;
 
 struct FormDecision {
   std::string id;  // "stay:{box}" or "continue:{box}"
@@ -93,6 +97,26 @@ struct ActiveFormBox {
   friend bool operator==(const ActiveFormBox&, const ActiveFormBox&) = default;
 };
 
+// FormBox id to its display label. The same for every form of a guide, so the forms of a planned
+// guide share one map; compared by content.
+class FormBoxLabels {
+ public:
+  using Map = std::map<std::string, std::string>;
+
+  FormBoxLabels() = default;
+  explicit FormBoxLabels(Map labels) : labels_(std::make_shared<const Map>(std::move(labels))) {}
+
+  const Map& map() const { return labels_ ? *labels_ : empty_map(); }
+  bool empty() const { return map().empty(); }
+
+  friend bool operator==(const FormBoxLabels& a, const FormBoxLabels& b) { return a.map() == b.map(); }
+  friend bool operator==(const FormBoxLabels& a, const Map& b) { return a.map() == b; }
+
+ private:
+  static const Map& empty_map();
+  std::shared_ptr<const Map> labels_;
+};
+
 struct FormSpec {
   std::string flow_guide_id;  // "@none" without a FlowGuide
   std::optional<std::string> flow_guide_label;
@@ -103,7 +127,7 @@ struct FormSpec {
   std::vector<FormDecision> decisions;
   std::vector<ActiveFormBox> active_boxes;
   FormBoxStatuses form_progress;
-  std::map<std::string, std::string> form_box_labels;
+  FormBoxLabels form_box_labels;
   bool run_completed = false;
 
   friend bool operator==(const FormSpec&, const FormSpec&) = default;
@@ -119,6 +143,13 @@ FormSpec derive_next_form_with_roles(const ResolvedDefinition& definition, const
                                      const RunProgress* progress,
                                      const std::vector<RoleBinding>& role_bindings,
                                      const FormBoxClaims* form_box_claims);
+// The same on a definition whose guides are planned already; the form takes over `progress`.
+FormSpec derive_next_form_with_roles(const PreparedDefinition& definition, const FieldValues& values,
+                                     std::optional<RunProgress> progress,
+                                     const std::vector<RoleBinding>& role_bindings,
+                                     const FormBoxClaims* form_box_claims);
+// The display label of every FormBox of `guide` (of a shared id, the first one's), by id.
+FormBoxLabels form_box_labels(const FlowGuide& guide, const FlowGraph& graph);
 
 // The trimmed label of the first FormBox with `id`, or `id` when it has none (or a blank one).
 std::string form_box_display_label(const std::vector<FlowStep>& steps, std::string_view id);

@@ -3,7 +3,8 @@
 // what each one keeps matters: a FormBox's status is one byte at the FormBox's place among its
 // guide's FormBox ids, and a fired edge the place of its edge among the guide's edges, both places
 // counted in the session's shared definition. Whatever names no FormBox or edge of the guide is kept
-// as it is, so unpacking gives back exactly the progress that was packed.
+// as it is, so unpacking gives back exactly the progress that was packed. The places are those of the
+// definition's guide plan.
 
 #include <cstdint>
 #include <map>
@@ -11,15 +12,15 @@
 #include <vector>
 
 #include "definition_kernel/engine/flow.hpp"
-#include "definition_kernel/engine/resolve.hpp"
+#include "definition_kernel/engine/prepared_definition.hpp"
 
 namespace definition_kernel {
 
 class KeptProgress {
  public:
   // `definition` must be the one given to `unpack` later.
-  static KeptProgress pack(const RunProgress& progress, const ResolvedDefinition& definition);
-  RunProgress unpack(const ResolvedDefinition& definition) const;
+  static KeptProgress pack(const RunProgress& progress, const PreparedDefinition& definition);
+  RunProgress unpack(const PreparedDefinition& definition) const;
 
   const std::string& guide_id() const { return guide_id_; }
   bool has_statuses() const;

@@ -277,7 +277,12 @@ std::expected<std::vector<Document>, std::vector<std::string>> closure(std::stri
   return out;
 }
 
-Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set) {
+namespace {
+
+// Resolves the thing type `id` of `set`; `rest` then gives the definition the thing's own parts
+// besides its fields.
+template <class Rest>
+Result<ResolvedDefinition> resolve_thing(std::string_view id, const PackageSet& set, Rest&& rest) {
   SetIndex index(set);
   const Document* document = index.find(id);
   const ThingTypeVersion* thing = document == nullptr ? nullptr : document->thing_type();
@@ -290,12 +295,32 @@ Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set) {
     if (!resolved) return std::unexpected(std::move(resolved.error()));
     out.fields.push_back(std::move(*resolved));
   }
-  out.capabilities = thing->capabilities;
-  out.create_affordances = thing->create_affordances;
-  out.flow_guides = thing->flowGuides;
-  out.label = thing->label;
-  out.appearance = thing->appearance;
+  rest(out, *document);
   return out;
+}
+
+template <class Thing>
+void give_rest(ResolvedDefinition& out, Thing&& thing) {
+  out.capabilities = std::forward<Thing>(thing).capabilities;
+  out.create_affordances = std::forward<Thing>(thing).create_affordances;
+  out.flow_guides = std::forward<Thing>(thing).flowGuides;
+  out.label = std::forward<Thing>(thing).label;
+  out.appearance = std::forward<Thing>(thing).appearance;
+}
+
+}  // namespace
+
+Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set) {
+  return resolve_thing(id, set, [](ResolvedDefinition& out, const Document& document) {
+    give_rest(out, *document.thing_type());
+  });
+}
+
+Result<ResolvedDefinition> resolve(std::string_view id, PackageSet&& set) {
+  return resolve_thing(id, set, [&](ResolvedDefinition& out, const Document& document) {
+    Document& owned = set.documents[static_cast<std::size_t>(&document - set.documents.data())];
+    give_rest(out, std::get<ThingTypeVersion>(std::move(owned).take()));
+  });
 }
 
 }  // namespace definition_kernel

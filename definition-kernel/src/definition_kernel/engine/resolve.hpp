@@ -49,5 +49,8 @@ std::vector<std::string> missing_dependencies(std::string_view id, const Package
 std::expected<std::vector<Document>, std::vector<std::string>> closure(std::string_view id,
                                                                        const PackageSet& set);
 Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set);
+// The same, taking the thing's guides and other parts out of a set that is not needed afterwards
+// instead of copying them.
+Result<ResolvedDefinition> resolve(std::string_view id, PackageSet&& set);
 
 }  // namespace definition_kernel

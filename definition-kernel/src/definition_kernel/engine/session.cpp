@@ -42,21 +42,21 @@ const FlowGuide* guide_of(const ResolvedDefinition& definition, const std::optio
 
 }  // namespace
 
-FlowGuideSession::FlowGuideSession(std::shared_ptr<const ResolvedDefinition> shared, std::optional<RunProgress> progress,
+FlowGuideSession::FlowGuideSession(std::shared_ptr<const PreparedDefinition> shared, std::optional<RunProgress> progress,
                                    FieldValues initial)
     : definition(std::move(shared)), values(std::move(initial)) {
   if (progress) kept_ = KeptProgress::pack(*progress, *definition);
 }
 
-FlowGuideSession::FlowGuideSession(std::shared_ptr<const ResolvedDefinition> shared, FieldValues initial,
+FlowGuideSession::FlowGuideSession(std::shared_ptr<const PreparedDefinition> shared, FieldValues initial,
                                    std::optional<KeptProgress> kept)
     : definition(std::move(shared)), values(std::move(initial)), kept_(std::move(kept)) {}
 
-FlowGuideSession FlowGuideSession::start(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values) {
+FlowGuideSession FlowGuideSession::start(std::shared_ptr<const PreparedDefinition> definition, FieldValues values) {
   return settled(std::move(definition), std::move(values), std::nullopt);
 }
 
-FlowGuideSession FlowGuideSession::start_with_progress(std::shared_ptr<const ResolvedDefinition> definition,
+FlowGuideSession FlowGuideSession::start_with_progress(std::shared_ptr<const PreparedDefinition> definition,
                                                        FieldValues values, std::optional<RunProgress> saved) {
   std::optional<KeptProgress> kept;
   if (saved) kept = KeptProgress::pack(*saved, *definition);
@@ -67,11 +67,11 @@ FlowGuideSession FlowGuideSession::with_values(FieldValues other) const {
   return settled(definition, std::move(other), kept_);
 }
 
-FlowGuideSession FlowGuideSession::settled(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values,
+FlowGuideSession FlowGuideSession::settled(std::shared_ptr<const PreparedDefinition> definition, FieldValues values,
                                            std::optional<KeptProgress> saved) {
-  const auto& guides = definition->flow_guides;
+  const auto& guides = definition->resolved().flow_guides;
   if (guides.empty()) return FlowGuideSession(std::move(definition), std::move(values), std::nullopt);
-  const FlowGuide* guide = saved ? select_flow_guide(*definition, saved->guide_id()) : &guides.front();
+  const FlowGuide* guide = saved ? select_flow_guide(definition->resolved(), saved->guide_id()) : &guides.front();
   if (!saved || guide->id != saved->guide_id() || !saved->has_statuses())
     saved = KeptProgress::pack(initial_run_progress(*guide), *definition);
   return FlowGuideSession(std::move(definition), std::move(values), std::move(saved));
@@ -83,15 +83,14 @@ std::optional<RunProgress> FlowGuideSession::progress() const {
 }
 
 FormSpec FlowGuideSession::form() const {
-  const auto run = progress();
-  return derive_next_form_with_roles(*definition, values, run ? &*run : nullptr, {}, nullptr);
+  return derive_next_form_with_roles(*definition, values, progress(), {}, nullptr);
 }
 
 Result<StagePreview> FlowGuideSession::preview_stage(const FieldPatches& patches) const {
   if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
   StagePreview preview;
   preview.values = merge_field_overlay(values, patches);
-  preview.violations = validate_patches(definition->fields, patches, preview.values);
+  preview.violations = validate_patches(resolved().fields, patches, preview.values);
   return preview;
 }
 
@@ -101,7 +100,7 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
   if (auto st = reject_system_patches(patches); !st) return std::unexpected(st.error());
   const FieldValues merged = merge_field_overlay(values, patches);
   ApplyResult result;
-  result.violations = only_blocking(validate_patches(definition->fields, patches, merged));
+  result.violations = only_blocking(validate_patches(resolved().fields, patches, merged));
   const auto run = progress();
   if (!result.violations.empty()) {  // not applied: blocking patch violations
     if (run) {
@@ -111,8 +110,7 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
     return result;
   }
 
-  const FormSpec form =
-      derive_next_form_with_roles(*definition, merged, run ? &*run : nullptr, {}, nullptr);
+  const FormSpec form = derive_next_form_with_roles(*definition, merged, run, {}, nullptr);
   const FormDecision* offered = nullptr;
   for (const auto& d : form.decisions)
     if (d.id == decision_id) {
@@ -128,11 +126,11 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
     return result;
   }
 
-  const FlowGuide* guide = guide_of(*definition, run);
+  const FlowGuide* guide = guide_of(resolved(), run);
   if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
   const RunProgress working = run ? *run : initial_run_progress(*guide);
   if (decision.advances && decision.advance_to.empty() && leaves_nowhere(*guide, decision.from_form_box)) {
-    result.violations = only_blocking(validate_thing(merged, *definition).violations);
+    result.violations = only_blocking(validate_thing(merged, resolved()).violations);
     if (!result.violations.empty()) {  // not applied: the thing as a whole does not validate
       result.form_progress = working.statuses;
       return result;
@@ -142,7 +140,7 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
   auto applied = apply_progress_decision(*guide, working, decision);
   if (!applied) return std::unexpected(std::move(applied.error()));
   FieldValues next_values = values;
-  commit_patches_into(next_values, *definition, patches);
+  commit_patches_into(next_values, resolved(), patches);
 
   result.applied = true;
   result.form_progress = applied->progress.statuses;
@@ -165,9 +163,9 @@ Result<void> FlowGuideSession::resolve_wait(std::string_view box) {
   const auto run = progress();
   if (!run) {
     return std::unexpected(
-        std::string(definition->flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
+        std::string(resolved().flow_guides.empty() ? "no applicable FlowGuide" : "no run progress"));
   }
-  const FlowGuide* guide = guide_of(*definition, run);
+  const FlowGuide* guide = guide_of(resolved(), run);
   if (!guide) return std::unexpected(std::string("no applicable FlowGuide"));
   auto next = resolve_form_box_wait(*guide, *run, box);
   if (!next) return std::unexpected(std::move(next.error()));
@@ -221,7 +219,7 @@ std::vector<Violation> validate_patches(const std::vector<ResolvedField>& fields
 }
 
 void commit_field_patches(FlowGuideSession& session, const FieldPatches& patches) {
-  commit_patches_into(session.values, *session.definition, patches);
+  commit_patches_into(session.values, session.resolved(), patches);
 }
 
 }  // namespace definition_kernel

@@ -11,6 +11,7 @@
 #include "definition_kernel/engine/flow.hpp"
 #include "definition_kernel/engine/form.hpp"
 #include "definition_kernel/engine/kept_progress.hpp"
+#include "definition_kernel/engine/prepared_definition.hpp"
 #include "definition_kernel/engine/resolve.hpp"
 #include "definition_kernel/engine/validate.hpp"
 
@@ -34,23 +35,26 @@ struct ApplyResult {
 };
 
 // A session only reads its definition once resolved, so sessions of one definition share a single
-// immutable copy; each keeps its own values and its run progress (packed, see KeptProgress).
+// immutable copy, prepared with the plans of its guides; each keeps its own values and its run
+// progress (packed, see KeptProgress).
 class FlowGuideSession {
  public:
   // A session exactly as given (no check of the progress against the guides).
-  FlowGuideSession(std::shared_ptr<const ResolvedDefinition> definition, std::optional<RunProgress> progress,
+  FlowGuideSession(std::shared_ptr<const PreparedDefinition> definition, std::optional<RunProgress> progress,
                    FieldValues values);
 
-  static FlowGuideSession start(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values);
+  static FlowGuideSession start(std::shared_ptr<const PreparedDefinition> definition, FieldValues values);
   // A saved progress is kept only when its guide still exists and it has statuses.
-  static FlowGuideSession start_with_progress(std::shared_ptr<const ResolvedDefinition> definition,
+  static FlowGuideSession start_with_progress(std::shared_ptr<const PreparedDefinition> definition,
                                               FieldValues values, std::optional<RunProgress> saved);
   // What start_with_progress makes of this session's definition and progress with other values;
   // nothing is copied but the values.
   FlowGuideSession with_values(FieldValues other) const;
 
-  std::shared_ptr<const ResolvedDefinition> definition;
+  std::shared_ptr<const PreparedDefinition> definition;
   FieldValues values;
+
+  const ResolvedDefinition& resolved() const { return definition->resolved(); }
 
   // Absent only without a flow guide.
   bool has_progress() const { return kept_.has_value(); }
@@ -68,9 +72,9 @@ class FlowGuideSession {
                                                       std::string_view thing_id);
 
  private:
-  FlowGuideSession(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values,
+  FlowGuideSession(std::shared_ptr<const PreparedDefinition> definition, FieldValues values,
                    std::optional<KeptProgress> kept);
-  static FlowGuideSession settled(std::shared_ptr<const ResolvedDefinition> definition, FieldValues values,
+  static FlowGuideSession settled(std::shared_ptr<const PreparedDefinition> definition, FieldValues values,
                                   std::optional<KeptProgress> saved);
 
   std::optional<KeptProgress> kept_;

@@ -87,6 +87,8 @@ class Document {
   const ThingTypeVersion* thing_type() const { return std::get_if<ThingTypeVersion>(&value_); }
   const FieldProfileVersion* field_profile() const { return std::get_if<FieldProfileVersion>(&value_); }
   const std::string& id() const;
+  // The value, taken out of a document that is not needed afterwards.
+  Variant take() && { return std::move(value_); }
 
  private:
   explicit Document(Variant v) : value_(std::move(v)) {}
