@@ -86,17 +86,17 @@ export class Redraw {
    */
   private load(document: JsonObject, model: FlowGraph | undefined): void {
     const first = this.ctx.graph.getCellCount() === 0;
-    const order = model && first ? showingOrder(model, this.firstDrawnArea(model)) : undefined;
+    const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
     if (model && order) return this.loadInSteps(document, model, order);
     this.show(document, model);
     if (first) markFilled();
   }
 
-  /** The part of the graph a first load draws: the view around the middle of the forms at the first zoom. */
-  private firstDrawnArea(model: FlowGraph): Area {
+  /** The part of the graph a first load shows: the view around the middle of the forms at the first zoom. */
+  private firstView(model: FlowGraph): Area {
     const box = formsBox(model) ?? { x: 0, y: 0, width: 0, height: 0 };
-    const width = (3 * this.ctx.host.clientWidth) / DEFAULT_ZOOM;
-    const height = (3 * this.ctx.host.clientHeight) / DEFAULT_ZOOM;
+    const width = this.ctx.host.clientWidth / DEFAULT_ZOOM;
+    const height = this.ctx.host.clientHeight / DEFAULT_ZOOM;
     return { x: box.x + box.width / 2 - width / 2, y: box.y + box.height / 2 - height / 2, width, height };
   }
 
@@ -107,7 +107,7 @@ export class Redraw {
     const graph = this.ctx.graph;
     let shown = 0;
     let count = order.first;
-    let firstView = "";
+    let viewAtFirst = "";
     const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
     const next = () => {
       if (this.ctx.loading.ended || generation !== this.generation) return release();
@@ -115,8 +115,8 @@ export class Redraw {
       const started = performance.now();
       this.show(document, last ? model : partOf(model, order.forms.slice(0, count)));
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
-      if (shown === 0) firstView = view();
-      else if (last && view() === firstView) graph.centerContent();
+      if (shown === 0) viewAtFirst = view();
+      else if (last && view() === viewAtFirst) graph.centerContent();
       if (last) {
         markFilled();
         return release();
