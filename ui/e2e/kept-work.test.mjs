@@ -13,6 +13,20 @@ startForTheseTests((session) => (app = session));
 
 const chips = () => app.execute(`return Array.from(document.querySelectorAll(".palette .btn-chip"))
   .map((chip) => (chip.classList.contains("active") ? "*" : "") + chip.textContent);`);
+// The Inspector's scroll position unchanged over 300 ms.
+async function inspectorStill() {
+  const at = () => app.execute(`return document.querySelector(".inspector")?.scrollTop ?? 0;`);
+  let last = await at();
+  let still = 0;
+  await until("the Inspector to stop scrolling", async () => {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    const now = await at();
+    still = now === last ? still + 1 : 0;
+    last = now;
+    return still >= 3;
+  });
+}
+
 const zoomLabel = () => app.execute(`return document.querySelector(".canvas-zoom-controls__label")?.textContent ?? null;`);
 
 test("a visit to Analytics keeps the open draft: its edit, selection, zoom and undo", async () => {
@@ -21,6 +35,8 @@ test("a visit to Analytics keeps the open draft: its edit, selection, zoom and u
   // Add again while the first field's label editor is open: the second field's editor starts with
   // its own name, so choosing its chip (which ends the editor) keeps "Field 2".
   await until("the first field's label editor", () => app.execute(`return document.activeElement?.className === "field-label-editor__input";`));
+  // The Inspector scrolls the new field's card into view smoothly; its Add button moves meanwhile.
+  await inspectorStill();
   await clickButton(app, "Add");
   const chip = await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2"));
   await until("the second field's label editor", () => app.execute(`return document.activeElement?.placeholder !== undefined && document.activeElement?.value === "Field 2";`));

@@ -118,7 +118,8 @@ export async function clickAt(app, x, y) {
 // Presses the mouse at one point, moves in steps to the other and lets go there.
 export async function dragFrom(app, from, to) {
   await app.actions(mouse([
-    at(from.x, from.y), { type: "pointerDown", button: 0 }, { type: "pause", duration: 100 },
+    // Hovered first, as a hand would: a form shows its ports only while the pointer is over it.
+    at(from.x, from.y), { type: "pause", duration: 300 }, { type: "pointerDown", button: 0 }, { type: "pause", duration: 100 },
     at((from.x + to.x) / 2, (from.y + to.y) / 2, 150), at(to.x, to.y, 150),
     { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
   ]));
