@@ -10,7 +10,9 @@ import { canvasState } from "./canvas-state.ts";
 import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
 import { commitFieldLabel, commitFormRole, commitFormTitle, roleMenuEntries } from "./editor-commits.ts";
 import { newFieldButtonRect, titleBand, zoomPercent, type Rect } from "./geometry.ts";
-import { findGuide, roleName } from "./model.ts";
+import { findGuide, roleName, type JsonObject } from "./model.ts";
+import { fieldById } from "../model/fields.ts";
+import { findFormBox } from "../model/guide.ts";
 import { rectStyle, sameRect, toWrapperRect } from "./overlay-geometry.ts";
 import { FORM_WIDTH, MAX_ZOOM, MIN_ZOOM, ROLE_CHIP_MAX_WIDTH, ROLE_CHIP_SIZE, ROW_HEIGHT, ROW_WIDTH, TITLE_BAND_HEIGHT, ZOOM_STEP } from "./palette.ts";
 import { styleRoleChip } from "./role-chips.ts";
@@ -55,17 +57,12 @@ const NEW_FIELD_BUTTON_INPUTS = [
   "resize",
 ];
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-
-function findStep(props: FlowGuideCanvasProps, formId: string): Record<string, unknown> | undefined {
-  const steps = findGuide(props.document, props.guideId)?.steps;
-  return (Array.isArray(steps) ? steps : []).find((s) => isRecord(s) && s.id === formId) as Record<string, unknown> | undefined;
+function findStep(props: FlowGuideCanvasProps, formId: string): JsonObject | undefined {
+  const guide = findGuide(props.document, props.guideId);
+  return guide && findFormBox(guide, formId);
 }
 
-function findField(props: FlowGuideCanvasProps, fieldId: string): Record<string, unknown> | undefined {
-  const fields = Array.isArray(props.document.fields) ? props.document.fields : [];
-  return fields.find((f) => isRecord(f) && f.fieldId === fieldId) as Record<string, unknown> | undefined;
-}
+const findField = (props: FlowGuideCanvasProps, fieldId: string) => fieldById(props.document, fieldId);
 
 function stepLabel(props: FlowGuideCanvasProps, formId: string): string {
   const label = findStep(props, formId)?.label;

@@ -66,8 +66,10 @@ export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | unde
   const distance = (node: FlowGraphNode) => Math.hypot(node.x + FORM_WIDTH / 2 - centre.x, node.y - centre.y);
   const meets = (node: FlowGraphNode) =>
     node.x < first.x + first.width && node.x + FORM_WIDTH > first.x && node.y < first.y + first.height && node.y + formHeight(rows.get(node.id) ?? 0) > first.y;
-  const seen = forms.filter(meets);
-  const others = forms.filter((node) => !meets(node)).sort((a, b) => distance(a) - distance(b));
+  const seen: FlowGraphNode[] = [];
+  const others: FlowGraphNode[] = [];
+  for (const node of forms) (meets(node) ? seen : others).push(node);
+  others.sort((a, b) => distance(a) - distance(b));
   return { forms: [...seen, ...others].map((node) => node.id), first: Math.max(1, seen.length) };
 }
 
