@@ -99,12 +99,38 @@ function restyleForSelection(graph: Graph, s: SelectionSlots) {
   applySelectionStyles(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, undefined, s.incomingBadgeFormId);
 }
 
+/** The badges `forms` have, brought up to date or, in `created`, made and not yet added. */
+interface DrawnBadges {
+  kept: Set<string>;
+  created: Node[];
+}
+
 export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
-  const view = guideView(graph, document, guideId);
   const existing = pathBadges(graph);
+  const { kept, created } = drawPathBadges(graph, guideView(graph, document, guideId), formNodes(graph));
+  removeUnused(graph, existing, kept);
+  addCells(graph, created);
+  restyleForSelection(graph, s);
+}
+
+export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
+  const existing = incomingBadges(graph);
+  const { kept, created } = drawIncomingBadges(graph, guideView(graph, document, guideId), formNodes(graph));
+  removeUnused(graph, existing, kept);
+  addCells(graph, created);
+  restyleForSelection(graph, s);
+}
+
+/** Draws the badges of `forms` alone, which were just added unselected: no other badge changes. */
+export function addBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, forms: readonly Node[]): void {
+  const view = guideView(graph, document, guideId);
+  addCells(graph, [...drawPathBadges(graph, view, forms).created, ...drawIncomingBadges(graph, view, forms).created]);
+}
+
+function drawPathBadges(graph: Graph, view: GuideView, forms: readonly Node[]): DrawnBadges {
   const kept = new Set<string>();
   const created: Node[] = [];
-  for (const form of formNodes(graph)) {
+  for (const form of forms) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
     const out = countOutgoing(view.from(formId).filter((e) => e.to !== formId), formId);
@@ -127,17 +153,13 @@ export function syncPathBadges(graph: Graph, document: JsonObject, guideId: stri
     }
     kept.add(formId);
   }
-  removeUnused(graph, existing, kept);
-  addCells(graph, created);
-  restyleForSelection(graph, s);
+  return { kept, created };
 }
 
-export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
-  const view = guideView(graph, document, guideId);
-  const existing = incomingBadges(graph);
+function drawIncomingBadges(graph: Graph, view: GuideView, forms: readonly Node[]): DrawnBadges {
   const kept = new Set<string>();
   const created: Node[] = [];
-  for (const form of formNodes(graph)) {
+  for (const form of forms) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
     const inc = countIncoming(view.to(formId), formId);
@@ -165,7 +187,5 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
     }
     kept.add(formId);
   }
-  removeUnused(graph, existing, kept);
-  addCells(graph, created);
-  restyleForSelection(graph, s);
+  return { kept, created };
 }

@@ -1,13 +1,14 @@
 import { afterEach, describe, expect, test } from "vitest";
 import type { Cell, Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
-import { patchFlowGraph, showFlowGraph } from "./cell-patch.ts";
+import { addDecorations } from "./decoration-sync.ts";
+import { growFlowGraph, patchFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { dataOf, MODEL_KINDS } from "./cells.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { commitFormRole, commitFormTitle } from "./editor-commits.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
-import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
+import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type FlowGraph, type JsonObject } from "./model.ts";
 import { syncRoleChips } from "./role-chips.ts";
 import { restoreSelection } from "./selection.ts";
 import { makeTestGraph } from "./test-graph.ts";
@@ -184,7 +185,7 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
 });
 
 describe("showing a large guide in steps", () => {
-  test("the forms the area meets come first, then the nearest; the last of growing parts leaves the cells a whole load makes", () => {
+  test("the forms the area meets come first, then the nearest; parts that only add cells, then one redraw, leave the cells a whole load makes", () => {
     const document = drawable(gridGuide(ONE_STEP_FORMS * 2 + 17));
     const model = documentToFlowGraph(document);
     const box = formsBox(model)!;
@@ -207,7 +208,7 @@ describe("showing a large guide in steps", () => {
     const shown = newGraph();
     const whole = newGraph();
     const selection: Selection = { formId: "form-0", fieldId: null };
-    for (const part of [...parts, model]) {
+    const showWhole = (part: FlowGraph) => {
       refreshFieldCards(shown, document, []);
       showFlowGraph(shown, part);
       syncPathBadges(shown, document, undefined, selection);
@@ -215,7 +216,19 @@ describe("showing a large guide in steps", () => {
       syncRoleChips(shown, document, undefined, null);
       restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
       refreshFieldCards(shown, document, []);
+    };
+    // The first part is shown whole, the others only add cells, and the last step is a redraw.
+    showWhole(parts[0]!);
+    for (const part of [...parts.slice(1), model]) {
+      const before = shown.getCells().length;
+      let changed = 0;
+      shown.on("cell:changed", () => changed++);
+      addDecorations(shown, document, undefined, null, growFlowGraph(shown, part));
+      shown.off("cell:changed");
+      expect(changed).toBe(0);
+      expect(shown.getCells().length).toBeGreaterThan(before);
     }
+    showWhole(model);
     draw(whole, document, selection, loadFlowGraph);
     expect(snapshot(shown)).toEqual(snapshot(whole));
     expect(order(shown)).toEqual(order(whole));

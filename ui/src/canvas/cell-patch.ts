@@ -13,7 +13,7 @@ import { changeCounter } from "./change-counter.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
-import { createEdgeCell, createFormNode, createRowNode, edgeData, type EdgeSpec } from "./form-cells.ts";
+import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec } from "./form-cells.ts";
 import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
 import type { FlowGraph } from "./model.ts";
@@ -46,15 +46,39 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   const chips = chipsBySource(graph);
   for (const form of plan.forms) patchForm(graph, form, chips, added, children);
   for (const spec of plan.edges) patchEdge(graph, spec, added);
-  addCells(graph, added);
-  // X6 makes an edge added on its own a child of the form it loops on; a load makes none.
-  for (const cell of added) if (cell.isEdge()) cell.getParent()?.unembed(cell);
+  addNewCells(graph, added);
   // Set once the rows are on the graph, so a form never names a child it cannot find.
   for (const [form, ids] of children) form.prop("children", ids);
   keepPlanOrder(graph, plan);
   layoutForms(graph, plan);
   routeEdges(graph, true);
   return true;
+}
+
+/**
+ * Adds the forms, rows and edges of `input` that the cells lack and leaves every other cell as it
+ * is; answers the forms added. This is how a large guide grows between the steps of its first load,
+ * whose last step is a redraw by difference that brings order, routing and decorations in line.
+ */
+export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
+  const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
+  const added: Cell[] = [];
+  const forms: Node[] = [];
+  for (const form of plan.forms) {
+    if (graph.hasCell(form.form.id)) continue;
+    const cells = createFormCells(graph, form);
+    forms.push(cells[0]!);
+    added.push(...cells);
+  }
+  for (const spec of plan.edges) if (!graph.hasCell(spec.id)) added.push(createEdgeCell(graph, spec));
+  addNewCells(graph, added);
+  return forms;
+}
+
+function addNewCells(graph: Graph, added: Cell[]): void {
+  addCells(graph, added);
+  // X6 makes an edge added on its own a child of the form it loops on; a load makes none.
+  for (const cell of added) if (cell.isEdge()) cell.getParent()?.unembed(cell);
 }
 
 /**
@@ -115,9 +139,7 @@ function patchForm(graph: Graph, plan: FormCells, chips: Map<string, Node[]>, ad
   const { form: spec, rows } = plan;
   const existing = graph.getCellById(spec.id);
   if (!existing?.isNode()) {
-    const form = createFormNode(graph, spec);
-    added.push(form, ...rows.map((row) => createRowNode(graph, row.spec, row, spec.id)));
-    form.prop("children", rows.map((row) => row.spec.id));
+    added.push(...createFormCells(graph, plan));
     return;
   }
   const form = existing;

@@ -1,10 +1,10 @@
 // The decorations drawn from the document around the forms: path badges, incoming badges and role
 // chips, redrawn together whenever the document the canvas shows changes.
-import type { Graph } from "@antv/x6";
-import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
+import type { Graph, Node } from "@antv/x6";
+import { addBadges, syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import type { JsonObject } from "./model.ts";
 import type { Selection } from "../model/selection.ts";
-import { syncRoleChips } from "./role-chips.ts";
+import { addRoleChips, syncRoleChips } from "./role-chips.ts";
 
 function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
   const slots = { formId: selection.form, fieldId: selection.field, outgoingBadgeFormId: selection.outBadge, incomingBadgeFormId: selection.inBadge };
@@ -15,4 +15,10 @@ function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefi
 export function syncDecorations(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>): void {
   syncBadges(graph, document, guideId, selection);
   syncRoleChips(graph, document, guideId, selection.role);
+}
+
+/** Draws the decorations of `forms` alone, which were just added unselected; nothing else changes. */
+export function addDecorations(graph: Graph, document: JsonObject, guideId: string | undefined, selectedRole: string | null, forms: readonly Node[]): void {
+  addBadges(graph, document, guideId, forms);
+  addRoleChips(graph, document, guideId, selectedRole, forms);
 }

@@ -1,5 +1,6 @@
 // Building form and row cells, the same way for a load and for forms made by gestures.
 import type { Edge, Graph, Node, Registry } from "@antv/x6";
+import type { FormCells } from "./cell-plan.ts";
 import type { CellData } from "./cells.ts";
 import { drawnRowTexts, drawnTitle, edgeLabels } from "./cell-text.ts";
 import type { FlowGraphEdge } from "./model.ts";
@@ -65,6 +66,13 @@ export function createRowNode(graph: Graph, spec: RowSpec, at: { x: number; y: n
   if (spec.shape === "field-card") primeLook(row, "body", `${spec.data.required === true}|false`);
   if (spec.shape === "field-projection") primeLook(row, "body", "projection");
   return row;
+}
+
+/** A planned form (first) and its rows, the form naming them as its children, to be added together. */
+export function createFormCells(graph: Graph, { form: spec, rows }: FormCells): Node[] {
+  const form = createFormNode(graph, spec);
+  form.prop("children", rows.map((row) => row.spec.id));
+  return [form, ...rows.map((row) => createRowNode(graph, row.spec, row, spec.id))];
 }
 
 /** A row cell; inside `parent` at the row place `index`, or free at (x, y). */

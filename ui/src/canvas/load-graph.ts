@@ -7,7 +7,7 @@ import { planCells, type CellPlan } from "./cell-plan.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
 import { rehomeFieldCard } from "./field-placement.ts";
-import { addRowNode, createEdgeCell, createFormNode, createRowNode } from "./form-cells.ts";
+import { addRowNode, createEdgeCell, createFormCells } from "./form-cells.ts";
 import { findGuide, type FlowGraph, type JsonObject } from "./model.ts";
 import { layoutFormRows, layoutPublishRows } from "./row-layout.ts";
 import { syncRoleChips } from "./role-chips.ts";
@@ -24,16 +24,7 @@ export function loadFlowGraph(graph: Graph, input: FlowGraph): void {
   rememberStepRefOffsets(graph);
   const plan = planCells(model, freshPrefix());
   const cells: Cell[] = [];
-  for (const { form: spec, rows } of plan.forms) {
-    const form = createFormNode(graph, spec);
-    cells.push(form);
-    const children = rows.map((row) => {
-      const cell = createRowNode(graph, row.spec, row, spec.id);
-      cells.push(cell);
-      return String(cell.id);
-    });
-    form.prop("children", children);
-  }
+  for (const form of plan.forms) cells.push(...createFormCells(graph, form));
   for (const spec of plan.edges) cells.push(createEdgeCell(graph, spec));
   graph.resetCells(cells);
   for (const { spec, x, y } of plan.loose) rehomeFieldCard(graph, addRowNode(graph, spec, { x, y }));

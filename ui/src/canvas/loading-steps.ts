@@ -10,7 +10,7 @@ import { FORM_WIDTH } from "./palette.ts";
 /** Guides of up to this many forms are drawn in one step. */
 export const ONE_STEP_FORMS = 150;
 /** A step after the first aims at this long, so that the page draws a frame at least this often. */
-const STEP_MS = 100;
+const STEP_MS = 70;
 const MIN_STEP_FORMS = 20;
 const MAX_STEP_FORMS = 400;
 

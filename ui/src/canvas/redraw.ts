@@ -3,12 +3,13 @@
 // loads the document into the cells.
 import type { CanvasContext } from "./canvas-context.ts";
 import { profileList } from "./canvas-props.ts";
-import { syncDecorations } from "./decoration-sync.ts";
-import { showFlowGraph } from "./cell-patch.ts";
+import { addDecorations, syncDecorations } from "./decoration-sync.ts";
+import { growFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
+import { centreOnCells } from "./view-motion.ts";
 import { formsBox, nextStepForms, partOf, showingOrder, type Area, type ShowingOrder } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
@@ -100,30 +101,47 @@ export class Redraw {
     return { x: box.x + box.width / 2 - width / 2, y: box.y + box.height / 2 - height / 2, width, height };
   }
 
-  // One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
+  /**
+   * One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
+   * The first step shows the forms of the first view; the middle ones only add cells and their
+   * decorations, so that each costs what it adds; the last two are the redraw by difference that
+   * leaves the cells as a whole load does, then the passes that follow it.
+   */
   private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
     const generation = this.generation;
     const release = this.ctx.loading.hold();
     const graph = this.ctx.graph;
     let shown = 0;
     let count = order.first;
+    let redrawn = false;
     let viewAtFirst = "";
     const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
-    const next = () => {
-      if (this.ctx.loading.ended || generation !== this.generation) return release();
-      const last = count >= order.forms.length;
+    const add = () => {
       const started = performance.now();
-      this.show(document, last ? model : partOf(model, order.forms.slice(0, count)));
-      // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
-      if (shown === 0) viewAtFirst = view();
-      else if (last && view() === viewAtFirst) graph.centerContent();
-      if (last) {
-        markFilled();
-        return release();
-      }
+      const part = partOf(model, order.forms.slice(0, count));
+      if (shown === 0) {
+        this.show(document, part);
+        viewAtFirst = view();
+      } else addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part));
       const added = count - shown;
       shown = count;
-      count += nextStepForms(added, performance.now() - started);
+      count = Math.min(order.forms.length, count + nextStepForms(added, performance.now() - started));
+    };
+    const finish = () => {
+      this.ctx.loading.load(() => this.decorate(document, model, false));
+      this.shown();
+      // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
+      if (view() === viewAtFirst) centreOnCells(graph);
+      markFilled();
+      release();
+    };
+    const next = () => {
+      if (this.ctx.loading.ended || generation !== this.generation) return release();
+      if (shown < order.forms.length) add();
+      else if (!redrawn) {
+        this.ctx.loading.load(() => showFlowGraph(graph, model));
+        redrawn = true;
+      } else return finish();
       // The next step starts once this one is drawn, so the page draws a frame after every step.
       requestAnimationFrame(() => this.ctx.later(0, next));
     };
@@ -131,23 +149,32 @@ export class Redraw {
   }
 
   private show(document: JsonObject, model: FlowGraph | undefined): void {
+    const firstLoad = this.ctx.graph.getCellCount() === 0;
+    this.ctx.loading.load(() => {
+      const changed = model !== undefined && showFlowGraph(this.ctx.graph, model);
+      this.decorate(document, model, firstLoad);
+      return changed;
+    });
+    this.shown();
+  }
+
+  /** What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them. */
+  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();
-    const firstLoad = graph.getCellCount() === 0;
-    ctx.loading.load(() => {
-      const changed = model !== undefined && showFlowGraph(graph, model);
-      if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots);
-      ctx.selection.restore();
-      if (firstLoad) {
-        graph.zoomTo(DEFAULT_ZOOM);
-        graph.centerContent();
-      }
-      if (model) refreshFieldCards(graph, p.document, profileList(p));
-      if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
-      return changed;
-    });
-    ctx.overlays().onRedrawn();
+    if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots);
+    ctx.selection.restore();
+    if (firstLoad) {
+      graph.zoomTo(DEFAULT_ZOOM);
+      centreOnCells(graph);
+    }
+    if (model) refreshFieldCards(graph, p.document, profileList(p));
+    if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
+  }
+
+  private shown(): void {
+    this.ctx.overlays().onRedrawn();
     this.afterLoad();
   }
 }

@@ -64,13 +64,32 @@ function formBoxesById(guide: JsonObject | undefined): Map<string, JsonObject> {
 }
 
 export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
-  const boxes = formBoxesById(findGuide(document, guideId ?? undefined));
   const chips = roleChips(graph);
   const chipByForm = new Map(chips.map((c) => [dataOf(c).formId ?? "", c]));
+  const onCanvas = drawRoleChips(graph, document, guideId, selectedRole, formNodes(graph), chipByForm);
+  const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
+  if (gone.length > 0) graph.removeCells(gone);
+}
+
+/** Draws the role chips of `forms` alone, which were just added: no other chip changes. */
+export function addRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined, forms: readonly Node[]): void {
+  drawRoleChips(graph, document, guideId, selectedRole, forms, new Map());
+}
+
+/** Brings the chips of `forms` up to date, making those `chipByForm` lacks; answers the forms' ids. */
+function drawRoleChips(
+  graph: Graph,
+  document: JsonObject,
+  guideId: string | null | undefined,
+  selectedRole: string | null | undefined,
+  forms: readonly Node[],
+  chipByForm: ReadonlyMap<string, Node>,
+): Set<string> {
+  const boxes = formBoxesById(findGuide(document, guideId ?? undefined));
   const prefix = graphIdPrefix(graph);
   const created: Node[] = [];
   const onCanvas = new Set<string>();
-  for (const form of formNodes(graph)) {
+  for (const form of forms) {
     const formId = dataOf(form).logicalId;
     if (!formId) continue;
     onCanvas.add(formId);
@@ -100,6 +119,5 @@ export function syncRoleChips(graph: Graph, document: JsonObject, guideId: strin
     placeRoleChip(graph, form, chip);
   }
   addCells(graph, created);
-  const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
-  if (gone.length > 0) graph.removeCells(gone);
+  return onCanvas;
 }

@@ -14,10 +14,20 @@ export function resetZoom(graph: Graph): void {
   graph.zoomTo(DEFAULT_ZOOM);
 }
 
+/**
+ * Centres the view on every cell. Edges run straight between ports of nodes, so the nodes' box holds
+ * them all; X6's own centring measures each edge through its ports, which on a large guide takes as
+ * long as a frame.
+ */
+export function centreOnCells(graph: Graph): void {
+  const centre = graph.model.getCellsBBox(graph.getNodes())?.getCenter() ?? { x: 0, y: 0 };
+  graph.centerPoint(centre.x, centre.y);
+}
+
 export function fitToScreen(graph: Graph): void {
   if (graph.getCellCount() === 0) {
     graph.zoomTo(DEFAULT_ZOOM);
-    graph.centerContent();
+    centreOnCells(graph);
     return;
   }
   graph.zoomToFit(fitOptions);
