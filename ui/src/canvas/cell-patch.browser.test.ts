@@ -17,6 +17,7 @@ import { addShowRef, moveFormRow } from "../model/known-values.ts";
 import { generatedDocument, gridGuide, seededRandom } from "../testing/generated-guides.ts";
 import { fieldById } from "../model/fields.ts";
 import { formsBox, ONE_STEP_FORMS, partOf, showingOrder } from "./loading-steps.ts";
+import { centreOnCells } from "./view-motion.ts";
 
 const graphs: ReturnType<typeof makeTestGraph>[] = [];
 afterEach(() => {
@@ -232,6 +233,18 @@ describe("showing a large guide in steps", () => {
     draw(whole, document, selection, loadFlowGraph);
     expect(snapshot(shown)).toEqual(snapshot(whole));
     expect(order(shown)).toEqual(order(whole));
+  });
+
+  test("centring on the nodes' box is centring on every cell, edges, chips and badges included", () => {
+    for (let seed = 1; seed <= 12; seed++) {
+      const graph = newGraph();
+      draw(graph, drawable(generatedDocument(seed)), { formId: null, fieldId: null }, loadFlowGraph);
+      graph.centerContent();
+      const byX6 = graph.translate();
+      graph.translate(0, 0);
+      centreOnCells(graph);
+      expect(graph.translate()).toEqual(byX6);
+    }
   });
 
   test("a small guide, or one with a field card outside every form, is one step", () => {
