@@ -206,9 +206,21 @@ export class AppSession {
   }
 
   // Saves a PNG of the page under build/e2e-shots/ and returns its path. The DOM runs ahead of
-  // the composited picture, so the shot waits until two frames have been drawn.
+  // the drawn picture, so the shot waits until two frames have been drawn. The driver's shot waits
+  // for the page's next paint, which an idle page without composited layers never makes: a pixel
+  // of the corner is repainted, unchanged to the eye, for the frames the shot may take.
   async screenshot(name) {
     await this.executeAsync(`const done = arguments[0];
+      const mark = document.createElement("div");
+      mark.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none";
+      document.documentElement.append(mark);
+      let frames = 0;
+      const repaint = () => {
+        mark.style.background = frames % 2 === 0 ? "rgba(0, 0, 0, 0.004)" : "transparent";
+        if (++frames < 60) requestAnimationFrame(repaint);
+        else mark.remove();
+      };
+      requestAnimationFrame(repaint);
       requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 50)));`);
     await fs.mkdir(shotsDir, { recursive: true });
     const file = path.join(shotsDir, `${name}.png`);

@@ -139,6 +139,9 @@ void AppWindow::load() {
   create_content_manager();
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, setup_.options.automation);
+  // The page is text and SVG, painted on the CPU either way; composited layers add a GL context (a
+  // software one where there is no GPU) and a backing store per layer, more than the page itself.
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                        "user-content-manager", content_, "settings", settings,
                                        "is-controlled-by-automation", setup_.options.automation, nullptr));
