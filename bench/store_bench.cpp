@@ -59,7 +59,7 @@ int main() {
   double library = median_ms([&] { documents = all_std_lib_docs().value().size(); });
   const json submitted = {{"id", "@bench/new@1.0.0"}, {"shape", {{"kind", "string"}}}};
   std::size_t set_size = 0;
-  double set = median_ms([&] { set_size = local_package_set(store, submitted).value().documents.size(); });
+  double set = median_ms([&] { set_size = local_package_set(store, submitted).value().documents().size(); });
   std::printf("all_std_lib_docs (%zu documents): median %.2f ms per call (target <= 10 ms)\n", documents, library);
   std::printf("local_package_set (%d local packages, %zu documents): median %.2f ms per call (target <= 50 ms)\n",
               local_packages, set_size, set);

@@ -96,7 +96,7 @@ void BM_closure(benchmark::State& state) {
   auto set = make_chains(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     auto documents = closure("@bench/root@1.0.0", set);
-    if (!documents || documents->size() != set.documents.size()) state.SkipWithError("incomplete closure");
+    if (!documents || documents->size() != set.documents().size()) state.SkipWithError("incomplete closure");
     benchmark::DoNotOptimize(documents);
   }
 }

@@ -108,7 +108,7 @@ TEST(BuiltinLibrary, HoldsTogether) {
   for (const auto& document : builtins) EXPECT_FALSE(pack_ids.contains(document.at("id"))) << document.at("id");
 
   auto set = dk::package_set_from_json(library).value();
-  for (const auto& document : set.documents) {
+  for (const auto& document : set.documents()) {
     auto verified = dk::technically_verify(document.id(), set);
     EXPECT_TRUE(verified) << document.id() << ": " << (verified ? "" : verified.error().front());
   }

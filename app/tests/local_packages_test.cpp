@@ -125,13 +125,13 @@ TEST_F(LocalPackages, KnownDocumentsAndThePackageSet) {
   const auto* unit = set.find("@varirev/unit@1.0.0");
   ASSERT_TRUE(unit);
   EXPECT_EQ(unit->field_profile()->label, "Submitted unit");
-  EXPECT_EQ(set.documents.front().id(), "@varirev/unit@1.0.0");  // in the built-in's place
-  EXPECT_EQ(set.documents.back().id(), "@a/new@1");
+  EXPECT_EQ(set.documents().front().id(), "@varirev/unit@1.0.0");  // in the built-in's place
+  EXPECT_EQ(set.documents().back().id(), "@a/new@1");
 
   // The given document takes the local package's place; an unreadable one fails the set.
   auto given = dodozir_avezedi_vid::local_package_set(store(), profile("@varirev/unit@1.0.0", "Given")).value();
   EXPECT_EQ(given.find("@varirev/unit@1.0.0")->field_profile()->label, "Given");
-  EXPECT_EQ(given.documents.size(), set.documents.size() - 1);
+  EXPECT_EQ(given.documents().size(), set.documents().size() - 1);
   EXPECT_EQ(dodozir_avezedi_vid::local_package_set(store(), json{{"id", "@a/x@1"}}).error(),
             "document is neither a Thing type (has `fields`) nor a field profile (has `shape`)");
 }

@@ -69,7 +69,13 @@ TEST(Canonical, Equality) {
   for (const auto& c : cases) {
     EXPECT_EQ(canonical_eq(c.a, c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();
     EXPECT_EQ(canonical_eq(c.b, c.a), c.equal) << c.b.dump() << " vs " << c.a.dump();
+    // The digest follows equality; these unequal values also happen to differ in it.
+    EXPECT_EQ(canonical_digest(c.a) == canonical_digest(c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();
   }
+  // Members are told apart from their neighbours and from nesting.
+  EXPECT_NE(canonical_digest(parse(R"(["ab", "c"])")), canonical_digest(parse(R"(["a", "bc"])")));
+  EXPECT_NE(canonical_digest(parse("[[1], 2]")), canonical_digest(parse("[[1, 2]]")));
+  EXPECT_NE(canonical_digest(parse(R"({"a": {"b": 1}})")), canonical_digest(parse(R"({"a": {}, "b": 1})")));
 }
 
 TEST(Canonical, ContentHash) {
@@ -94,6 +100,7 @@ TEST(Canonical, AValueOfAnyDepth) {
   const std::string text = canonical_json(value);
   EXPECT_TRUE(text == std::string(depth, '[') + "{}" + std::string(depth, ']'));
   EXPECT_EQ(content_hash(value), platform::digest::sha256_hex(text));
+  EXPECT_NE(canonical_digest(value), canonical_digest(json::object()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ PackageSet set_of(const std::vector<json>& documents) {
   return set ? std::move(*set) : PackageSet{};
 }
 
-std::vector<std::string> ids(const std::vector<Document>& documents) {
+std::vector<std::string> ids(const auto& documents) {
   std::vector<std::string> out;
   for (const auto& d : documents) out.push_back(d.id());
   return out;
@@ -77,20 +78,47 @@ TEST(PackageSetInsert, ReplacesTheSameIdTextInPlace) {
   auto replacement = Document::from_json(thing_doc("@varirev/unit@1.0.0", json::array()));
   ASSERT_TRUE(replacement);
   set.insert(*replacement);
-  EXPECT_EQ(ids(set.documents),
+  EXPECT_EQ(ids(set.documents()),
             (std::vector<std::string>{"@varirev/unit@1.0.0", "@varirev/unit@1", "@varirev/mass@1.0.0"}));
-  EXPECT_NE(set.documents[0].thing_type(), nullptr);
+  EXPECT_NE(set.documents()[0].thing_type(), nullptr);
   // The same from JSON: the later document takes the earlier place.
   auto from_json = set_of({profile_doc("@varirev/a@1.0.0"), profile_doc("@varirev/b@1.0.0"),
                            thing_doc("@varirev/a@1.0.0", json::array())});
-  EXPECT_EQ(ids(from_json.documents), (std::vector<std::string>{"@varirev/a@1.0.0", "@varirev/b@1.0.0"}));
-  EXPECT_NE(from_json.documents[0].thing_type(), nullptr);
+  EXPECT_EQ(ids(from_json.documents()), (std::vector<std::string>{"@varirev/a@1.0.0", "@varirev/b@1.0.0"}));
+  EXPECT_NE(from_json.documents()[0].thing_type(), nullptr);
+}
+
+// A set started from another reads that one's documents in place and never changes them: its own
+// inserts take their places in the set alone, and resolving takes a copy of a base's thing.
+TEST(PackageSetInsert, OnABaseSet) {
+  json thing = thing_doc("@varirev/t@1.0.0", json::array({{{"fieldId", "f"}, {"uses", "@varirev/mass@1"}}}));
+  thing["label"] = "T";
+  thing["flowGuides"] = json::array({{{"id", "g"}, {"steps", json::array()}}});
+  auto base = std::make_shared<const PackageSet>(
+      set_of({profile_doc("@varirev/unit@1.0.0"), profile_doc("@varirev/mass@1.0.0"), thing}));
+  PackageSet set(base);
+  set.insert(Document::from_json(thing_doc("@varirev/unit@1.0.0", json::array())).value());
+  set.insert(Document::from_json(profile_doc("@varirev/new@1.0.0")).value());
+  EXPECT_EQ(ids(set.documents()),
+            (std::vector<std::string>{"@varirev/unit@1.0.0", "@varirev/mass@1.0.0", "@varirev/t@1.0.0",
+                                      "@varirev/new@1.0.0"}));
+  EXPECT_NE(set.documents()[0].thing_type(), nullptr);
+  EXPECT_EQ(&set.documents()[1], &base->documents()[1]);
+  EXPECT_NE(base->documents()[0].field_profile(), nullptr);
+  EXPECT_EQ(base->documents().size(), 3u);
+
+  auto resolved = resolve("@varirev/t@1.0.0", std::move(set));
+  ASSERT_TRUE(resolved) << resolved.error();
+  EXPECT_EQ(resolved->flow_guides.size(), 1u);
+  EXPECT_EQ(resolved->label, "T");
+  EXPECT_EQ(base->find("@varirev/t@1.0.0")->thing_type()->flowGuides.size(), 1u);
+  EXPECT_EQ(base->find("@varirev/t@1.0.0")->thing_type()->label, "T");
 }
 
 TEST(PackageSetFromJson, EmptyAndFirstError) {
   auto empty = package_set_from_json({});
   ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->documents.empty());
+  EXPECT_TRUE(empty->documents().empty());
   auto bad = package_set_from_json({profile_doc("@varirev/a@1.0.0"), json::array(), json("x")});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error(), "document must be a JSON object");

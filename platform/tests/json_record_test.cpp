@@ -182,4 +182,25 @@ TEST(RecordReading, LengthTextFromTheMemberTable) {
   EXPECT_EQ(platform::record::read_into(J(R"({"name": "b"})"), shape, one, name), "b");
 }
 
+// A table built once for its record type reads into each record it is handed, in both forms.
+TEST(RecordReading, ATableBuiltOnceForItsType) {
+  static const Member members[] = {
+      {{"from", "source"}, true, platform::record::into(&Edge::from, read_string)},
+      {{"to"}, true, platform::record::into(&Edge::to, read_string)},
+      {{"label"}, false, platform::record::into_optional(&Edge::label, read_string)},
+  };
+  const RecordShape shape{.type_text = "struct Edge", .length_text = "struct Edge with 3 elements"};
+  auto first = read_new<Edge>(J(R"({"source": "a", "to": "b", "label": null})"), shape, members);
+  auto second = read_new<Edge>(J(R"(["c", "d", "e"])"), shape, members);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->from, "a");
+  EXPECT_EQ(first->to, "b");
+  EXPECT_FALSE(first->label);
+  EXPECT_EQ(second->from, "c");
+  EXPECT_EQ(second->label, "e");
+  EXPECT_EQ(read_new<Edge>(J(R"({"from": "a"})"), shape, members).error(), "missing field `to`");
+  EXPECT_EQ(read_new<Edge>(J(R"(["a"])"), shape, members).error(),
+            "invalid length 1, expected struct Edge with 3 elements");
+}
+
 }  // namespace

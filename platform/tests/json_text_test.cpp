@@ -175,6 +175,21 @@ TEST(JsonParse, TracksRepeatedKeysAndKeepsTheLast) {
   EXPECT_EQ(moved.duplicates.repeated(moved.value), std::vector<std::string>{"a"});
 }
 
+// Freeing children first leaves the value null, at any depth (deeper than text may nest included).
+TEST(JsonRelease, EmptiesAValueOfAnyDepth) {
+  json value = jt::parse(R"({"a": [1, {"b": "a text longer than a short one"}], "c": {}, "d": []})").value();
+  jt::release(value);
+  EXPECT_TRUE(value.is_null());
+  json deep = json::object();
+  for (int i = 0; i < 100'000; ++i) {
+    json outer = json::array();
+    outer.get_ref<json::array_t&>().push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  jt::release(deep);
+  EXPECT_TRUE(deep.is_null());
+}
+
 TEST(JsonWrite, FloatsUseShortestDigits) {
   const std::pair<double, const char*> cases[] = {
       {1.0, "1.0"},

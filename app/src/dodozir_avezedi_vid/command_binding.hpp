@@ -65,6 +65,22 @@ Decoded<std::tuple<typename Kinds::value_type...>> decode_arguments(const Argume
   return decode_in_order(args, keys, std::index_sequence_for<Kinds...>{});
 }
 
+// JSON arguments are freed children first once the command has run (see json_text::release): a
+// document argument may be a large tree.
+inline void release_argument(json& value) { platform::json_text::release(value); }
+inline void release_argument(std::optional<json>& value) {
+  if (value) platform::json_text::release(*value);
+}
+template <class T>
+void release_argument(T&) {}
+
+template <class Fn, class... Values>
+CommandResult call_with(Fn& fn, std::tuple<Values...>& values) {
+  auto result = std::apply(fn, values);
+  std::apply([](auto&... value) { (release_argument(value), ...); }, values);
+  return result;
+}
+
 template <class Fn, class... Kinds>
 CommandRun with_state(Fn fn, Keys<Kinds...> keys = {}) {
   auto run = [fn, keys](const CommandContext& context) -> CommandResult {
@@ -72,7 +88,8 @@ CommandRun with_state(Fn fn, Keys<Kinds...> keys = {}) {
     if (!state) return std::unexpected(state_not_managed_text(context.args.command));
     auto values = decode_arguments(context.args, keys);
     if (!values) return std::unexpected(std::move(values.error()));
-    return std::apply([&](auto&... value) { return fn(*state, value...); }, *values);
+    auto with_the_state = [&](auto&... value) { return fn(*state, value...); };
+    return call_with(with_the_state, *values);
   };
   return {run, reads_patches<Kinds...>};
 }
@@ -82,7 +99,8 @@ CommandRun stateless(Fn fn, Keys<Kinds...> keys = {}) {
   auto run = [fn, keys](const CommandContext& context) -> CommandResult {
     auto values = decode_arguments(context.args, keys);
     if (!values) return std::unexpected(std::move(values.error()));
-    return std::apply([&](auto&... value) { return fn(value...); }, *values);
+    auto without_state = [&](auto&... value) { return fn(value...); };
+    return call_with(without_state, *values);
   };
   return {run, reads_patches<Kinds...>};
 }

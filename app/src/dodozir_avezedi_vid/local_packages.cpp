@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "definition_kernel/model/document.hpp"
 #include "dodozir_avezedi_vid/builtin_library.hpp"
@@ -103,17 +104,20 @@ Result<std::vector<json>> LocalStore::known_documents() const {
 namespace {
 
 // The library documents the program carries, read into a set once per process: they cannot change
-// while it runs. Their two ways to fail are kept apart, as they are reported at different points.
+// while it runs, so every package set starts from that one set and reads its documents in place.
+// Their two ways to fail are kept apart, as they are reported at different points.
 struct CarriedLibrary {
   Status texts;
-  Result<definition_kernel::PackageSet> set;
+  Result<std::shared_ptr<const definition_kernel::PackageSet>> set;
 };
 
 const CarriedLibrary& carried_library() {
   static const CarriedLibrary library = [] {
     auto documents = all_std_lib_docs();
     if (!documents) return CarriedLibrary{std::unexpected(std::move(documents.error())), {}};
-    return CarriedLibrary{{}, definition_kernel::package_set_from_json(*documents)};
+    auto set = definition_kernel::package_set_from_json(*documents);
+    if (!set) return CarriedLibrary{{}, std::unexpected(std::move(set.error()))};
+    return CarriedLibrary{{}, std::make_shared<const definition_kernel::PackageSet>(std::move(*set))};
   }();
   return library;
 }
@@ -131,7 +135,7 @@ Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
   auto listed = store.list_local_packages();
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!library.set) return std::unexpected(library.set.error());
-  definition_kernel::PackageSet set = *library.set;
+  definition_kernel::PackageSet set(*library.set);
   auto add = [&](Result<definition_kernel::Document> document) -> Status {
     if (!document) return std::unexpected(std::move(document.error()));
     set.insert(std::move(*document));

@@ -22,7 +22,9 @@ CommandResult run(const CommandEntry& entry, const std::string& args_text,
                   const webview_shell::StateRegistry& states) {
   auto parsed = parse_arguments(entry, args_text);
   if (!parsed) return std::unexpected(invalid_arguments_text(entry.name, parsed.error()));
-  return entry.bound.run(CommandContext{states, ArgumentObject{entry.name, &parsed->value, &parsed->duplicates}});
+  auto result = entry.bound.run(CommandContext{states, ArgumentObject{entry.name, &parsed->value, &parsed->duplicates}});
+  platform::json_text::release(parsed->value);
+  return result;
 }
 
 std::string written(CommandValue& value) {

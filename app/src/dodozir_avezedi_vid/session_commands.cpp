@@ -95,7 +95,7 @@ CommandResult session_start(AppState& state, const json& document, const std::op
   dk::FieldValues values;
   if (fields_json && fields_json->is_object())
     for (const auto& [key, value] : fields_json->items()) values.emplace(key, value);
-  auto definition = state.definitions.share(dk::content_hash(document), std::move(*resolved));
+  auto definition = state.definitions.share(dk::canonical_digest(document), std::move(*resolved));
   auto session = dk::FlowGuideSession::start(std::move(definition), std::move(values));
   const dk::FormSpec form = session.form();
   std::string id = platform::digest::uuid_v4();

@@ -3,6 +3,7 @@
 // every pause in guide edits, and sessions live until the process ends, so the sessions of one
 // document content keep one immutable definition between them instead of a copy each.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,16 +15,17 @@ namespace dodozir_avezedi_vid {
 
 class SharedDefinitions {
  public:
-  // The definition a new session of the document with `content_hash` keeps: the one kept for that
-  // content already when it equals `resolved` (the package set may have changed meanwhile), else
-  // `resolved`, which later sessions of that content then share.
-  std::shared_ptr<const definition_kernel::PreparedDefinition> share(const std::string& content_hash,
+  // The definition a new session of a document with `content_digest` (its canonical digest) keeps:
+  // the one kept for that digest already when it equals `resolved` (the package set may have
+  // changed meanwhile, and other content may share the digest), else `resolved`, which later
+  // sessions of that content then share.
+  std::shared_ptr<const definition_kernel::PreparedDefinition> share(std::uint64_t content_digest,
                                                                      definition_kernel::ResolvedDefinition resolved);
 
  private:
   std::mutex mutex_;
   // Held weakly: a definition no session keeps any more is not kept for later ones.
-  std::unordered_map<std::string, std::weak_ptr<const definition_kernel::PreparedDefinition>> by_content_;
+  std::unordered_map<std::uint64_t, std::weak_ptr<const definition_kernel::PreparedDefinition>> by_content_;
 };
 
 }  // namespace dodozir_avezedi_vid

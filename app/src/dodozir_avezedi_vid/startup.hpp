@@ -16,7 +16,8 @@ namespace dodozir_avezedi_vid {
 // identifier; with neither, the relative "./zuvadod-uzeruvu-devo".
 std::filesystem::path resolve_data_root(const platform::env::Lookup& env);
 
-// Opens the store on `root` and registers the AppState; the store's error text otherwise.
+// Opens the store on `root` and registers the AppState; the store's error text otherwise. It also
+// sets how much freed memory the heap keeps for reuse.
 std::expected<void, std::string> startup_hook(const std::filesystem::path& root, const platform::env::Lookup& env,
                                               webview_shell::StateRegistry& states);
 

@@ -34,7 +34,7 @@ std::string_view first_key(const Member& m) {
   return *m.keys.begin();
 }
 
-Status read_object(const json& v, const RecordShape& shape, std::span<const Member> members) {
+Status read_object(const json& v, const RecordShape& shape, std::span<const Member> members, void* record) {
   std::vector<bool> seen(members.size(), false);
   const std::vector<std::string>* repeated = shape.duplicates ? &shape.duplicates->repeated(v) : nullptr;
   for (const auto& [key, value] : v.items()) {
@@ -51,7 +51,7 @@ Status read_object(const json& v, const RecordShape& shape, std::span<const Memb
     if (repeated != nullptr)
       for (const auto& r : *repeated)
         if (r == key) return fail(duplicate_field(first_key(members[m])));
-    if (auto st = members[m].read(value); !st) return st;
+    if (auto st = members[m].read(record, value); !st) return st;
   }
   for (std::size_t m = 0; m < members.size(); ++m)
     if (members[m].required && !seen[m]) return fail(missing_field(first_key(members[m])));
@@ -64,11 +64,11 @@ std::string too_short_text(const RecordShape& shape, std::size_t members) {
          (members == 1 ? " element" : " elements");
 }
 
-Status read_array(const json& v, const RecordShape& shape, std::span<const Member> members) {
+Status read_array(const json& v, const RecordShape& shape, std::span<const Member> members, void* record) {
   const std::size_t count = v.size() > shape.array_offset ? v.size() - shape.array_offset : 0;
   for (std::size_t m = 0; m < members.size(); ++m) {
     if (m < count) {
-      if (auto st = members[m].read(v[shape.array_offset + m]); !st) return st;
+      if (auto st = members[m].read(record, v[shape.array_offset + m]); !st) return st;
     } else if (members[m].required || shape.array_needs_all) {
       return fail(invalid_length(count, too_short_text(shape, members.size())));
     }
@@ -262,9 +262,9 @@ Result<std::size_t> read_unit_enum(const json& v, Names names, Context context) 
   return *i;
 }
 
-Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members) {
-  if (v.is_object()) return read_object(v, shape, members);
-  if (v.is_array() && shape.array_form) return read_array(v, shape, members);
+Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members, void* record) {
+  if (v.is_object()) return read_object(v, shape, members, record);
+  if (v.is_array() && shape.array_form) return read_array(v, shape, members, record);
   if (!shape.quotes_values) return fail(invalid_type_text(found_kind(v), shape.type_text));
   return fail(invalid_type(v, shape.type_text));
 }

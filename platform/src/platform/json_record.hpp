@@ -12,6 +12,7 @@
 //            sequence"; a one-key enum object may hold null or {}; a variant identifier may also be
 //            an unsigned index.
 
+#include <concepts>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -123,12 +124,30 @@ Result<std::size_t> read_variant_identifier(const json& v, Names names, Context 
 Result<std::size_t> read_unit_enum(const json& v, Names names, Context context);
 
 // ---- records ----------------------------------------------------------------------------------
+// Reads a member's value into the record under construction. A table built for one read holds its
+// targets (`into(record.member, …)`); a table built once per record type, as a static array, names
+// the member (`into(&Record::member, …)`) and is handed the record by `read_new`.
+// Both constructors convert, so that table entries give their readers as they are.
+class MemberReader {
+ public:
+  template <class F>
+    requires std::invocable<const F&, const json&>
+  MemberReader(F read) : read_([read = std::move(read)](void*, const json& v) { return read(v); }) {}
+  template <class F>
+    requires std::invocable<const F&, void*, const json&>
+  MemberReader(F read) : read_(std::move(read)) {}
+
+  Status operator()(void* record, const json& v) const { return read_(record, v); }
+
+ private:
+  std::function<Status(void*, const json&)> read_;
+};
+
 struct Member {
   // The first key names the member (and its "duplicate field" text); the others are older names.
   std::initializer_list<std::string_view> keys;
   bool required = false;
-  // Reads the member's value into the record under construction.
-  std::function<Status(const json&)> read;
+  MemberReader read;
 };
 
 struct RecordShape {
@@ -157,7 +176,17 @@ struct RecordShape {
 // Object form: keys in ascending byte order; a second key naming an already seen member fails with
 // "duplicate field `{first key}`"; required members not seen are reported after all keys, in
 // declared order. Array form: elements read in order, then the length is checked.
-Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members);
+// `record` is the record that the readers of a table built once per record type fill.
+Status read_record(const json& v, const RecordShape& shape, std::span<const Member> members,
+                   void* record = nullptr);
+
+// Reads a new record with a table built once for its type (a static array of `into(&T::member, …)`).
+template <class T>
+Result<T> read_new(const json& v, const RecordShape& shape, std::span<const Member> members) {
+  T record;
+  if (auto st = read_record(v, shape, members, &record); !st) return std::unexpected(std::move(st.error()));
+  return record;
+}
 
 // Reads a whole record whose member readers fill `record`, and hands the filled record out.
 template <class T>
@@ -193,6 +222,32 @@ std::function<Status(const json&)> into_list(T& target, F read) {
 template <class T, class F>
 std::function<Status(const json&)> into_map(T& target, F read) {
   return [&target, read](const json& x) { return assign(target, read_map(x, read)); };
+}
+
+// The same for tables built once per record type: each names the member of the record it fills.
+template <class Record, class T, class F>
+auto into(T Record::*member, F read) {
+  return [member, read](void* record, const json& x) {
+    return assign(static_cast<Record*>(record)->*member, read(x));
+  };
+}
+template <class Record, class T, class F>
+auto into_optional(T Record::*member, F read) {
+  return [member, read](void* record, const json& x) {
+    return assign(static_cast<Record*>(record)->*member, read_optional(x, read));
+  };
+}
+template <class Record, class T, class F>
+auto into_list(T Record::*member, F read) {
+  return [member, read](void* record, const json& x) {
+    return assign(static_cast<Record*>(record)->*member, read_list(x, read));
+  };
+}
+template <class Record, class T, class F>
+auto into_map(T Record::*member, F read) {
+  return [member, read](void* record, const json& x) {
+    return assign(static_cast<Record*>(record)->*member, read_map(x, read));
+  };
 }
 
 }  // namespace platform::record

@@ -417,6 +417,17 @@ std::expected<json, std::string> parse_into(std::string_view text, DuplicateKeys
   return builder.take();
 }
 
+void release_below(json& value, std::size_t depth) {
+  if (depth == max_depth) return;
+  if (auto* members = value.get_ptr<json::object_t*>()) {
+    for (auto& [key, member] : *members) release_below(member, depth + 1);
+    members->clear();
+  } else if (auto* elements = value.get_ptr<json::array_t*>()) {
+    for (auto& element : *elements) release_below(element, depth + 1);
+    elements->clear();
+  }
+}
+
 // ---- output -------------------------------------------------------------------------------------
 
 // Appends to a string through a raw cursor: the writers emit a few bytes per value, and the string's
@@ -792,6 +803,11 @@ void DuplicateKeys::remove(const json::object_t* object) {
 
 std::expected<json, std::string> parse(std::string_view text, InputInErrors input) {
   return parse_into(text, nullptr, input);
+}
+
+void release(json& value) {
+  release_below(value, 0);
+  value = nullptr;
 }
 
 std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text, InputInErrors input) {

@@ -53,6 +53,12 @@ std::expected<json, std::string> parse(std::string_view text, InputInErrors inpu
 std::expected<Parsed, std::string> parse_tracking_duplicates(std::string_view text,
                                                              InputInErrors input = InputInErrors::excerpt);
 
+// Frees the nested values of `value` (which becomes empty) children first. The library's own
+// destructor first moves every nested value of a tree into one list, so that no depth can exhaust
+// the stack, which for a large parsed tree costs more than the freeing itself. Nesting deeper than
+// `max_depth` (values built in code) is left to that destructor.
+void release(json& value);
+
 // Compact text: no white space.
 std::string write_compact(const json& value);
 std::string write_compact(const nlohmann::ordered_json& value);

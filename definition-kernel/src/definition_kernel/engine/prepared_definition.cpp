@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "definition_kernel/engine/kept_progress.hpp"
+
 namespace definition_kernel {
 
 namespace {
@@ -37,10 +39,24 @@ std::optional<std::uint32_t> GuidePlan::edge_place(std::string_view key) const {
 PreparedDefinition::PreparedDefinition(ResolvedDefinition resolved) : resolved_(std::move(resolved)) {
   plans_.reserve(resolved_.flow_guides.size());
   for (const FlowGuide& guide : resolved_.flow_guides) plans_.emplace_back(guide);
+  // Packing looks the plans up, so it follows once they all stand.
+  initial_progress_.reserve(resolved_.flow_guides.size());
+  for (const FlowGuide& guide : resolved_.flow_guides)
+    initial_progress_.push_back(KeptProgress::pack(initial_run_progress(guide), *this));
+}
+
+PreparedDefinition::~PreparedDefinition() = default;
+
+std::size_t PreparedDefinition::index_of(const FlowGuide& guide) const {
+  return static_cast<std::size_t>(&guide - resolved_.flow_guides.data());
 }
 
 const GuidePlan& PreparedDefinition::plan(const FlowGuide& guide) const {
-  return plans_[static_cast<std::size_t>(&guide - resolved_.flow_guides.data())];
+  return plans_[index_of(guide)];
+}
+
+const KeptProgress& PreparedDefinition::initial_progress(const FlowGuide& guide) const {
+  return initial_progress_[index_of(guide)];
 }
 
 const GuidePlan* PreparedDefinition::plan_by_id(std::string_view guide_id) const {

@@ -1,8 +1,9 @@
 #pragma once
 // A resolved definition together with what every run of its guides looks up: each guide's graph, the
-// places under which a session packs its progress, and the display labels of its FormBoxes. Sessions
-// of one definition share it, so all of this is built once, when the definition is, and never changes;
-// a form or a stage then derives only what values and progress change.
+// places under which a session packs its progress, the display labels of its FormBoxes and the
+// progress a run starts with. Sessions of one definition share it, so all of this is built once,
+// when the definition is, and never changes; a form or a stage then derives only what values and
+// progress change.
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "definition_kernel/engine/resolve.hpp"
 
 namespace definition_kernel {
+
+class KeptProgress;
 
 class GuidePlan {
  public:
@@ -47,16 +50,22 @@ class PreparedDefinition {
   // The plans point into the definition, so it stays where it was built.
   PreparedDefinition(const PreparedDefinition&) = delete;
   PreparedDefinition& operator=(const PreparedDefinition&) = delete;
+  ~PreparedDefinition();
 
   const ResolvedDefinition& resolved() const { return resolved_; }
   // The plan of `guide`, one of this definition's guides.
   const GuidePlan& plan(const FlowGuide& guide) const;
   // The plan of the first guide with `guide_id`, or null when there is none.
   const GuidePlan* plan_by_id(std::string_view guide_id) const;
+  // The initial run progress of `guide`, one of this definition's guides, packed for it.
+  const KeptProgress& initial_progress(const FlowGuide& guide) const;
 
  private:
+  std::size_t index_of(const FlowGuide& guide) const;
+
   ResolvedDefinition resolved_;
   std::vector<GuidePlan> plans_;  // in the order of the guides
+  std::vector<KeptProgress> initial_progress_;  // in the order of the guides
 };
 
 }  // namespace definition_kernel

@@ -33,9 +33,9 @@ std::string_view coordinate_text(std::string_view id) {
 // into the documents' ids.
 class SetIndex {
  public:
-  explicit SetIndex(const PackageSet& set) : size_(set.documents.size()), heads_(size_) {
+  explicit SetIndex(const PackageSet& set) : size_(set.documents().size()), heads_(size_) {
     entries_.reserve(size_);
-    for (const auto& document : set.documents) {
+    for (const auto& document : set.documents()) {
       auto id = PackageId::parse(document.id());
       if (!id) continue;
       auto [head, added] =
@@ -198,10 +198,20 @@ Result<ResolvedField> resolve_field(const FieldDef& field, const SetIndex& index
 
 }  // namespace
 
+PackageSet::PackageSet(std::shared_ptr<const PackageSet> base) : base_(std::move(base)) {
+  slots_.reserve(base_->slots_.size());
+  for (const Document& document : base_->documents()) slots_.emplace_back(&document);
+}
+
+const Document& PackageSet::document_in(const Slot& slot) {
+  if (const auto* borrowed = std::get_if<const Document*>(&slot)) return **borrowed;
+  return std::get<Document>(slot);
+}
+
 const Document* PackageSet::find(std::string_view id) const {
   auto wanted = PackageId::parse(id);
   if (!wanted) return nullptr;
-  for (const auto& document : documents) {
+  for (const auto& document : documents()) {
     auto have = PackageId::parse(document.id());
     if (have && have->namespace_ == wanted->namespace_ && have->name == wanted->name &&
         version_matches(wanted->version, have->version)) {
@@ -212,13 +222,22 @@ const Document* PackageSet::find(std::string_view id) const {
 }
 
 void PackageSet::insert(Document document) {
-  for (auto& existing : documents) {
-    if (existing.id() == document.id()) {
-      existing = std::move(document);
+  for (auto& slot : slots_) {
+    if (document_in(slot).id() == document.id()) {
+      slot = std::move(document);
       return;
     }
   }
-  documents.push_back(std::move(document));
+  slots_.emplace_back(std::move(document));
+}
+
+Document PackageSet::take(const Document& document) && {
+  for (auto& slot : slots_) {
+    if (&document_in(slot) != &document) continue;
+    if (auto* own = std::get_if<Document>(&slot)) return std::move(*own);
+    break;
+  }
+  return document;
 }
 
 Result<PackageSet> package_set_from_json(const std::vector<json>& values) {
@@ -227,11 +246,11 @@ Result<PackageSet> package_set_from_json(const std::vector<json>& values) {
   for (const auto& value : values) {
     auto document = Document::from_json(value);
     if (!document) return std::unexpected(std::move(document.error()));
-    auto [it, added] = position.emplace(document->id(), set.documents.size());
+    auto [it, added] = position.emplace(document->id(), set.slots_.size());
     if (added) {
-      set.documents.push_back(std::move(*document));
+      set.slots_.emplace_back(std::move(*document));
     } else {
-      set.documents[it->second] = std::move(*document);
+      set.slots_[it->second] = std::move(*document);
     }
   }
   return set;
@@ -318,8 +337,7 @@ Result<ResolvedDefinition> resolve(std::string_view id, const PackageSet& set) {
 
 Result<ResolvedDefinition> resolve(std::string_view id, PackageSet&& set) {
   return resolve_thing(id, set, [&](ResolvedDefinition& out, const Document& document) {
-    Document& owned = set.documents[static_cast<std::size_t>(&document - set.documents.data())];
-    give_rest(out, std::get<ThingTypeVersion>(std::move(owned).take()));
+    give_rest(out, std::get<ThingTypeVersion>(std::move(set).take(document).take()));
   });
 }
 

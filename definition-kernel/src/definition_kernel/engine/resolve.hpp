@@ -1,20 +1,40 @@
 #pragma once
 // Package sets and dependency resolution: fields resolved against the profiles they use.
 
+#include <memory>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "definition_kernel/model/document.hpp"
 
 namespace definition_kernel {
 
-struct PackageSet {
-  std::vector<Document> documents;  // insertion order, ids unique
+// Documents in insertion order, their ids unique. A set may start from another one that never
+// changes (the carried library, read once per process), whose documents it reads in place rather
+// than copying them; inserting a document with the id of one of those puts the new one in its place.
+class PackageSet {
+ public:
+  PackageSet() = default;
+  explicit PackageSet(std::shared_ptr<const PackageSet> base);
 
   const Document* find(std::string_view id) const;
   void insert(Document document);
+  auto documents() const { return std::views::transform(slots_, &PackageSet::document_in); }
+  // The set's `document`, moved out when the set holds its own copy, copied when it is a base's.
+  Document take(const Document& document) &&;
+
+ private:
+  friend Result<PackageSet> package_set_from_json(const std::vector<json>& values);
+
+  using Slot = std::variant<const Document*, Document>;  // a base's document, or the set's own
+  static const Document& document_in(const Slot& slot);
+
+  std::shared_ptr<const PackageSet> base_;  // keeps the documents read in place alive
+  std::vector<Slot> slots_;
 };
 
 struct ResolvedField {

@@ -72,8 +72,7 @@ FlowGuideSession FlowGuideSession::settled(std::shared_ptr<const PreparedDefinit
   const auto& guides = definition->resolved().flow_guides;
   if (guides.empty()) return FlowGuideSession(std::move(definition), std::move(values), std::nullopt);
   const FlowGuide* guide = saved ? select_flow_guide(definition->resolved(), saved->guide_id()) : &guides.front();
-  if (!saved || guide->id != saved->guide_id() || !saved->has_statuses())
-    saved = KeptProgress::pack(initial_run_progress(*guide), *definition);
+  if (!saved || guide->id != saved->guide_id() || !saved->has_statuses()) saved = definition->initial_progress(*guide);
   return FlowGuideSession(std::move(definition), std::move(values), std::move(saved));
 }
 

@@ -1,5 +1,10 @@
 #include "definition_kernel/model/canonical.hpp"
 
+#include <bit>
+#include <functional>
+#include <string_view>
+#include <vector>
+
 #include "platform/digest.hpp"
 #include "platform/json_text.hpp"
 
@@ -88,6 +93,70 @@ std::string content_hash(const json& value) {
   platform::digest::Sha256 digest;
   platform::json_text::write_compact_chunks(value, [&](std::string_view piece) { digest.update(piece); });
   return digest.finish_hex();
+}
+
+namespace {
+
+class Digest {
+ public:
+  void add(std::uint64_t word) { state_ = (state_ ^ word) * 0x100000001b3u + (state_ >> 29); }
+  void add(std::string_view text) { add(std::hash<std::string_view>{}(text)); }
+  std::uint64_t value() const { return state_; }
+
+ private:
+  std::uint64_t state_ = 0xcbf29ce484222325u;
+};
+
+// Each value adds its kind, then its content: a container its size and then its members in order,
+// so values of different shapes add different sequences.
+void add_scalar(Digest& digest, const json& v) {
+  if (v.is_number()) {
+    const NumberKind kind = number_kind(v);
+    digest.add(static_cast<std::uint64_t>(kind) + 16);
+    if (kind == NumberKind::floating) {
+      const double x = v.get_ref<const json::number_float_t&>();
+      digest.add(std::bit_cast<std::uint64_t>(x == 0.0 ? 0.0 : x));  // -0.0 equals 0.0
+    } else {
+      digest.add(v.is_number_unsigned() ? v.get_ref<const json::number_unsigned_t&>()
+                                        : static_cast<std::uint64_t>(v.get_ref<const json::number_integer_t&>()));
+    }
+    return;
+  }
+  digest.add(static_cast<std::uint64_t>(v.type()));
+  if (v.is_boolean()) digest.add(v.get_ref<const json::boolean_t&>() ? 1u : 0u);
+  if (v.is_string()) digest.add(std::string_view(v.get_ref<const json::string_t&>()));
+}
+
+}  // namespace
+
+// Walks with a stack of its own, as values built in code may nest deeper than any text may.
+std::uint64_t canonical_digest(const json& value) {
+  struct Pending {
+    const std::string* key;  // the member's key, when it is an object's member
+    const json* value;
+  };
+  Digest digest;
+  std::vector<Pending> stack{{nullptr, &value}};
+  while (!stack.empty()) {
+    const Pending next = stack.back();
+    stack.pop_back();
+    if (next.key != nullptr) digest.add(std::string_view(*next.key));
+    const json& v = *next.value;
+    if (v.is_object()) {
+      const auto& members = v.get_ref<const json::object_t&>();
+      digest.add(static_cast<std::uint64_t>(v.type()));
+      digest.add(members.size());
+      for (auto it = members.rbegin(); it != members.rend(); ++it) stack.push_back({&it->first, &it->second});
+    } else if (v.is_array()) {
+      const auto& elements = v.get_ref<const json::array_t&>();
+      digest.add(static_cast<std::uint64_t>(v.type()));
+      digest.add(elements.size());
+      for (auto it = elements.rbegin(); it != elements.rend(); ++it) stack.push_back({nullptr, &*it});
+    } else {
+      add_scalar(digest, v);
+    }
+  }
+  return digest.value();
 }
 
 }  // namespace definition_kernel

@@ -1,6 +1,7 @@
 #pragma once
 // Canonical JSON: one form and one text per value, for content comparison and hashing.
 
+#include <cstdint>
 #include <string>
 
 #include "definition_kernel/model/result.hpp"
@@ -13,5 +14,8 @@ std::string canonical_json(const json& value);
 bool canonical_eq(const json& a, const json& b);
 // SHA-256 of the canonical text, 64 lower-case hex digits.
 std::string content_hash(const json& value);
+// A quick digest of the canonical form for finding values in memory: canonical_eq values share it,
+// and unequal ones rarely do, so it picks candidates that still have to be compared.
+std::uint64_t canonical_digest(const json& value);
 
 }  // namespace definition_kernel

@@ -25,37 +25,34 @@ Result<Capability> read_capability(const json& v) {
 }
 
 Result<CreateAffordance> read_create_affordance(const json& v) {
-  CreateAffordance affordance;
-  return read_members(v, direct_shape("struct CreateAffordance"), affordance,
-                      {
-                          {{"id"}, true, rec::into(affordance.id, rec::read_string)},
-                          {{"label"}, false, rec::into(affordance.label, rec::read_optional_string)},
-                      });
+  static const rec::Member members[] = {
+      {{"id"}, true, rec::into(&CreateAffordance::id, rec::read_string)},
+      {{"label"}, false, rec::into(&CreateAffordance::label, rec::read_optional_string)},
+  };
+  return rec::read_new<CreateAffordance>(v, direct_shape("struct CreateAffordance"), members);
 }
 
 Result<ThingAppearance> read_appearance(const json& v) {
-  ThingAppearance appearance;
-  return read_members(v, direct_shape("struct ThingAppearance"), appearance,
-                      {
-                          {{"title"}, false, rec::into(appearance.title, rec::read_string_list)},
-                          {{"subtitle"}, false, rec::into(appearance.subtitle, rec::read_string_list)},
-                      });
+  static const rec::Member members[] = {
+      {{"title"}, false, rec::into(&ThingAppearance::title, rec::read_string_list)},
+      {{"subtitle"}, false, rec::into(&ThingAppearance::subtitle, rec::read_string_list)},
+  };
+  return rec::read_new<ThingAppearance>(v, direct_shape("struct ThingAppearance"), members);
 }
 
 Result<FieldDef> read_field_def(const json& v) {
-  FieldDef field;
-  return read_members(v, direct_shape("struct FieldDef"), field,
-                      {
-                          {{"fieldId"}, true, rec::into(field.fieldId, rec::read_string)},
-                          {{"uses"}, false, rec::into(field.uses, rec::read_optional_string)},
-                          {{"shape"}, false, rec::into_optional(field.shape, read_shape)},
-                          {{"rules"}, false, rec::into_list(field.rules, read_rule)},
-                          {{"capabilities"}, false, rec::into_list(field.capabilities, read_capability)},
-                          {{"options"}, false, rec::into_optional(field.options, rec::read_value_list)},
-                          {{"required"}, false, rec::into_optional(field.required, rec::read_bool)},
-                          {{"label"}, false, rec::into(field.label, rec::read_optional_string)},
-                          {{"help"}, false, rec::into(field.help, rec::read_optional_string)},
-                      });
+  static const rec::Member members[] = {
+      {{"fieldId"}, true, rec::into(&FieldDef::fieldId, rec::read_string)},
+      {{"uses"}, false, rec::into(&FieldDef::uses, rec::read_optional_string)},
+      {{"shape"}, false, rec::into_optional(&FieldDef::shape, read_shape)},
+      {{"rules"}, false, rec::into_list(&FieldDef::rules, read_rule)},
+      {{"capabilities"}, false, rec::into_list(&FieldDef::capabilities, read_capability)},
+      {{"options"}, false, rec::into_optional(&FieldDef::options, rec::read_value_list)},
+      {{"required"}, false, rec::into_optional(&FieldDef::required, rec::read_bool)},
+      {{"label"}, false, rec::into(&FieldDef::label, rec::read_optional_string)},
+      {{"help"}, false, rec::into(&FieldDef::help, rec::read_optional_string)},
+  };
+  return rec::read_new<FieldDef>(v, direct_shape("struct FieldDef"), members);
 }
 
 // Documents are objects (checked by the dispatch), so the two top-level records have no array form.
@@ -66,31 +63,28 @@ rec::RecordShape document_shape(std::string_view type_text) {
 }
 
 Result<ThingTypeVersion> read_thing_type(const json& v) {
-  ThingTypeVersion thing;
-  return read_members(
-      v, document_shape("struct ThingTypeVersion"), thing,
-      {
-          {{"id"}, true, rec::into(thing.id, rec::read_string)},
-          {{"fields"}, false, rec::into_list(thing.fields, read_field_def)},
-          {{"capabilities"}, false, rec::into_list(thing.capabilities, read_capability)},
-          {{"create_affordances"}, false, rec::into_list(thing.create_affordances, read_create_affordance)},
-          {{"flowGuides"}, false, rec::into_list(thing.flowGuides, read_flow_guide)},
-          {{"label"}, false, rec::into(thing.label, rec::read_optional_string)},
-          {{"appearance"}, false, rec::into_optional(thing.appearance, read_appearance)},
-      });
+  static const rec::Member members[] = {
+      {{"id"}, true, rec::into(&ThingTypeVersion::id, rec::read_string)},
+      {{"fields"}, false, rec::into_list(&ThingTypeVersion::fields, read_field_def)},
+      {{"capabilities"}, false, rec::into_list(&ThingTypeVersion::capabilities, read_capability)},
+      {{"create_affordances"}, false, rec::into_list(&ThingTypeVersion::create_affordances, read_create_affordance)},
+      {{"flowGuides"}, false, rec::into_list(&ThingTypeVersion::flowGuides, read_flow_guide)},
+      {{"label"}, false, rec::into(&ThingTypeVersion::label, rec::read_optional_string)},
+      {{"appearance"}, false, rec::into_optional(&ThingTypeVersion::appearance, read_appearance)},
+  };
+  return rec::read_new<ThingTypeVersion>(v, document_shape("struct ThingTypeVersion"), members);
 }
 
 Result<FieldProfileVersion> read_field_profile(const json& v) {
-  FieldProfileVersion profile;
-  return read_members(v, document_shape("struct FieldProfileVersion"), profile,
-                      {
-                          {{"id"}, true, rec::into(profile.id, rec::read_string)},
-                          {{"shape"}, true, rec::into(profile.shape, read_shape)},
-                          {{"rules"}, false, rec::into_list(profile.rules, read_rule)},
-                          {{"capabilities"}, false, rec::into_list(profile.capabilities, read_capability)},
-                          {{"label"}, false, rec::into(profile.label, rec::read_optional_string)},
-                          {{"help"}, false, rec::into(profile.help, rec::read_optional_string)},
-                      });
+  static const rec::Member members[] = {
+      {{"id"}, true, rec::into(&FieldProfileVersion::id, rec::read_string)},
+      {{"shape"}, true, rec::into(&FieldProfileVersion::shape, read_shape)},
+      {{"rules"}, false, rec::into_list(&FieldProfileVersion::rules, read_rule)},
+      {{"capabilities"}, false, rec::into_list(&FieldProfileVersion::capabilities, read_capability)},
+      {{"label"}, false, rec::into(&FieldProfileVersion::label, rec::read_optional_string)},
+      {{"help"}, false, rec::into(&FieldProfileVersion::help, rec::read_optional_string)},
+  };
+  return rec::read_new<FieldProfileVersion>(v, document_shape("struct FieldProfileVersion"), members);
 }
 
 // Reads `v` as one document variant, putting the variant's prefix before a reading error.

@@ -15,53 +15,47 @@ using namespace model_records;
 constexpr std::string_view edge_kind_names[] = {"always", "choice"};
 
 Result<FlowEdge> read_edge(const json& v) {
-  FlowEdge edge;
-  return read_members(
-      v, direct_shape("struct FlowEdge"), edge,
-      {
-          {{"from"}, true, rec::into(edge.from, rec::read_string)},
-          {{"to"}, true, rec::into(edge.to, rec::read_string)},
-          {{"kind"},
-           true,
-           rec::into(edge.kind, enum_reader<FlowEdgeKind>(edge_kind_names, rec::Context::direct))},
-          {{"label"}, false, rec::into(edge.label, rec::read_optional_string)},
-      });
+  static const rec::Member members[] = {
+      {{"from"}, true, rec::into(&FlowEdge::from, rec::read_string)},
+      {{"to"}, true, rec::into(&FlowEdge::to, rec::read_string)},
+      {{"kind"},
+       true,
+       rec::into(&FlowEdge::kind, enum_reader<FlowEdgeKind>(edge_kind_names, rec::Context::direct))},
+      {{"label"}, false, rec::into(&FlowEdge::label, rec::read_optional_string)},
+  };
+  return rec::read_new<FlowEdge>(v, direct_shape("struct FlowEdge"), members);
 }
 
 Result<RoleIncompatibility> read_role_pair(const json& v) {
-  RoleIncompatibility pair;
-  return read_members(v, direct_shape("struct RoleIncompatibility"), pair,
-                      {
-                          {{"a"}, true, rec::into(pair.a, rec::read_string)},
-                          {{"b"}, true, rec::into(pair.b, rec::read_string)},
-                      });
+  static const rec::Member members[] = {
+      {{"a"}, true, rec::into(&RoleIncompatibility::a, rec::read_string)},
+      {{"b"}, true, rec::into(&RoleIncompatibility::b, rec::read_string)},
+  };
+  return rec::read_new<RoleIncompatibility>(v, direct_shape("struct RoleIncompatibility"), members);
 }
 
 Result<LayoutPoint> read_point(const json& v) {
-  LayoutPoint point;
-  return read_members(v, direct_shape("struct LayoutPoint"), point,
-                      {
-                          {{"x"}, true, rec::into(point.x, rec::read_f64)},
-                          {{"y"}, true, rec::into(point.y, rec::read_f64)},
-                      });
+  static const rec::Member members[] = {
+      {{"x"}, true, rec::into(&LayoutPoint::x, rec::read_f64)},
+      {{"y"}, true, rec::into(&LayoutPoint::y, rec::read_f64)},
+  };
+  return rec::read_new<LayoutPoint>(v, direct_shape("struct LayoutPoint"), members);
 }
 
 Result<FieldLayout> read_field_layout(const json& v) {
-  FieldLayout layout;
-  return read_members(v, direct_shape("struct FieldLayout"), layout,
-                      {
-                          {{"stepId"}, true, rec::into(layout.stepId, rec::read_string)},
-                          {{"order"}, true, rec::into(layout.order, rec::read_u32)},
-                      });
+  static const rec::Member members[] = {
+      {{"stepId"}, true, rec::into(&FieldLayout::stepId, rec::read_string)},
+      {{"order"}, true, rec::into(&FieldLayout::order, rec::read_u32)},
+  };
+  return rec::read_new<FieldLayout>(v, direct_shape("struct FieldLayout"), members);
 }
 
 Result<FlowGuideLayout> read_layout(const json& v) {
-  FlowGuideLayout layout;
-  return read_members(v, direct_shape("struct FlowGuideLayout"), layout,
-                      {
-                          {{"steps"}, false, rec::into_map(layout.steps, read_point)},
-                          {{"fields"}, false, rec::into_map(layout.fields, read_field_layout)},
-                      });
+  static const rec::Member members[] = {
+      {{"steps"}, false, rec::into_map(&FlowGuideLayout::steps, read_point)},
+      {{"fields"}, false, rec::into_map(&FlowGuideLayout::fields, read_field_layout)},
+  };
+  return rec::read_new<FlowGuideLayout>(v, direct_shape("struct FlowGuideLayout"), members);
 }
 
 template <class T, class F>
@@ -104,18 +98,16 @@ std::string_view edge_kind_text(FlowEdgeKind kind) {
 }
 
 Result<FlowGuide> read_flow_guide(const json& v) {
-  FlowGuide guide;
-  return read_members(
-      v, direct_shape("struct FlowGuide"), guide,
-      {
-          {{"id"}, true, rec::into(guide.id, rec::read_string)},
-          {{"label"}, false, rec::into(guide.label, rec::read_optional_string)},
-          {{"roles"}, false, rec::into(guide.roles, rec::read_string_list)},
-          {{"incompatibleRoles"}, false, rec::into_list(guide.incompatibleRoles, read_role_pair)},
-          {{"steps"}, false, rec::into_list(guide.steps, read_flow_step)},
-          {{"edges"}, false, rec::into_list(guide.edges, read_edge)},
-          {{"layout"}, false, rec::into_optional(guide.layout, read_layout)},
-      });
+  static const rec::Member members[] = {
+      {{"id"}, true, rec::into(&FlowGuide::id, rec::read_string)},
+      {{"label"}, false, rec::into(&FlowGuide::label, rec::read_optional_string)},
+      {{"roles"}, false, rec::into(&FlowGuide::roles, rec::read_string_list)},
+      {{"incompatibleRoles"}, false, rec::into_list(&FlowGuide::incompatibleRoles, read_role_pair)},
+      {{"steps"}, false, rec::into_list(&FlowGuide::steps, read_flow_step)},
+      {{"edges"}, false, rec::into_list(&FlowGuide::edges, read_edge)},
+      {{"layout"}, false, rec::into_optional(&FlowGuide::layout, read_layout)},
+  };
+  return rec::read_new<FlowGuide>(v, direct_shape("struct FlowGuide"), members);
 }
 
 json write_flow_guide(const FlowGuide& guide) {

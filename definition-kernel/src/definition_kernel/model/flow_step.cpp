@@ -1,5 +1,6 @@
 #include "definition_kernel/model/flow_step.hpp"
 
+#include <span>
 #include <string_view>
 
 #include "definition_kernel/model/model_records.hpp"
@@ -26,24 +27,21 @@ Result<FormBoxTriggerMode> read_trigger_mode(const json& v) {
 }
 
 Result<FormBoxTrigger> read_trigger(const json& v) {
-  FormBoxTrigger trigger;
-  return read_members(v, nested_shape("struct FormBoxTrigger"), trigger,
-                      {
-                          {{"definitionId"}, true, rec::into(trigger.definitionId, rec::read_string)},
-                          {{"mode"}, true, rec::into(trigger.mode, read_trigger_mode)},
-                          {{"label"}, false, rec::into(trigger.label, rec::read_optional_string)},
-                      });
+  static const rec::Member members[] = {
+      {{"definitionId"}, true, rec::into(&FormBoxTrigger::definitionId, rec::read_string)},
+      {{"mode"}, true, rec::into(&FormBoxTrigger::mode, read_trigger_mode)},
+      {{"label"}, false, rec::into(&FormBoxTrigger::label, rec::read_optional_string)},
+  };
+  return rec::read_new<FormBoxTrigger>(v, nested_shape("struct FormBoxTrigger"), members);
 }
 
 Result<FlowDecision> read_decision(const json& v) {
-  FlowDecision decision;
-  return read_members(
-      v, nested_shape("struct FlowDecision"), decision,
-      {
-          {{"id"}, true, rec::into(decision.id, rec::read_string)},
-          {{"label"}, false, rec::into(decision.label, rec::read_optional_string)},
-          {{"transitionTo"}, false, rec::into(decision.transitionTo, rec::read_optional_string)},
-      });
+  static const rec::Member members[] = {
+      {{"id"}, true, rec::into(&FlowDecision::id, rec::read_string)},
+      {{"label"}, false, rec::into(&FlowDecision::label, rec::read_optional_string)},
+      {{"transitionTo"}, false, rec::into(&FlowDecision::transitionTo, rec::read_optional_string)},
+  };
+  return rec::read_new<FlowDecision>(v, nested_shape("struct FlowDecision"), members);
 }
 
 Result<std::optional<std::uint32_t>> read_count(const json& v) {
@@ -52,65 +50,61 @@ Result<std::optional<std::uint32_t>> read_count(const json& v) {
 
 // Reads the members after the op. No step has a required member, so no length text is needed.
 template <class Kind>
-Result<FlowStep> read_contents(const json& v, Kind& kind, std::initializer_list<rec::Member> members) {
+Result<FlowStep> read_contents(const json& v, std::span<const rec::Member> members) {
   auto shape = nested_shape("internally tagged enum FlowStep");
   shape.array_offset = 1;
   shape.skip_keys = op_key;
-  auto read = read_members(v, shape, kind, members);
+  auto read = rec::read_new<Kind>(v, shape, members);
   if (!read) return std::unexpected(std::move(read.error()));
   return FlowStep{std::move(*read)};
 }
 
 Result<FlowStep> read_collect_fields(const json& v) {
-  CollectFields box;
-  return read_contents(v, box,
-                       {
-                           {{"id"}, false, rec::into(box.id, rec::read_optional_string)},
-                           {{"fields"}, false, rec::into(box.fields, rec::read_string_list)},
-                           {{"show"}, false, rec::into_list(box.show, read_known_ref)},
-                           {{"prefill"}, false, rec::into_list(box.prefill, read_known_prefill)},
-                           {{"layoutOrder"}, false, rec::into(box.layoutOrder, rec::read_string_list)},
-                           {{"label"}, false, rec::into(box.label, rec::read_optional_string)},
-                           {{"role"}, false, rec::into(box.role, rec::read_optional_string)},
-                           {{"publish"}, false, rec::into(box.publish, rec::read_bool)},
-                           {{"unpublish"}, false, rec::into(box.unpublish, rec::read_bool)},
-                           {{"assignmentStrategy", "assignment-strategy"},
-                            false,
-                            rec::into(box.assignmentStrategy, rec::read_optional_string)},
-                           {{"chooseMin", "choose-min", "unlockNumber", "unlock-number"},
-                            false,
-                            rec::into(box.chooseMin, read_count)},
-                           {{"chooseMax", "choose-max", "maxNumber", "max-number"},
-                            false,
-                            rec::into(box.chooseMax, read_count)},
-                           {{"continueAmount", "continue-amount", "enableNumber", "enable-number"},
-                            false,
-                            rec::into(box.continueAmount, read_count)},
-                           {{"cancelAmount", "cancel-amount", "cancelNumber", "cancel-number"},
-                            false,
-                            rec::into(box.cancelAmount, read_count)},
-                           {{"triggers"}, false, rec::into_list(box.triggers, read_trigger)},
-                       });
+  static const rec::Member members[] = {
+      {{"id"}, false, rec::into(&CollectFields::id, rec::read_optional_string)},
+      {{"fields"}, false, rec::into(&CollectFields::fields, rec::read_string_list)},
+      {{"show"}, false, rec::into_list(&CollectFields::show, read_known_ref)},
+      {{"prefill"}, false, rec::into_list(&CollectFields::prefill, read_known_prefill)},
+      {{"layoutOrder"}, false, rec::into(&CollectFields::layoutOrder, rec::read_string_list)},
+      {{"label"}, false, rec::into(&CollectFields::label, rec::read_optional_string)},
+      {{"role"}, false, rec::into(&CollectFields::role, rec::read_optional_string)},
+      {{"publish"}, false, rec::into(&CollectFields::publish, rec::read_bool)},
+      {{"unpublish"}, false, rec::into(&CollectFields::unpublish, rec::read_bool)},
+      {{"assignmentStrategy", "assignment-strategy"},
+       false,
+       rec::into(&CollectFields::assignmentStrategy, rec::read_optional_string)},
+      {{"chooseMin", "choose-min", "unlockNumber", "unlock-number"},
+       false,
+       rec::into(&CollectFields::chooseMin, read_count)},
+      {{"chooseMax", "choose-max", "maxNumber", "max-number"},
+       false,
+       rec::into(&CollectFields::chooseMax, read_count)},
+      {{"continueAmount", "continue-amount", "enableNumber", "enable-number"},
+       false,
+       rec::into(&CollectFields::continueAmount, read_count)},
+      {{"cancelAmount", "cancel-amount", "cancelNumber", "cancel-number"},
+       false,
+       rec::into(&CollectFields::cancelAmount, read_count)},
+      {{"triggers"}, false, rec::into_list(&CollectFields::triggers, read_trigger)},
+  };
+  return read_contents<CollectFields>(v, members);
 }
 
 Result<FlowStep> read_decide_next_step(const json& v) {
-  DecideNextStep step;
-  return read_contents(v, step,
-                       {
-                           {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
-                           {{"label"}, false, rec::into(step.label, rec::read_optional_string)},
-                           {{"options"}, false, rec::into_list(step.options, read_decision)},
-                       });
+  static const rec::Member members[] = {
+      {{"id"}, false, rec::into(&DecideNextStep::id, rec::read_optional_string)},
+      {{"label"}, false, rec::into(&DecideNextStep::label, rec::read_optional_string)},
+      {{"options"}, false, rec::into_list(&DecideNextStep::options, read_decision)},
+  };
+  return read_contents<DecideNextStep>(v, members);
 }
 
 Result<FlowStep> read_apply_subject_change(const json& v) {
-  ApplySubjectChange step;
-  return read_contents(
-      v, step,
-      {
-          {{"id"}, false, rec::into(step.id, rec::read_optional_string)},
-          {{"transitionTo", "transition-to"}, false, rec::into(step.transitionTo, rec::read_optional_string)},
-      });
+  static const rec::Member members[] = {
+      {{"id"}, false, rec::into(&ApplySubjectChange::id, rec::read_optional_string)},
+      {{"transitionTo", "transition-to"}, false, rec::into(&ApplySubjectChange::transitionTo, rec::read_optional_string)},
+  };
+  return read_contents<ApplySubjectChange>(v, members);
 }
 
 // The op comes first in both forms, before any other entry is looked at.

@@ -17,28 +17,25 @@ constexpr std::string_view freshness_names[] = {"live", "copied"};
 }  // namespace
 
 Result<KnownRef> read_known_ref(const json& v) {
-  KnownRef ref;
-  return read_members(
-      v, nested_shape("struct KnownRef"), ref,
-      {
-          {{"process"}, true, rec::into(ref.process, rec::read_string)},
-          {{"flow"}, true, rec::into(ref.flow, rec::read_string)},
-          {{"field"}, true, rec::into(ref.field, rec::read_string)},
-          {{"path"}, false, rec::into(ref.path, rec::read_optional_string)},
-          {{"freshness"},
-           false,
-           rec::into(ref.freshness, enum_reader<KnownFreshness>(freshness_names, rec::Context::nested))},
-      });
+  static const rec::Member members[] = {
+      {{"process"}, true, rec::into(&KnownRef::process, rec::read_string)},
+      {{"flow"}, true, rec::into(&KnownRef::flow, rec::read_string)},
+      {{"field"}, true, rec::into(&KnownRef::field, rec::read_string)},
+      {{"path"}, false, rec::into(&KnownRef::path, rec::read_optional_string)},
+      {{"freshness"},
+       false,
+       rec::into(&KnownRef::freshness, enum_reader<KnownFreshness>(freshness_names, rec::Context::nested))},
+  };
+  return rec::read_new<KnownRef>(v, nested_shape("struct KnownRef"), members);
 }
 
 Result<KnownPrefill> read_known_prefill(const json& v) {
-  KnownPrefill prefill;
-  return read_members(v, nested_shape("struct KnownPrefill"), prefill,
-                      {
-                          {{"target"}, true, rec::into(prefill.target, rec::read_string)},
-                          {{"from"}, true, rec::into(prefill.from, read_known_ref)},
-                          {{"onlyIfEmpty"}, false, rec::into(prefill.onlyIfEmpty, rec::read_bool)},
-                      });
+  static const rec::Member members[] = {
+      {{"target"}, true, rec::into(&KnownPrefill::target, rec::read_string)},
+      {{"from"}, true, rec::into(&KnownPrefill::from, read_known_ref)},
+      {{"onlyIfEmpty"}, false, rec::into(&KnownPrefill::onlyIfEmpty, rec::read_bool)},
+  };
+  return rec::read_new<KnownPrefill>(v, nested_shape("struct KnownPrefill"), members);
 }
 
 json write_known_ref(const KnownRef& ref) {

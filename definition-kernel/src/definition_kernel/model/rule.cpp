@@ -40,23 +40,22 @@ Result<EnforcementLevel> read_level(const json& v) {
 }
 
 Result<Rule> read_rule(const json& v) {
-  Rule rule;
   // Declared order: also the order of the array form.
-  const rec::Member members[] = {
-      {{"rule"}, true, rec::into(rule.rule, rec::read_string)},
-      {{"level"}, false, rec::into(rule.level, read_level)},
-      {{"path"}, false, rec::into_optional(rule.path, rec::read_string)},
-      {{"value"}, false, rec::into_optional(rule.value, any_value)},
-      {{"exclusive"}, false, rec::into_optional(rule.exclusive, rec::read_bool)},
-      {{"min"}, false, rec::into_optional(rule.min, rec::read_i64)},
-      {{"max"}, false, rec::into_optional(rule.max, rec::read_i64)},
-      {{"pattern"}, false, rec::into_optional(rule.pattern, rec::read_string)},
-      {{"options"}, false, rec::into_optional(rule.options, rec::read_value_list)},
-      {{"definition"}, false, rec::into_optional(rule.definition, rec::read_string)},
-      {{"field"}, false, rec::into_optional(rule.field, rec::read_string)},
+  static const rec::Member members[] = {
+      {{"rule"}, true, rec::into(&Rule::rule, rec::read_string)},
+      {{"level"}, false, rec::into(&Rule::level, read_level)},
+      {{"path"}, false, rec::into_optional(&Rule::path, rec::read_string)},
+      {{"value"}, false, rec::into_optional(&Rule::value, any_value)},
+      {{"exclusive"}, false, rec::into_optional(&Rule::exclusive, rec::read_bool)},
+      {{"min"}, false, rec::into_optional(&Rule::min, rec::read_i64)},
+      {{"max"}, false, rec::into_optional(&Rule::max, rec::read_i64)},
+      {{"pattern"}, false, rec::into_optional(&Rule::pattern, rec::read_string)},
+      {{"options"}, false, rec::into_optional(&Rule::options, rec::read_value_list)},
+      {{"definition"}, false, rec::into_optional(&Rule::definition, rec::read_string)},
+      {{"field"}, false, rec::into_optional(&Rule::field, rec::read_string)},
   };
   const rec::RecordShape form{.type_text = "struct Rule"};
-  return rec::read_into(v, form, members, rule);
+  return rec::read_new<Rule>(v, form, members);
 }
 
 json write_rule(const Rule& rule) {
