@@ -5,6 +5,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { FlowGuideCanvas } from "./FlowGuideCanvas.tsx";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import type { JsonObject } from "./model.ts";
+import { CANVAS_FILLED_MARK } from "./redraw.ts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -24,6 +25,9 @@ export const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
 
 // X6 draws in idle callbacks (at most 100 ms late); ours run after the ones it queued first.
 const idle = () => new Promise((r) => requestIdleCallback(() => r(null), { timeout: 150 }));
+
+// A large guide is drawn in steps; the first document is shown once the canvas holds every form.
+const filledSince = (time: number) => performance.getEntriesByName(CANVAS_FILLED_MARK, "mark").some((m) => m.startTime >= time);
 
 /** Lets the load, the 50 ms rebuilding guard and X6's drawing pass. */
 export async function settle(): Promise<void> {
@@ -94,9 +98,13 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
     );
   }
   let reactRoot: Root | undefined;
+  const mounted = performance.now();
   await act(async () => {
     reactRoot = createRoot(root);
     reactRoot.render(<Host />);
+  });
+  await act(async () => {
+    for (let i = 0; i < 400 && !filledSince(mounted); i++) await sleep(25);
   });
   await settle();
   return {
