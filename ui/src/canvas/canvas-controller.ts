@@ -23,6 +23,7 @@ import { change } from "../model/selection.ts";
 import { PendingLabelEdit } from "./pending-label-edit.ts";
 import { PortsShown } from "./ports.ts";
 import { followPress } from "./press-tracking.ts";
+import { followFrameSize } from "./frame-size.ts";
 import { Redraw } from "./redraw.ts";
 import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 
@@ -47,6 +48,7 @@ export class CanvasController implements CanvasContext {
   private releasePress: (() => void) | undefined;
   private readonly endMoving: () => void;
   private readonly endTextSelectionHold: () => void;
+  private readonly endFollowingSize: () => void;
 
   constructor(
     readonly host: HTMLElement,
@@ -71,6 +73,7 @@ export class CanvasController implements CanvasContext {
     listenToBlankPresses(this);
     listenToEdgePresses(this, this.ports);
     this.endTextSelectionHold = holdTextSelectionWhilePressed(host);
+    this.endFollowingSize = followFrameSize(this.graph, wrapper);
     this.graph.on("scale", () => this.hooks.onZoomChange());
     this.graph.on("translate", () => this.hooks.onZoomChange());
   }
@@ -200,6 +203,7 @@ export class CanvasController implements CanvasContext {
     this.releasePress?.();
     this.endMoving();
     this.endTextSelectionHold();
+    this.endFollowingSize();
     canvasState(this.graph).roleChips.editingFormId = undefined;
     this.graph.dispose();
   }

@@ -99,3 +99,18 @@ test("an edge is drawn where it crosses the view, though both its forms lie far 
   expect(h.cell("B")).toBeNull();
   expect(h.root.querySelectorAll(".x6-edge")).toHaveLength(1);
 });
+
+test("a canvas hidden with its workspace is there the moment it shows again", async () => {
+  h = await mountCanvas(twoForms());
+  const host = h.root.querySelector<HTMLElement>(".canvas-host")!;
+  const shown = host.getBoundingClientRect();
+  expect(shown.width).toBeGreaterThan(0);
+  h.root.style.display = "none";
+  await settle();
+  h.root.style.display = "flex";
+  // Before any size report of the shown frame: a press here must meet the canvas.
+  const now = host.getBoundingClientRect();
+  expect([now.width, now.height]).toEqual([shown.width, shown.height]);
+  const at = centreOf(h.cell("A")!);
+  expect(window.document.elementFromPoint(at.x, at.y)?.closest(".canvas-host")).toBe(host);
+});

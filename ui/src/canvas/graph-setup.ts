@@ -26,7 +26,6 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
   registerCanvasShapes();
   const graph: Graph = new Graph({
     container,
-    autoResize: true,
     grid: { visible: true, type: "dot", size: 10, args: { color: "#d4c8bc", thickness: 1 } },
     panning: { enabled: false },
     mousewheel: { enabled: true, modifiers: ["ctrl", "meta"], zoomAtMousePosition: true },
