@@ -15,12 +15,14 @@ test("pasting 1 MB into a form's name leaves the window answering and the Source
   // The fresh workspace selects its one form, so the Inspector shows its Name field.
   await until("the form's Name field", () =>
     app.execute(`return Array.from(document.querySelectorAll("label.inspector-field")).some((l) => l.firstChild?.textContent?.trim() === "Name");`));
-  // A text field alone takes a while to lay out a line of a million characters; the paste may cost
-  // little more than that, and nothing afterwards.
+  // A text field takes a while to lay out a line of a million characters, the more so in the
+  // Inspector, where the Name field stands: one put there is the measure. The paste may cost at most
+  // half a second more than that, and nothing afterwards.
   const field = await app.executeAsync(`
     const done = arguments[arguments.length - 1];
     const input = document.createElement("input");
-    document.body.appendChild(input);
+    Array.from(document.querySelectorAll("label.inspector-field"))
+      .find((l) => l.firstChild?.textContent?.trim() === "Name").after(input);
     const t0 = performance.now();
     input.value = "Feld ".repeat(${NAME_LENGTH / 5});
     input.offsetWidth;
@@ -37,8 +39,8 @@ test("pasting 1 MB into a form's name leaves the window answering and the Source
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);
     input.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
     requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));`);
-  t.diagnostic(`paste to the next frame: ${elapsed.toFixed(0)} ms; a bare text field given the same text: ${field.toFixed(0)} ms`);
-  assert.ok(elapsed < 2 * field + 500, `the paste took ${elapsed.toFixed(0)} ms to the next frame, a bare text field ${field.toFixed(0)} ms`);
+  t.diagnostic(`paste to the next frame: ${elapsed.toFixed(0)} ms; a text field beside it given the same text: ${field.toFixed(0)} ms`);
+  assert.ok(elapsed < field + 500, `the paste took ${elapsed.toFixed(0)} ms to the next frame, a text field beside it ${field.toFixed(0)} ms`);
   // Then the page draws its frames at once again: the work the paste set off is done within a frame or two.
   const frames = [];
   for (let i = 0; i < 4; i++) {
