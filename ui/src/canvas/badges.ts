@@ -105,20 +105,22 @@ interface DrawnBadges {
   created: Node[];
 }
 
-export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
-  const existing = pathBadges(graph);
-  const { kept, created } = drawPathBadges(graph, guideView(graph, document, guideId), formNodes(graph));
+/** Replaces the badges `existing` by those `draw` gives every form, styled for the selection. */
+function syncBadges(graph: Graph, existing: Node[], draw: (forms: readonly Node[]) => DrawnBadges, s: SelectionSlots): void {
+  const { kept, created } = draw(formNodes(graph));
   removeUnused(graph, existing, kept);
   addCells(graph, created);
   restyleForSelection(graph, s);
 }
 
+export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
+  const view = guideView(graph, document, guideId);
+  syncBadges(graph, pathBadges(graph), (forms) => drawPathBadges(graph, view, forms), s);
+}
+
 export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
-  const existing = incomingBadges(graph);
-  const { kept, created } = drawIncomingBadges(graph, guideView(graph, document, guideId), formNodes(graph));
-  removeUnused(graph, existing, kept);
-  addCells(graph, created);
-  restyleForSelection(graph, s);
+  const view = guideView(graph, document, guideId);
+  syncBadges(graph, incomingBadges(graph), (forms) => drawIncomingBadges(graph, view, forms), s);
 }
 
 /** Draws the badges of `forms` alone, which were just added unselected: no other badge changes. */
