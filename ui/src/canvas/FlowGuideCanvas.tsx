@@ -235,6 +235,30 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const wrap = wrapRef.current;
     const host = hostRef.current;
     if (!wrap || !host) return;
+    // The graph is made once the page around it has been drawn, so that the window's first frame
+    // does not wait for it; later props reach it through update(), the newest at its start.
+    let c: CanvasController | undefined;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        c = startCanvas(host, wrap);
+      }, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+      if (!c) return;
+      cancelScroll.current();
+      closeRoleEditor();
+      setNewFields([]);
+      c.dispose();
+      ctl.current = null;
+    };
+    // The graph is set up once per mount; later props reach it through update().
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  function startCanvas(host: HTMLElement, wrap: HTMLElement): CanvasController {
     const c = new CanvasController(host, wrap, propsRef.current);
     ctl.current = c;
     c.hooks = {
@@ -256,16 +280,8 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       },
     };
     c.redraw();
-    return () => {
-      cancelScroll.current();
-      closeRoleEditor();
-      setNewFields([]);
-      c.dispose();
-      ctl.current = null;
-    };
-    // The graph is set up once per mount; later props reach it through update().
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
+    return c;
+  }
 
   useLayoutEffect(() => {
     ctl.current?.update(props);
