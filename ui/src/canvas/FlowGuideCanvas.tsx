@@ -236,7 +236,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const host = hostRef.current;
     if (!wrap || !host) return;
     // The graph is made once the page around it has been drawn, so that the window's first frame
-    // does not wait for it; later props reach it through update(), the newest at its start.
+    // does not wait for it; it starts from the newest props.
     let c: CanvasController | undefined;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const frame = requestAnimationFrame(() => {

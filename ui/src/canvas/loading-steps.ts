@@ -1,8 +1,8 @@
 // A large guide drawn on a new canvas is shown in steps, the forms nearest the middle of the view
 // first: the view shows its part of the guide at once, and the page keeps drawing frames while the
-// rest is added. Each step is a larger part of the same guide, shown by the redraw by difference
-// that follows every edit, so the last step leaves the cells exactly as a whole load does. Steps
-// are sized by how long the one before took, so that each stays within a frame budget.
+// rest is added. Each step is a larger part of the same guide; the last is the redraw by difference
+// that follows every edit, so the cells end exactly as a whole load leaves them. Steps are sized by
+// how long the one before took, so that each stays within a frame budget.
 import { formHeight } from "./geometry.ts";
 import type { FlowGraph, FlowGraphNode } from "./model.ts";
 import { FORM_WIDTH } from "./palette.ts";
