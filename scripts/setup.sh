@@ -6,7 +6,7 @@ TV_APT_PACKAGES=(
   nlohmann-json3-dev libre2-dev libssl-dev libcurl4-openssl-dev ca-certificates openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
-  xvfb xauth dbus-daemon webkit2gtk-driver openbox
+  xvfb xauth dbus-daemon webkit2gtk-driver openbox wmctrl
 )
 
 tv_missing_apt() {

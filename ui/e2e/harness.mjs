@@ -21,6 +21,8 @@ export const buildDir = process.env.TV_BUILD_DIR ?? path.join(repoRoot, "build")
 export const programPath = process.env.TV_PROGRAM ?? path.join(buildDir, "app/tarnivo-veldric");
 export const cliPath = process.env.TV_VELDRIC_CLI ?? path.join(buildDir, "app/veldric-cli");
 export const shotsDir = path.join(buildDir, "e2e-shots");
+// Starts the program in the driver's place and writes down how it ended.
+const exitRecorder = path.join(repoRoot, "ui/e2e/exit-recorder.mjs");
 
 // Variables of the developer's machine that would pick another data root or object store.
 const hostOnlyVariables = [
@@ -99,10 +101,13 @@ export async function start(options = {}) {
   await fs.mkdir(dataHome, { recursive: true });
   await writeGtkSettings(configHome, options);
   const port = await freePort();
+  const exitRecord = path.join(home, "exit-record");
+  await fs.rm(exitRecord, { force: true });
+  const recorded = { TV_RECORDED_PROGRAM: options.program ?? programPath, TV_EXIT_RECORD: exitRecord };
   const driver = spawn(
     "xvfb-run",
     ["-a", "-s", "-screen 0 1920x1080x24", "dbus-run-session", "--", "WebKitWebDriver", `--port=${port}`],
-    { env: programEnvironment(dataHome, configHome, options.env ?? {}), detached: true, stdio: ["ignore", "ignore", "pipe"] },
+    { env: programEnvironment(dataHome, configHome, { ...options.env, ...recorded }), detached: true, stdio: ["ignore", "ignore", "pipe"] },
   );
   let driverLog = "";
   driver.stderr.on("data", (chunk) => {
@@ -110,13 +115,13 @@ export async function start(options = {}) {
   });
   const exited = new Promise((resolve) => driver.once("exit", resolve));
   const client = new WebDriverClient(`http://127.0.0.1:${port}`);
-  const session = new AppSession({ client, driver, exited, home, dataHome, keepData: options.keepData });
+  const session = new AppSession({ client, driver, exited, home, dataHome, exitRecord, keepData: options.keepData });
   try {
     await waitFor("WebKitWebDriver", async () => (await client.status()).ready, 30000);
     session.launchedAt = Date.now();  // the driver starts the program on the new session
     await client.newSession({
       alwaysMatch: {
-        "webkitgtk:browserOptions": { binary: options.program ?? programPath, args: ["--automation"] },
+        "webkitgtk:browserOptions": { binary: exitRecorder, args: ["--automation"] },
       },
     });
     await client.setTimeouts({ script: 30000, implicit: 0 });
@@ -130,14 +135,16 @@ export async function start(options = {}) {
 }
 
 export class AppSession {
-  constructor({ client, driver, exited, home, dataHome, keepData }) {
+  constructor({ client, driver, exited, home, dataHome, exitRecord, keepData }) {
     this.client = client;
     this.driver = driver;
     this.exited = exited;
     this.home = home;
     this.dataHome = dataHome;
+    this.exitRecord = exitRecord;
     this.keepData = keepData;
     this.launchedAt = null;
+    this.ending = null;  // how the program ended, once stopped: "exit 0", "signal SIGSEGV", …
   }
 
   // The data root the program opened: the identifier's folder under the temporary data home.
@@ -229,13 +236,18 @@ export class AppSession {
   }
 
   // Ends the session (the driver closes the window, which ends the program), then the driver with
-  // its X server and bus, and removes the temporary folders.
+  // its X server and bus, and removes the temporary folders. Fails when the program ended by a
+  // signal; `ending` says how it ended.
   async stop() {
+    if (this.stopped) return;
+    this.stopped = true;
     try {
       await this.client.deleteSession();
     } catch {
       // The session may not have started; the driver is stopped below either way.
     }
+    // Closing the session closes the view, and the program leaves on its own.
+    this.ending = await this.readEnding(10000);
     if (this.driver.exitCode === null && this.driver.signalCode === null) {
       try {
         process.kill(-this.driver.pid, "SIGTERM");
@@ -244,6 +256,28 @@ export class AppSession {
       }
       await Promise.race([this.exited, new Promise((resolve) => setTimeout(resolve, 10000))]);
     }
+    this.ending ??= await this.readEnding(0);
+    if (process.env.TV_E2E_ENDINGS) await fs.appendFile(process.env.TV_E2E_ENDINGS, `${this.ending ?? "no end"} ${path.basename(process.argv[1] ?? "")}\n`);
     if (!this.keepData) await fs.rm(this.home, { recursive: true, force: true });
+    // A desktop reports a program that ends by a signal as a crash, whatever the test saw before.
+    if (this.ending?.startsWith("signal")) throw new Error(`the program ended by a ${this.ending}`);
+  }
+
+  // The program's process id, display, X authority and session bus, as the recorder wrote them.
+  async started() {
+    return JSON.parse(await fs.readFile(`${this.exitRecord}.started`, "utf8"));
+  }
+
+  // How the program ended, as the recorder wrote it; null while it runs (after `limitMs`).
+  async readEnding(limitMs) {
+    const deadline = Date.now() + limitMs;
+    for (;;) {
+      try {
+        return await fs.readFile(this.exitRecord, "utf8");
+      } catch {
+        if (Date.now() >= deadline) return null;
+        await new Promise((resolve) => setTimeout(resolve, 50));
+      }
+    }
   }
 }

@@ -59,7 +59,8 @@ let app;
 before(async () => {
   s3 = silencedS3();
   const endpoint = await s3.listen();
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", S3_ENDPOINT: endpoint } });
+  // Each store request ends at a stall bound of 5 s rather than 30 s, so that reads end in the test's time.
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", S3_ENDPOINT: endpoint, TARNIVO_TEST_S3_STALL_SECONDS: "5" } });
   await button(app, "Save draft");
 });
 
@@ -132,4 +133,26 @@ test("while the monitor waits on a silent store, the canvas and the bridge keep 
   await app.screenshot("stalled-store-definition");
   // The monitor's read is still waiting on the store (the page has left Analytics, not the command).
   assert.ok(s3.state.unanswered > 0);
+});
+
+// A monitor read that the store leaves unanswered ends at the store's stall bound with an error,
+// and its answer comes long after the call: three such reads in a row leave the window answering,
+// and the program ends cleanly.
+test("three monitor reads in a row against the silent store each end in an error; the window goes on", async () => {
+  s3.state.silent = true;
+  await clickButton(app, "Analytics");
+  for (let read = 0; read < 3; read++) {
+    await until(`read ${read + 1} to end`, async () =>
+      (await app.execute(`const b = Array.from(document.querySelectorAll(".analytics-workspace button.btn-primary"))[0];
+        return !!b && !b.disabled && b.textContent === "Open monitor";`)), 120000);
+    await clickButton(app, "Open monitor");
+    await until(`read ${read + 1} waiting on the store`, () => button(app, "Refreshing…"));
+  }
+  await until("the last read to end", async () =>
+    (await app.execute(`return document.querySelector(".analytics-error")?.textContent ?? "";`)) !== "" &&
+    (await app.execute(`return !document.querySelector(".analytics-workspace button.btn-primary").disabled;`)), 120000);
+  await app.screenshot("stalled-store-three-reads");
+  assert.equal(typeof (await app.invoke("canonical_hash", { document: null })), "string");
+  await app.stop();
+  assert.equal(app.ending, "exit 0");
 });

@@ -106,6 +106,10 @@ export class WebDriverClient {
     return this.request("POST", this.session("/refresh"), {});
   }
 
+  async navigate(url) {
+    return this.request("POST", this.session("/url"), { url });
+  }
+
   async title() {
     return this.request("GET", this.session("/title"));
   }

@@ -1,27 +1,13 @@
 #include "dodozir_avezedi_vid/registry_tasks.hpp"
 
-#include <algorithm>
-#include <charconv>
-#include <chrono>
-
 #include "dodozir_avezedi_vid/orvane_export.hpp"
 
 namespace dodozir_avezedi_vid {
 
 namespace {
 
-// A test run may shorten a time-out to whole seconds it names; nothing lengthens one.
-template <class Duration>
-Duration shortened(const platform::env::Lookup& env, std::string_view name, Duration limit) {
-  const std::optional<std::string> text = platform::env::text_of(env, name);
-  if (!text) return limit;
-  unsigned seconds = 0;
-  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
-  if (error != std::errc() || end != text->data() + text->size() || seconds == 0) return limit;
-  return std::min(limit, std::chrono::duration_cast<Duration>(std::chrono::seconds(seconds)));
-}
-
 platform::curl::Limits registry_limits(const platform::env::Lookup& env) {
+  using platform::env::shortened;
   return {shortened(env, "TARNIVO_TEST_REGISTRY_CONNECT_SECONDS", default_registry_limits.connect),
           shortened(env, "TARNIVO_TEST_REGISTRY_STALL_SECONDS", default_registry_limits.stall)};
 }

@@ -47,7 +47,9 @@ std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& r
       .access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", ""),
       .secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", ""),
       .cache_dir = root / "cache",
-      .stall_seconds = s3_http::default_stall_seconds,
+      .stall_seconds = platform::env::shortened(env, "TARNIVO_TEST_S3_STALL_SECONDS",
+                                                std::chrono::seconds(s3_http::default_stall_seconds))
+                           .count(),
   };
   auto store = open_s3(settings);
   if (!store) return std::unexpected(PlaneError::Store{store.error()});

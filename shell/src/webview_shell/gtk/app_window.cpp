@@ -1,12 +1,12 @@
 #include "webview_shell/gtk/app_window.hpp"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "platform/digest.hpp"
 #include "webview_shell/gtk/asset_scheme.hpp"
 #include "webview_shell/gtk/bridge_text.hpp"
-#include "webview_shell/gtk/main_thread.hpp"
 
 namespace webview_shell {
 namespace {
@@ -27,35 +27,35 @@ std::optional<std::string> string_member(JSCValue* message, const char* name) {
   return out;
 }
 
-// Sends the reply on the main thread, whichever thread answers. The reply and its script context
-// are released there too; the sink runs once (the answer guarantees it).
-std::shared_ptr<Answer> answer_for(WebKitScriptMessageReply* reply, JSCContext* script) {
-  webkit_script_message_reply_ref(reply);
-  g_object_ref(script);
-  return std::make_shared<Answer>([reply, script](bool ok, std::string text) {
-    main_thread::run([reply, script, envelope = reply_envelope(ok, text)] {
-      JSCValue* value = jsc_value_new_string(script, envelope.c_str());
-      webkit_script_message_reply_return_value(reply, value);
-      g_object_unref(value);
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(script);
-    });
-  });
-}
-
 bool navigation_allowed(std::string_view uri) {
   return on_app_origin(uri) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-std::optional<std::string> test_pick(const RunOptions& options) {
+std::optional<std::string> test_variable(const RunOptions& options, const char* name) {
   if (!options.automation || !options.env) return std::nullopt;
-  return options.env("TARNIVO_TEST_PICK_FOLDER");
+  return options.env(name);
+}
+
+// How long each answer is held back, under the test switch only.
+std::chrono::milliseconds test_reply_delay(const RunOptions& options) {
+  const auto text = test_variable(options, "TARNIVO_TEST_REPLY_DELAY_MS");
+  if (!text || text->empty() || text->size() > 7 || text->find_first_not_of("0123456789") != std::string::npos) {
+    return {};
+  }
+  return std::chrono::milliseconds(std::stol(*text));
+}
+
+gboolean destroy_widget(gpointer widget) {
+  gtk_widget_destroy(GTK_WIDGET(widget));
+  return G_SOURCE_REMOVE;
 }
 
 }  // namespace
 
 AppWindow::AppWindow(GtkApplication* application, const WindowSetup& setup)
-    : setup_(setup), dialogs_{nullptr, test_pick(setup.options)} {
+    : setup_(setup),
+      dialogs_{nullptr, test_variable(setup.options, "TARNIVO_TEST_PICK_FOLDER")},
+      replies_(test_reply_delay(setup.options)) {
   const auto& settings = setup_.context.window;
   window_ = GTK_WINDOW(gtk_application_window_new(application));
   dialogs_.parent = window_;
@@ -72,15 +72,11 @@ AppWindow::AppWindow(GtkApplication* application, const WindowSetup& setup)
     g_object_unref(pixbuf);
   }
   if (settings.maximized) gtk_window_maximize(window_);
-  g_signal_connect(window_, "destroy", G_CALLBACK(window_destroyed), this);
+  handlers_.emplace_back(window_, "destroy", G_CALLBACK(window_destroyed), this);
   gtk_widget_show(GTK_WIDGET(window_));
 }
 
-AppWindow::~AppWindow() {
-  destroy();
-  if (content_) g_object_unref(content_);
-  if (web_context_) g_object_unref(web_context_);
-}
+AppWindow::~AppWindow() { destroy(); }
 
 void AppWindow::present() {
   if (window_) gtk_window_present(window_);
@@ -101,22 +97,22 @@ void AppWindow::create_web_context() {
   const std::string cache_dir = (setup_.options.website_data_dir / "cache").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data));
   g_object_unref(data);
-  register_asset_scheme(web_context_, setup_.context.assets);
+  register_asset_scheme(web_context_.get(), setup_.context.assets);
   if (setup_.options.automation) {
-    webkit_web_context_set_automation_allowed(web_context_, TRUE);
-    g_signal_connect(web_context_, "automation-started", G_CALLBACK(automation_started), this);
+    webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
+    handlers_.emplace_back(web_context_.get(), "automation-started", G_CALLBACK(automation_started), this);
   }
 }
 
 void AppWindow::create_content_manager() {
-  content_ = webkit_user_content_manager_new();
+  content_ = adopt(webkit_user_content_manager_new());
   const std::string name(bridge_handler_name);
   install_bridge_script();
-  g_signal_connect(content_, ("script-message-with-reply-received::" + name).c_str(),
-                   G_CALLBACK(message_received), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_, name.c_str(), nullptr);
+  handlers_.emplace_back(content_.get(), ("script-message-with-reply-received::" + name).c_str(),
+                         G_CALLBACK(message_received), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), name.c_str(), nullptr);
 }
 
 // A new sender key for every load of the top frame: a key that reached anything but the script of
@@ -128,8 +124,8 @@ void AppWindow::install_bridge_script() {
   WebKitUserScript* script =
       webkit_user_script_new(bridge_script(sender_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
-  webkit_user_content_manager_remove_all_scripts(content_);
-  webkit_user_content_manager_add_script(content_, script);
+  webkit_user_content_manager_remove_all_scripts(content_.get());
+  webkit_user_content_manager_add_script(content_.get(), script);
   webkit_user_script_unref(script);
 }
 
@@ -142,13 +138,13 @@ void AppWindow::load() {
   // The page is text and SVG, painted on the CPU either way; composited layers add a GL context (a
   // software one where there is no GPU) and a backing store per layer, more than the page itself.
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                       "user-content-manager", content_, "settings", settings,
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
+                                       "user-content-manager", content_.get(), "settings", settings,
                                        "is-controlled-by-automation", setup_.options.automation, nullptr));
   g_object_unref(settings);
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(decide_policy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(load_changed), this);
-  g_signal_connect(view_, "close", G_CALLBACK(view_closed), this);
+  handlers_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
+  handlers_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
+  handlers_.emplace_back(view_, "close", G_CALLBACK(view_closed), this);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
   const std::string uri = std::string(app_origin) + setup_.context.window.content;
@@ -167,7 +163,7 @@ bool AppWindow::from_own_page(JSCValue* message) const {
 void AppWindow::on_message(JSCValue* message, WebKitScriptMessageReply* reply) {
   auto command = string_member(message, "cmd");
   auto args = string_member(message, "args");
-  Call call{command.value_or(""), args.value_or("null"), answer_for(reply, jsc_value_get_context(message))};
+  Call call{command.value_or(""), args.value_or("null"), replies_.answer_for(reply)};
   if (!command || !args) {
     call.answer->err("the bridge message needs a command name and an argument text");
   } else if (!from_own_page(message)) {
@@ -207,15 +203,18 @@ void AppWindow::load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer sel
 }
 
 void AppWindow::automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-  g_signal_connect(session, "create-web-view", G_CALLBACK(automation_view), self);
+  static_cast<AppWindow*>(self)->handlers_.emplace_back(session, "create-web-view", G_CALLBACK(automation_view), self);
 }
 
 WebKitWebView* AppWindow::automation_view(WebKitAutomationSession*, gpointer self) {
   return static_cast<AppWindow*>(self)->view_;
 }
 
+// The view asks to be closed from inside its own code, which goes on after the signal: the window
+// (and the view with it) goes once that code has returned to the main loop.
 void AppWindow::view_closed(WebKitWebView*, gpointer self) {
-  static_cast<AppWindow*>(self)->destroy();
+  auto* window = static_cast<AppWindow*>(self)->window_;
+  if (window) g_idle_add_full(G_PRIORITY_DEFAULT, destroy_widget, g_object_ref(window), g_object_unref);
 }
 
 }  // namespace webview_shell

@@ -6,9 +6,12 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "webview_shell/gtk/dialog.hpp"
 #include "webview_shell/gtk/dispatch.hpp"
+#include "webview_shell/gtk/glib_owner.hpp"
+#include "webview_shell/gtk/reply_channel.hpp"
 #include "webview_shell/gtk/shell.hpp"
 
 namespace webview_shell {
@@ -31,6 +34,7 @@ class AppWindow {
   AppWindow& operator=(const AppWindow&) = delete;
 
   void present();
+  // Closes the window; the run ends once it is gone.
   void destroy();
   // Creates the web view and loads the window's content.
   void load();
@@ -55,11 +59,14 @@ class AppWindow {
   WindowSetup setup_;
   DialogService dialogs_;
   ShellCommands shell_commands_;
-  GtkWindow* window_ = nullptr;
-  WebKitWebContext* web_context_ = nullptr;
-  WebKitUserContentManager* content_ = nullptr;
-  WebKitWebView* view_ = nullptr;
+  ReplyChannel replies_;
+  GtkWindow* window_ = nullptr;  // owned by GTK until destroyed
+  WebKitWebView* view_ = nullptr;  // owned by the window
+  ObjectRef<WebKitWebContext> web_context_;
+  ObjectRef<WebKitUserContentManager> content_;
   std::string sender_key_;  // held by the bridge script of the current load alone
+  // Last, so that they are disconnected before anything they reach goes.
+  std::vector<SignalHandler> handlers_;
 };
 
 }  // namespace webview_shell

@@ -1,10 +1,14 @@
 #include "webview_shell/gtk/shell.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+
+#include <csignal>
 
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "webview_shell/gtk/app_window.hpp"
 #include "webview_shell/gtk/main_thread.hpp"
@@ -45,6 +49,34 @@ void activate(GApplication* application, gpointer data) {
   }
   running.window->load();
 }
+
+// A request to end (the session logging out, a service manager stopping the program) closes the
+// window as the user would, so the run ends the same clean way.
+gboolean end_requested(gpointer data) {
+  auto& running = *static_cast<Running*>(data);
+  if (running.window) {
+    running.window->destroy();
+  } else {
+    g_application_quit(g_application_get_default());
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+// The handlers of the end signals, removed when the run is over.
+class EndSignals {
+ public:
+  explicit EndSignals(Running& running) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources_.push_back(g_unix_signal_add(signal, end_requested, &running));
+  }
+  ~EndSignals() {
+    for (guint source : sources_) g_source_remove(source);
+  }
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+
+ private:
+  std::vector<guint> sources_;
+};
 
 std::string display_failure(const platform::env::Lookup& env) {
   std::optional<std::string> display;
@@ -99,6 +131,7 @@ std::expected<void, std::string> Builder::run(const AppContext& context, const R
   }
   Running running{{context, options, dialog_, router_, states_, workers_}, hook_, states_, nullptr, std::nullopt};
   g_signal_connect(application, "activate", G_CALLBACK(activate), &running);
+  const EndSignals end_signals(running);
   g_application_run(G_APPLICATION(application), 0, nullptr);
   if (running.failure) return std::unexpected(std::move(*running.failure));
   return {};

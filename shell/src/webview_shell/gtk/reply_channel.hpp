@@ -1,0 +1,33 @@
+#pragma once
+// The answers to the page's calls, given through the reply object WebKit hands to the message
+// handler, on the main thread whichever thread answers.
+//
+// A reply's value is a script string, made in a script context of the channel's own and let go at
+// once. The message's own context belongs to WebKit, which lets it go after a quiet spell and makes
+// another: an answer that still held the old one would be the last to release it, and would tear
+// down a script engine under WebKit. So no script object of a message is kept past its handler.
+
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <memory>
+
+#include "webview_shell/call.hpp"
+
+namespace webview_shell {
+
+class ReplyChannel {
+ public:
+  // `hold_back`, for tests only, delays each answer by a share of it that changes from one answer
+  // to the next, so that answers come late and out of order.
+  explicit ReplyChannel(std::chrono::milliseconds hold_back = {});
+
+  // The answer of one call; it may be given from any thread, and outlive the channel.
+  std::shared_ptr<Answer> answer_for(WebKitScriptMessageReply* reply);
+
+ private:
+  struct Sender;
+  std::shared_ptr<Sender> sender_;
+};
+
+}  // namespace webview_shell
