@@ -2,7 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace dataset_publish::duckdb_library {
 
@@ -11,6 +13,24 @@ namespace {
 std::string dl_error_text() {
   const char* error = dlerror();
   return error ? std::string(error) : std::string("unknown error");
+}
+
+// The build puts the library in lib/ beside the program's folder (build/app/veldric-cli loads
+// build/lib/libduckdb.so), so the path follows the program wherever it is moved.
+std::expected<std::string, std::string> library_path() {
+  std::error_code error;
+  const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    return std::unexpected("could not load the DuckDB library: the program's own path is unknown (" +
+                           error.message() + ")");
+  }
+  return (program.parent_path().parent_path() / "lib" / "libduckdb.so").string();
+}
+
+std::expected<Api, std::string> load_beside_program() {
+  const auto path = library_path();
+  if (!path) return std::unexpected(path.error());
+  return load_from(path->c_str());
 }
 
 }  // namespace
@@ -28,7 +48,7 @@ std::expected<Api, std::string> load_from(const char* path) {
 }
 
 std::expected<const Api*, std::string> api() {
-  static const std::expected<Api, std::string> loaded = load_from(TV_DUCKDB_LIBRARY);  // once, whoever asks first
+  static const std::expected<Api, std::string> loaded = load_beside_program();  // once, whoever asks first
   if (!loaded) return std::unexpected(loaded.error());
   return &*loaded;
 }

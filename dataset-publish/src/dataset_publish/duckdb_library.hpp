@@ -1,8 +1,8 @@
 #pragma once
 // DuckDB's C library, loaded on the first query instead of with the program: its 70 MB and tens of
 // thousands of relocations cost nothing until a status query needs it. It is loaded once per process
-// from the one path the build pinned (where setup put it), never searched for on any library path,
-// and stays loaded.
+// from lib/libduckdb.so beside the program's folder (where the build puts it), never searched for on
+// any library path, and stays loaded.
 
 #include <duckdb.h>
 
@@ -31,8 +31,8 @@ struct Api {
 // The functions of the library at `path`, or why it cannot be loaded.
 std::expected<Api, std::string> load_from(const char* path);
 
-// The functions of the pinned library, loaded by the first call (later calls only read). A library
-// that is missing or lacks a function gives the same text to every call.
+// The functions of the library beside the program, loaded by the first call (later calls only
+// read). A library that is missing or lacks a function gives the same text to every call.
 std::expected<const Api*, std::string> api();
 
 // Whether this process has the library mapped (for the start-up check and its benchmark).
