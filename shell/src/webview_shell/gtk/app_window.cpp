@@ -12,19 +12,16 @@ namespace webview_shell {
 namespace {
 
 std::string take_string(gchar* text) {
-  std::string out = text ? text : "";
-  g_free(text);
-  return out;
+  g_autofree gchar* owned = text;
+  return owned ? owned : "";
 }
 
 // The message's member as text, or none when the member is missing or not a string.
 std::optional<std::string> string_member(JSCValue* message, const char* name) {
   if (!jsc_value_is_object(message)) return std::nullopt;
-  JSCValue* member = jsc_value_object_get_property(message, name);
-  std::optional<std::string> out;
-  if (jsc_value_is_string(member)) out = take_string(jsc_value_to_string(member));
-  g_object_unref(member);
-  return out;
+  const auto member = adopt(jsc_value_object_get_property(message, name));
+  if (!jsc_value_is_string(member.get())) return std::nullopt;
+  return take_string(jsc_value_to_string(member.get()));
 }
 
 bool navigation_allowed(std::string_view uri) {
@@ -66,10 +63,9 @@ AppWindow::AppWindow(GtkApplication* application, const WindowSetup& setup)
   gtk_window_set_default_size(window_, settings.width, settings.height);
   const auto& icon = setup_.context.icon;
   if (!icon.rgba.empty()) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                 icon.height, icon.width * 4, nullptr, nullptr);
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
+    const auto pixbuf = adopt(gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                       icon.height, icon.width * 4, nullptr, nullptr));
+    gtk_window_set_default_icon(pixbuf.get());
   }
   if (settings.maximized) gtk_window_maximize(window_);
   handlers_.emplace_back(window_, "destroy", G_CALLBACK(window_destroyed), this);
@@ -95,10 +91,9 @@ void AppWindow::window_destroyed(GtkWidget*, gpointer self) {
 void AppWindow::create_web_context() {
   const std::string data_dir = setup_.options.website_data_dir.string();
   const std::string cache_dir = (setup_.options.website_data_dir / "cache").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr);
-  web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data));
-  g_object_unref(data);
+  const auto data = adopt(webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                                          "base-cache-directory", cache_dir.c_str(), nullptr));
+  web_context_ = adopt(webkit_web_context_new_with_website_data_manager(data.get()));
   register_asset_scheme(web_context_.get(), setup_.context.assets);
   if (setup_.options.automation) {
     webkit_web_context_set_automation_allowed(web_context_.get(), TRUE);
@@ -121,27 +116,25 @@ void AppWindow::install_bridge_script() {
   sender_key_ = platform::digest::random_hex(32);
   const std::string allowed = std::string(app_origin) + "/*";
   const gchar* allow_list[] = {allowed.c_str(), nullptr};
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(bridge_script(sender_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
   webkit_user_content_manager_remove_all_scripts(content_.get());
   webkit_user_content_manager_add_script(content_.get(), script);
-  webkit_user_script_unref(script);
 }
 
 void AppWindow::load() {
   if (!window_) return;
   create_web_context();
   create_content_manager();
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_enable_developer_extras(settings, setup_.options.automation);
+  const auto settings = adopt(webkit_settings_new());
+  webkit_settings_set_enable_developer_extras(settings.get(), setup_.options.automation);
   // The page is text and SVG, painted on the CPU either way; composited layers add a GL context (a
   // software one where there is no GPU) and a backing store per layer, more than the page itself.
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_.get(),
-                                       "user-content-manager", content_.get(), "settings", settings,
+                                       "user-content-manager", content_.get(), "settings", settings.get(),
                                        "is-controlled-by-automation", setup_.options.automation, nullptr));
-  g_object_unref(settings);
   handlers_.emplace_back(view_, "decide-policy", G_CALLBACK(decide_policy), this);
   handlers_.emplace_back(view_, "load-changed", G_CALLBACK(load_changed), this);
   handlers_.emplace_back(view_, "close", G_CALLBACK(view_closed), this);
