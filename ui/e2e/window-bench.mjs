@@ -235,6 +235,48 @@ const large = [];
   }
 }
 
+// Pasting a name of 1 MB into the Inspector's Name field of the fresh form, timed inside the page from
+// the input event to the next frame, against a text field of the Inspector given the same text (what
+// the web view itself needs to lay out such a line); then the gaps between the next frames.
+async function longPasteFigures() {
+  const length = 1024 * 1024;
+  const app = await start();
+  try {
+    await app.client.setTimeouts({ script: 120000, implicit: 0 });
+    const nameField = `Array.from(document.querySelectorAll("label.inspector-field")).find((l) => l.firstChild?.textContent?.trim() === "Name")`;
+    await app.executeAsync(`const done = arguments[0]; const look = () => (${nameField} ? done() : setTimeout(look, 50)); look();`);
+    const field = await app.executeAsync(`
+      const done = arguments[0];
+      const input = document.createElement("input");
+      ${nameField}.after(input);
+      const t0 = performance.now();
+      input.value = "Feld ".repeat(${length / 5});
+      input.offsetWidth;
+      requestAnimationFrame(() => setTimeout(() => { input.remove(); done(performance.now() - t0); }, 0));`);
+    const paste = await app.executeAsync(`
+      const done = arguments[0];
+      const input = ${nameField}.querySelector("input");
+      const text = "Lang ".repeat(${length / 5});
+      input.focus();
+      const t0 = performance.now();
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);
+      input.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));`);
+    const frames = [];
+    for (let i = 0; i < 4; i++) {
+      frames.push(await app.executeAsync(`
+        const done = arguments[0];
+        const t0 = performance.now();
+        requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));`));
+    }
+    return { field, paste, frames };
+  } finally {
+    await app.stop();
+  }
+}
+
+const longPaste = await longPasteFigures();
+
 const figure = (kind, key) => samples[kind].map((s) => s[key]);
 const nav = { program: median(figure("program", "navigation")), floor: median(figure("floor", "navigation")) };
 const paint = { program: median(figure("program", "paint")), floor: median(figure("floor", "paint")) };
@@ -256,3 +298,4 @@ for (const { forms, runs } of large) {
   const gaps = runs.map((r) => r.gapMs);
   console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
 }
+console.log(`pasting 1 MB into a form's name: ${ms(longPaste.paste)} to the next frame, a text field beside it given the same text ${ms(longPaste.field)}, ratio ${(longPaste.paste / longPaste.field).toFixed(2)} (target: at most 500 ms more than the field); the next frames after ${list(longPaste.frames)} ms (target < 200 ms)`);
