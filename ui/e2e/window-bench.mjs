@@ -11,6 +11,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
+import { silencedS3 } from "./silent-s3.mjs";
 
 const rounds = Number(process.env.TV_BENCH_ROUNDS ?? 7);
 const floorPath = process.env.TV_FLOOR_WINDOW ?? path.join(buildDir, "bench/floor_window");
@@ -275,7 +276,53 @@ async function longPasteFigures() {
   }
 }
 
+// While the Analytics monitor waits on an object store that has stopped answering, back on the
+// Definition workspace: the gaps between the frames the page draws over a second, and round trips of a
+// small command through the bridge, timed inside the page.
+async function stalledStoreFigures() {
+  const s3 = silencedS3();
+  const app = await start({ env: { S3_ENDPOINT: await s3.listen() } });
+  const waitFor = async (check) => {
+    while (!(await check())) await pause(100);
+  };
+  const clickText = (text) => app.execute(`Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === arguments[0])?.click();`, [text]);
+  try {
+    s3.state.silent = true;
+    await clickText("Analytics");
+    await waitFor(() => app.execute(`return document.querySelector(".analytics-workspace select")?.value === "@varirev/economic-intent@1.0.0";`));
+    await clickText("Open monitor");
+    await waitFor(() => s3.state.unanswered > 0);
+    await clickText("Definition");
+    await pause(500);
+    const frames = await app.executeAsync(`const done = arguments[0];
+      const gaps = [];
+      let last = performance.now();
+      const until = last + 1000;
+      const frame = (now) => {
+        gaps.push(now - last);
+        last = now;
+        if (now < until) requestAnimationFrame(frame); else done(gaps);
+      };
+      requestAnimationFrame(frame);`);
+    const trips = await app.executeAsync(`const done = arguments[0];
+      (async () => {
+        const times = [];
+        for (let i = 0; i < 50; i++) {
+          const started = performance.now();
+          await window.__veldric__.invoke("canonical_hash", { document: { i } });
+          times.push(performance.now() - started);
+        }
+        return times;
+      })().then(done);`);
+    return { frames, trips };
+  } finally {
+    await app.stop();
+    await s3.close();
+  }
+}
+
 const longPaste = await longPasteFigures();
+const stalled = await stalledStoreFigures();
 
 const figure = (kind, key) => samples[kind].map((s) => s[key]);
 const nav = { program: median(figure("program", "navigation")), floor: median(figure("floor", "navigation")) };
@@ -299,3 +346,4 @@ for (const { forms, runs } of large) {
   console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
 }
 console.log(`pasting 1 MB into a form's name: ${ms(longPaste.paste)} to the next frame, a text field beside it given the same text ${ms(longPaste.field)}, ratio ${(longPaste.paste / longPaste.field).toFixed(2)} (target: at most 500 ms more than the field); the next frames after ${list(longPaste.frames)} ms (target < 200 ms)`);
+console.log(`while the monitor waits on a silent object store: frame gaps median ${ms(median(stalled.frames))}, longest ${ms(Math.max(...stalled.frames))} over 1 s; bridge round trips median ${median(stalled.trips).toFixed(1)} ms, longest ${ms(Math.max(...stalled.trips))} of ${stalled.trips.length} (target: medians under 100 ms)`);
