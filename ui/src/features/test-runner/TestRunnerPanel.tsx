@@ -61,7 +61,7 @@ function FieldControl({ field, input, onInput, onBlur }: FieldControlProps) {
           <option value="">—</option>
           {options.map((option, index) => (
             <option key={index} value={String(index)}>
-              {optionText(option)}
+              {quotedName(optionText(option))}
             </option>
           ))}
         </select>
