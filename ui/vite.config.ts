@@ -1,10 +1,11 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { thirdPartyNotices } from "./notices/notices-plugin.ts";
 
 // The shell carries ui/dist as the program's front-end files; the development server's port is the
-// one the application context names.
+// one the application context names. The licence notices are written from what the bundle holds.
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), thirdPartyNotices(import.meta.dirname)],
   build: { outDir: "dist", emptyOutDir: true },
   server: { port: 1430, strictPort: true },
 });

@@ -106,3 +106,36 @@ test("the page runs no inline script and connects to no other origin", async () 
   }
   await app.screenshot("bridge-refusals");
 });
+
+test("the canvas draws its dot grid: images may be data: URLs, while scripts and connections may not", async () => {
+  const outcome = await app.executeAsync(`
+    const done = arguments[0];
+    const violations = [];
+    document.addEventListener("securitypolicyviolation", (event) => violations.push(event.violatedDirective + " " + event.blockedURI));
+    const settled = (element) => new Promise((resolve) => {
+      element.onload = () => resolve("loaded");
+      element.onerror = () => resolve("refused");
+    });
+    (async () => {
+      const grid = () => document.querySelector(".canvas-host .x6-graph-grid")?.style.backgroundImage ?? "";
+      while (!grid().startsWith('url("data:image/svg+xml')) await new Promise((resolve) => setTimeout(resolve, 50));
+      // Zooming draws the grid anew, under the listener.
+      const before = grid();
+      document.querySelector('button[aria-label="Zoom in"]').click();
+      while (grid() === before) await new Promise((resolve) => setTimeout(resolve, 50));
+      const image = new Image();
+      const imageLoaded = settled(image);
+      image.src = grid().slice(5, -2);
+      const script = document.createElement("script");
+      const scriptLoaded = settled(script);
+      script.src = "data:text/javascript,window.__dataScript__=true";
+      document.head.append(script);
+      const fetched = await fetch("data:text/plain,reached").then((r) => r.text(), (error) => "refused: " + error);
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      return { image: await imageLoaded, script: await scriptLoaded, ran: window.__dataScript__ === true, fetched,
+        imageViolations: violations.filter((v) => v.startsWith("img-src")) };
+    })().then(done, (error) => done(String(error)));`);
+  assert.deepEqual(outcome, { image: "loaded", script: "refused", ran: false, fetched: outcome.fetched, imageViolations: [] });
+  assert.match(outcome.fetched, /^refused: /);
+  await app.screenshot("canvas-grid");
+});

@@ -55,7 +55,10 @@ test("saving untouched settings keeps the environment's token out of settings.js
       const text = await app.execute(`return document.querySelector(".settings-licenses-text")?.textContent ?? "";`);
       return text !== "" && text !== "Loading…" ? text : null;
     });
-    assert.match(licences, /elkjs/);
+    for (const component of [/## elkjs /, /## @antv\/x6-common /, /## lodash-es /, /## Mozilla CA certificate store \(from Debian's ca-certificates\) /]) {
+      assert.match(licences, component);
+    }
+    await app.screenshot("licences");
     await clickFound(app, 'button[aria-label="Back to settings"]');
 
     await until("the settings view", () => primaryEnabled(app));

@@ -11,6 +11,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
+import { silencedS3 } from "./silent-s3.mjs";
 
 const rounds = Number(process.env.TV_BENCH_ROUNDS ?? 7);
 const floorPath = process.env.TV_FLOOR_WINDOW ?? path.join(buildDir, "bench/floor_window");
@@ -235,6 +236,94 @@ const large = [];
   }
 }
 
+// Pasting a name of 1 MB into the Inspector's Name field of the fresh form, timed inside the page from
+// the input event to the next frame, against a text field of the Inspector given the same text (what
+// the web view itself needs to lay out such a line); then the gaps between the next frames.
+async function longPasteFigures() {
+  const length = 1024 * 1024;
+  const app = await start();
+  try {
+    await app.client.setTimeouts({ script: 120000, implicit: 0 });
+    const nameField = `Array.from(document.querySelectorAll("label.inspector-field")).find((l) => l.firstChild?.textContent?.trim() === "Name")`;
+    await app.executeAsync(`const done = arguments[0]; const look = () => (${nameField} ? done() : setTimeout(look, 50)); look();`);
+    const field = await app.executeAsync(`
+      const done = arguments[0];
+      const input = document.createElement("input");
+      ${nameField}.after(input);
+      const t0 = performance.now();
+      input.value = "Feld ".repeat(${length / 5});
+      input.offsetWidth;
+      requestAnimationFrame(() => setTimeout(() => { input.remove(); done(performance.now() - t0); }, 0));`);
+    const paste = await app.executeAsync(`
+      const done = arguments[0];
+      const input = ${nameField}.querySelector("input");
+      const text = "Lang ".repeat(${length / 5});
+      input.focus();
+      const t0 = performance.now();
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set.call(input, text);
+      input.dispatchEvent(new InputEvent("input", { bubbles: true, inputType: "insertFromPaste" }));
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));`);
+    const frames = [];
+    for (let i = 0; i < 4; i++) {
+      frames.push(await app.executeAsync(`
+        const done = arguments[0];
+        const t0 = performance.now();
+        requestAnimationFrame(() => setTimeout(() => done(performance.now() - t0), 0));`));
+    }
+    return { field, paste, frames };
+  } finally {
+    await app.stop();
+  }
+}
+
+// While the Analytics monitor waits on an object store that has stopped answering, back on the
+// Definition workspace: the gaps between the frames the page draws over a second, and round trips of a
+// small command through the bridge, timed inside the page.
+async function stalledStoreFigures() {
+  const s3 = silencedS3();
+  const app = await start({ env: { S3_ENDPOINT: await s3.listen() } });
+  const waitFor = async (check) => {
+    while (!(await check())) await pause(100);
+  };
+  const clickText = (text) => app.execute(`Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === arguments[0])?.click();`, [text]);
+  try {
+    s3.state.silent = true;
+    await clickText("Analytics");
+    await waitFor(() => app.execute(`return document.querySelector(".analytics-workspace select")?.value === "@varirev/economic-intent@1.0.0";`));
+    await clickText("Open monitor");
+    await waitFor(() => s3.state.unanswered > 0);
+    await clickText("Definition");
+    await pause(500);
+    const frames = await app.executeAsync(`const done = arguments[0];
+      const gaps = [];
+      let last = performance.now();
+      const until = last + 1000;
+      const frame = (now) => {
+        gaps.push(now - last);
+        last = now;
+        if (now < until) requestAnimationFrame(frame); else done(gaps);
+      };
+      requestAnimationFrame(frame);`);
+    const trips = await app.executeAsync(`const done = arguments[0];
+      (async () => {
+        const times = [];
+        for (let i = 0; i < 50; i++) {
+          const started = performance.now();
+          await window.__veldric__.invoke("canonical_hash", { document: { i } });
+          times.push(performance.now() - started);
+        }
+        return times;
+      })().then(done);`);
+    return { frames, trips };
+  } finally {
+    await app.stop();
+    await s3.close();
+  }
+}
+
+const longPaste = await longPasteFigures();
+const stalled = await stalledStoreFigures();
+
 const figure = (kind, key) => samples[kind].map((s) => s[key]);
 const nav = { program: median(figure("program", "navigation")), floor: median(figure("floor", "navigation")) };
 const paint = { program: median(figure("program", "paint")), floor: median(figure("floor", "paint")) };
@@ -256,3 +345,5 @@ for (const { forms, runs } of large) {
   const gaps = runs.map((r) => r.gapMs);
   console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
 }
+console.log(`pasting 1 MB into a form's name: ${ms(longPaste.paste)} to the next frame, a text field beside it given the same text ${ms(longPaste.field)}, ratio ${(longPaste.paste / longPaste.field).toFixed(2)} (target: at most 500 ms more than the field); the next frames after ${list(longPaste.frames)} ms (target < 200 ms)`);
+console.log(`while the monitor waits on a silent object store: frame gaps median ${ms(median(stalled.frames))}, longest ${ms(Math.max(...stalled.frames))} over 1 s; bridge round trips median ${median(stalled.trips).toFixed(1)} ms, longest ${ms(Math.max(...stalled.trips))} of ${stalled.trips.length} (target: medians under 100 ms)`);

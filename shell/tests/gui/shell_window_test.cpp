@@ -85,7 +85,7 @@ TEST_F(ShellWindow, PageCallsCommandsAndLoadsItsFiles) {
   // Every answer, the missing file's included, carries the one policy.
   EXPECT_EQ(r.at("policies"),
             json({"default-src 'none'; script-src 'self'; style-src 'self'; style-src-attr 'unsafe-inline'; "
-                  "img-src 'self'; font-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
+                  "img-src 'self' data:; font-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
                   "frame-ancestors 'none'"}));
   const json html = {200, "text/html; charset=utf-8"};
   EXPECT_EQ(r.at("types"), json({{"/", html},

@@ -279,7 +279,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
         cancelScroll.current = scrollFormIntoView(c.graph, host, formId);
       },
     };
-    c.redraw();
+    c.start();
     return c;
   }
 

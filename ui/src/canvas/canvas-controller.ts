@@ -146,6 +146,16 @@ export class CanvasController implements CanvasContext {
     this.redrawing.run();
   }
 
+  /**
+   * The first drawing, once the overlays have set their hooks. A label edit the host asked for before
+   * the canvas existed (a field added while another view showed) is taken up here, since no later
+   * update may come to bring it.
+   */
+  start(): void {
+    this.redraw();
+    this.pending.follow(this.editable());
+  }
+
   private afterLoad(): void {
     if (!this.editable()) return;
     if (this.loading.busy) this.loading.onDone(() => this.pending.tryNow());

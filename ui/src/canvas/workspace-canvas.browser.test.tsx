@@ -1,22 +1,48 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
-import { expect, test } from "vitest";
+import { afterEach, expect, test } from "vitest";
 import { fakeClient } from "../bridge/fake-client.ts";
 import { DefinitionWorkspace } from "../features/workspace/DefinitionWorkspace.tsx";
 import { settle } from "./canvas-harness.tsx";
 
-test("a fresh workspace draws its first form on the canvas at 140 %", async () => {
+let unmount = () => {};
+afterEach(() => unmount());
+
+async function mountWorkspace(): Promise<HTMLElement> {
   const root = document.createElement("div");
   root.style.cssText = "width:1200px;height:800px;display:flex";
   document.body.appendChild(root);
   const fake = fakeClient();
   const storage = { getItem: () => null, setItem: () => {}, removeItem: () => {} };
   const reactRoot = createRoot(root);
+  unmount = () => {
+    act(() => reactRoot.unmount());
+    root.remove();
+  };
   await act(async () => reactRoot.render(<DefinitionWorkspace client={fake.client} storage={storage} />));
   await settle();
+  return root;
+}
+
+const buttonNamed = (root: HTMLElement, text: string) =>
+  [...root.querySelectorAll("button")].find((b) => b.textContent?.trim() === text)!;
+
+test("a fresh workspace draws its first form on the canvas at 140 %", async () => {
+  const root = await mountWorkspace();
   const titles = [...root.querySelectorAll(".canvas-host g[data-cell-id] text")].map((t) => t.textContent);
   expect(titles).toContain("Unnamed-Form-1");
   expect(root.querySelector(".canvas-zoom-controls__label")!.textContent).toBe("140%");
-  act(() => reactRoot.unmount());
-  root.remove();
+});
+
+// The canvas is made anew when the workspace comes back to it, so the request must outlast its start.
+test.each(["Test Runner", "Source"])("the Inspector's Add from the %s opens the new field's name editor on the canvas", async (view) => {
+  const root = await mountWorkspace();
+  await act(async () => buttonNamed(root, view).click());
+  await settle();
+  expect(root.querySelector(".canvas-host")).toBeNull();
+  await act(async () => buttonNamed(root, "Add").click());
+  await settle();
+  const input = root.querySelector<HTMLInputElement>(".field-label-editor__input");
+  expect(input?.value).toBe("Field 1");
+  expect(document.activeElement).toBe(input);
 });

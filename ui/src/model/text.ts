@@ -55,3 +55,8 @@ export function clipText(text: string, count: number): string {
   const head = leadingChars(text, count);
   return head.length < text.length ? head + ELLIPSIS : text;
 }
+
+/** A name as it is quoted inside a sentence or a joined list: cut, so the text around it stays in view. */
+export function quotedName(text: string): string {
+  return clipText(text, 80);
+}

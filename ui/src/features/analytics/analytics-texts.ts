@@ -1,5 +1,6 @@
 // The Analytics workspace's derived texts and its default package choice.
 import type { MonitorOut, PackageSummary, SimulateIntentOut } from "../../bridge/records.ts";
+import { quotedName } from "../../model/text.ts";
 
 // The definition whose workflow-run rows the back end seeds at start-up.
 export const DEFAULT_PACKAGE_ID = "@varirev/economic-intent@1.0.0";
@@ -23,5 +24,5 @@ export function primaryCaption(loading: boolean, monitorShown: boolean): string 
 }
 
 export function packageOptionText(p: PackageSummary): string {
-  return `${p.label || p.id} (${p.source})`;
+  return `${quotedName(p.label || p.id)} (${p.source})`;
 }

@@ -3,7 +3,7 @@ import { formBoxesOf } from "../../model/guide.ts";
 import { isObject, member, textOf, textsOf, withKeys } from "../../model/json.ts";
 import { isPublishBox } from "../../model/roles.ts";
 import { analyzeStockChanges, hasStockFields, pairStockChanges, type StockEntry } from "../../model/stock-changes.ts";
-import { trim } from "../../model/text.ts";
+import { quotedName, trim } from "../../model/text.ts";
 import {
   appearancePatch,
   appearancePreview,
@@ -196,7 +196,7 @@ function AppearanceList({ context, appearanceKey, heading }: { context: Inspecto
           <FieldOptions context={context} ids={missing} />
         </select>
       )}
-      {stored.length > 0 && <p className="inspector-hint">Preview: {appearancePreview(document, stored)}</p>}
+      {stored.length > 0 && <p className="inspector-hint">Preview: {quotedName(appearancePreview(document, stored))}</p>}
     </div>
   );
 }

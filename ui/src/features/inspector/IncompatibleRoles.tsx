@@ -1,6 +1,7 @@
 import type { InspectorContext } from "./inspector-context.ts";
 import { addRolePair, candidateRoles, changeRolePair, pairsValue, storedPairs, type RolePair } from "./inspector-rules.ts";
 import { withKeys } from "../../model/json.ts";
+import { quotedName } from "../../model/text.ts";
 
 const FULL_HINT =
   "Roles in a pair must be different people (Separation of Duties). The same Install may hold multiple roles unless listed here.";
@@ -26,7 +27,7 @@ export function IncompatibleRoles({ context, compact }: { context: InspectorCont
       >
         {options.map((role, i) => (
           <option key={`${i}:${role}`} value={role}>
-            {role}
+            {quotedName(role)}
           </option>
         ))}
       </select>

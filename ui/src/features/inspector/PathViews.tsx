@@ -1,7 +1,7 @@
 import { findFormBox } from "../../model/guide.ts";
 import { member, objectsOf, textOf, withKeys } from "../../model/json.ts";
 import { clampChoiceBounds, clampJoinAmounts, countIncoming, countOutgoing, joinAmountWarning } from "../../model/path-bounds.ts";
-import { trim } from "../../model/text.ts";
+import { quotedName, trim } from "../../model/text.ts";
 import type { InspectorContext } from "./inspector-context.ts";
 import { parseCountInput } from "./inspector-rules.ts";
 
@@ -26,7 +26,7 @@ function CountInput({ label, value, min, max, onValue }: { label: string; value:
 
 function pathSummary(box: ReturnType<typeof findFormBox>, n: number, a: number): string {
   const label = trim(textOf(box && member(box, "label")) ?? "") || "Form";
-  return `${label} · ${n} edges${a > 0 ? ` · ${a} Always` : ""}`;
+  return `${quotedName(label)} · ${n} edges${a > 0 ? ` · ${a} Always` : ""}`;
 }
 
 export function OutgoingPathsView({ context, formId }: { context: InspectorContext; formId: string }) {

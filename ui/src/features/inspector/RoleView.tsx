@@ -2,7 +2,7 @@ import { formBoxesOf, stepId } from "../../model/guide.ts";
 import { member, objectsOf, textOf, textsOf } from "../../model/json.ts";
 import { strategyLabel } from "../../model/assignment-strategy.ts";
 import { isPublishBox, roleInitials, roleName } from "../../model/roles.ts";
-import { trim } from "../../model/text.ts";
+import { quotedName, trim } from "../../model/text.ts";
 import { fieldCaption } from "./DefinitionView.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
 
@@ -44,9 +44,9 @@ export function RoleView({ context, role }: { context: InspectorContext; role: s
               const id = stepId(form);
               const count = textsOf(member(form, "fields")).length;
               const detail = isPublish(id)
-                ? `Actor · ${name}${plural(count, "projection", "projections")}`
+                ? `Actor · ${quotedName(name)}${plural(count, "projection", "projections")}`
                 : isUnpublish(id)
-                  ? `Actor · ${name}`
+                  ? `Actor · ${quotedName(name)}`
                   : `${strategyLabel(member(form, "assignmentStrategy"))}${plural(count, "field", "fields")}`;
               return (
                 <li key={id ?? `form-${index}`}>
@@ -63,7 +63,7 @@ export function RoleView({ context, role }: { context: InspectorContext; role: s
       {fieldIds.length > 0 && (
         <section className="inspector-section">
           <h3>{anyPublish ? "Fields to snapshot" : "Fields collected"}</h3>
-          <p className="inspector-hint inspector-hint--flush">{fieldIds.map((id) => fieldCaption(context, id)).join(" · ")}</p>
+          <p className="inspector-hint inspector-hint--flush">{fieldIds.map((id) => quotedName(fieldCaption(context, id))).join(" · ")}</p>
         </section>
       )}
     </>

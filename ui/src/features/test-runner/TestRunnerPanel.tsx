@@ -3,6 +3,7 @@ import { errorText, type CommandClient } from "../../bridge/command-client.ts";
 import type { ApplyOut, DecisionOut, FormSpecOut, JsonObject, ResolvedFieldOut, ViolationOut } from "../../bridge/records.ts";
 import { nextPathsLegend } from "../../model/path-bounds.ts";
 import { displayErrorText } from "../../model/text-kinds.ts";
+import { quotedName } from "../../model/text.ts";
 import {
   applyStatus,
   boxKind,
@@ -48,7 +49,7 @@ function FieldControl({ field, input, onInput, onBlur }: FieldControlProps) {
     const chosen = input && "option" in input ? options.findIndex((o) => JSON.stringify(o) === JSON.stringify(input.option)) : -1;
     return (
       <label className="runner-field">
-        {caption}
+        <span>{caption}</span>
         <select
           value={chosen < 0 ? "" : String(chosen)}
           onChange={(event) => {
@@ -60,7 +61,7 @@ function FieldControl({ field, input, onInput, onBlur }: FieldControlProps) {
           <option value="">—</option>
           {options.map((option, index) => (
             <option key={index} value={String(index)}>
-              {optionText(option)}
+              {quotedName(optionText(option))}
             </option>
           ))}
         </select>
@@ -69,7 +70,7 @@ function FieldControl({ field, input, onInput, onBlur }: FieldControlProps) {
   }
   return (
     <label className="runner-field">
-      {caption}
+      <span>{caption}</span>
       <input type="text" value={inputText(input)} onChange={(event) => onInput({ typed: event.target.value })} onBlur={onBlur} />
     </label>
   );
@@ -133,13 +134,13 @@ function BoxSection({ box, kind, inputs, ticked, onInput, onStage, onTogglePath,
           {box.alwaysOptions.map((option) => (
             <label key={`always:${option.to}`} className="runner-choice runner-choice--always" title="Always — taken automatically">
               <input type="checkbox" checked readOnly onClick={(event) => event.preventDefault()} />
-              {option.label}
+              <span>{option.label}</span>
             </label>
           ))}
           {box.choiceOptions.map((option) => (
             <label key={`choice:${option.to}`} className="runner-choice">
               <input type="checkbox" checked={ticked.includes(option.to)} onChange={() => onTogglePath(option.to)} />
-              {option.label}
+              <span>{option.label}</span>
             </label>
           ))}
         </fieldset>
@@ -278,7 +279,7 @@ export function TestRunnerPanel({ client, document }: { client: CommandClient; d
 
   const ids = systemStepIds(document);
   const progress = form ? Object.entries(form.formProgress) : [];
-  const boxLabel = (id: string) => form?.formBoxLabels[id] ?? id;
+  const boxLabel = (id: string) => quotedName(form?.formBoxLabels[id] ?? id);
 
   return (
     <section className="test-runner">
@@ -324,7 +325,7 @@ export function TestRunnerPanel({ client, document }: { client: CommandClient; d
           {violations.length > 0 && (
             <ul className="violations">
               {violations.map((violation, index) => (
-                <li key={index}>{`${violationLabel(violation, form, document)}: ${displayErrorText(violation.message)}`}</li>
+                <li key={index}>{`${quotedName(violationLabel(violation, form, document))}: ${displayErrorText(violation.message)}`}</li>
               ))}
             </ul>
           )}

@@ -20,6 +20,7 @@ import {
   type ChoiceBounds,
 } from "../../model/path-bounds.ts";
 import { isPublishStep, isUnpublishStep } from "../../model/roles.ts";
+import { quotedName } from "../../model/text.ts";
 
 /** What a field's control holds: typed text, or an option chosen in a select (its value as received). */
 export type RunnerInput = { typed: string } | { option: Json };
@@ -101,7 +102,7 @@ export function boxPathMessage(box: RunnerBox, ticked: number): string | undefin
 export function decisionCaption(decision: DecisionOut, boxCanContinue: boolean): string {
   const blocked = decision.enabled ? "" : " (blocked)";
   const pick = decision.advances && !boxCanContinue ? " (pick paths)" : "";
-  return `${decision.label}${blocked}${pick}`;
+  return `${quotedName(decision.label)}${blocked}${pick}`;
 }
 
 export function decisionDisabled(decision: DecisionOut, boxCanContinue: boolean): boolean {
@@ -115,7 +116,7 @@ export function decisionTooltip(decision: DecisionOut, pathMessage: string | und
 }
 
 export function startStatus(form: FormSpecOut): string {
-  return form.runCompleted ? "run completed" : `guide: ${form.flowGuideLabel ?? form.flowGuideId}`;
+  return form.runCompleted ? "run completed" : `guide: ${quotedName(form.flowGuideLabel ?? form.flowGuideId)}`;
 }
 
 export function applyStatus(result: ApplyOut): string {
