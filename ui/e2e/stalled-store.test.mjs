@@ -15,8 +15,7 @@ let app;
 before(async () => {
   s3 = silencedS3();
   const endpoint = await s3.listen();
-  // Each store request ends at a stall bound of 5 s rather than 30 s, so that reads end in the test's time.
-  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", S3_ENDPOINT: endpoint, TARNIVO_TEST_S3_STALL_SECONDS: "5" } });
+  app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", S3_ENDPOINT: endpoint } });
   await button(app, "Save draft");
 });
 
@@ -92,8 +91,24 @@ test("while the monitor waits on a silent store, the canvas and the bridge keep 
 // and its answer comes long after the call: three such reads in a row leave the window answering,
 // and the program ends cleanly.
 test("three monitor reads in a row against the silent store each end in an error; the window goes on", async () => {
-  s3.state.silent = true;
-  await clickButton(app, "Analytics");
+  const silent = silencedS3();
+  // Each store request ends at a stall bound of 5 s rather than 30 s, so that reads end in the test's time.
+  const app = await start({
+    env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t", S3_ENDPOINT: await silent.listen(), TARNIVO_TEST_S3_STALL_SECONDS: "5" },
+  });
+  try {
+    await button(app, "Save draft");
+    silent.state.silent = true;
+    await clickButton(app, "Analytics");
+    await threeReads(app);
+  } finally {
+    await app.stop();
+    await silent.close();
+  }
+  assert.equal(app.ending, "exit 0");
+});
+
+async function threeReads(app) {
   for (let read = 0; read < 3; read++) {
     await until(`read ${read + 1} to end`, async () =>
       (await app.execute(`const b = Array.from(document.querySelectorAll(".analytics-workspace button.btn-primary"))[0];
@@ -106,6 +121,4 @@ test("three monitor reads in a row against the silent store each end in an error
     (await app.execute(`return !document.querySelector(".analytics-workspace button.btn-primary").disabled;`)), 120000);
   await app.screenshot("stalled-store-three-reads");
   assert.equal(typeof (await app.invoke("canonical_hash", { document: null })), "string");
-  await app.stop();
-  assert.equal(app.ending, "exit 0");
-});
+}
