@@ -123,7 +123,7 @@ TEST(OpenPlane, VariablesAreReadOnceInOrder) {
   const Row rows[] = {
       {{{"S3_ENDPOINT", "https://s3.test"}},
        {"DATASET_PLANE_BACKEND", "S3_ENDPOINT", "S3_BUCKET", "S3_REGION", "AWS_ACCESS_KEY_ID",
-        "AWS_SECRET_ACCESS_KEY"}},
+        "AWS_SECRET_ACCESS_KEY", "TARNIVO_TEST_S3_STALL_SECONDS"}},
       {{{"DATASET_PLANE_BACKEND", " Local "}, {"S3_ENDPOINT", "https://s3.test"}},
        {"DATASET_PLANE_BACKEND", "S3_BUCKET"}},
       {{{"S3_ENDPOINT", "off"}}, {"DATASET_PLANE_BACKEND", "S3_ENDPOINT", "S3_BUCKET"}},
@@ -143,6 +143,24 @@ TEST(OpenPlane, VariablesAreReadOnceInOrder) {
     EXPECT_TRUE(open_plane_from_env(dir.path(), recording, opener).has_value());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(reads, row.reads);
+  }
+}
+
+// A test run may shorten the store's stall bound to whole seconds; nothing lengthens it.
+TEST(OpenPlane, TestRunsMayShortenTheStallBound) {
+  const std::pair<const char*, long> rows[] = {{"5", 5}, {"99", 30}, {"0", 30}, {"5s", 30}, {"-1", 30}};
+  for (const auto& [text, want] : rows) {
+    TempDir dir;
+    long seen = 0;
+    auto opener = [&](const S3Settings& settings) -> StoreResult<std::shared_ptr<ObjectStore>> {
+      seen = settings.stall_seconds;
+      return std::make_shared<MemoryStore>();
+    };
+    testing::internal::CaptureStderr();
+    const Vars vars{{"S3_ENDPOINT", "https://s3.test"}, {"TARNIVO_TEST_S3_STALL_SECONDS", text}};
+    EXPECT_TRUE(open_plane_from_env(dir.path(), from_map(vars), opener).has_value());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, want) << text;
   }
 }
 
