@@ -1,10 +1,13 @@
-// A large saved draft opened from the Library: the palette draws its chips as it is scrolled, and
-// presses on the canvas while the guide is still arriving lose none of its forms.
+// A large saved draft opened from the Library: the palette draws its chips as it is scrolled,
+// presses on the canvas while the guide is still arriving lose none of its forms, and a form chosen
+// far from the view is drawn whole where the canvas brings it.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { clickButton, elementWithText, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound } from "./page.mjs";
+import {
+  canvasCells, clickButton, dragFrom, elementWithText, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+} from "./page.mjs";
 
 const FORMS = 400;
 
@@ -12,13 +15,13 @@ let app;
 startForTheseTests((session) => (app = session));
 
 // Forms on a grid, one field each, joined in a row.
-function gridDraft() {
-  const fields = Array.from({ length: FORMS }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
+function gridDraft(forms = FORMS, name = "Grid") {
+  const fields = Array.from({ length: forms }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
   const steps = fields.map((field, i) => ({ op: "collect-fields", id: `form-${i}`, label: `Form ${i}`, role: "Starter", fields: [field.fieldId] }));
   const positions = Object.fromEntries(steps.map((step, i) => [step.id, { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 }]));
   const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
-  const id = "@local/grid@0.1.0";
-  return { id, label: "Grid", fields, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
+  const id = `@local/${name.toLowerCase()}@0.1.0`;
+  return { id, label: name, fields, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
 }
 
 const chipCount = () => app.execute(`return document.querySelectorAll(".palette .btn-chip").length;`);
@@ -53,4 +56,44 @@ test("a large draft: the palette draws its chips as it is scrolled, and presses 
   assert.equal(guide.steps.length, FORMS);
   assert.equal(guide.edges.length, FORMS - 1);
   assert.equal(Object.keys(guide.layout.steps).length, FORMS);
+});
+
+// The form titled `title` as the canvas draws it, once it lies wholly inside the canvas.
+async function formInView(title) {
+  const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect();
+    return { x: r.x, y: r.y, right: r.right, bottom: r.bottom };`);
+  const inside = (box) => box.x >= host.x && box.y >= host.y && box.x + box.width <= host.right && box.y + box.height <= host.bottom;
+  return until(`the form "${title}" drawn in view`, async () =>
+    (await canvasCells(app)).find((cell) => cell.shape === "rect" && cell.text.trim() === title && inside(cell.box)));
+}
+
+test("a 200-form draft: a form chosen from its chip far from the view is drawn with its title where the canvas brings it, and drags", async () => {
+  const document = gridDraft(200, "Wide");
+  const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
+  await app.client.refresh();
+  await app.waitForBridge();
+  await openLibraryItem(app, "Wide0.1.0");
+  await waitForStatus(app, (text) => text === `Opened draft ${draftId}`);
+  // "Form 0" is the one selected on opening; the other chip first, so that choosing it is a change.
+  for (const title of ["Form 150", "Form 0"]) {
+    const chip = await until(`the chip "${title}"`, async () => {
+      const found = await elementWithText(app, ".palette .btn-chip", title);
+      if (!found) await app.execute(`document.querySelector(".palette").scrollTop += 400;`);
+      return found;
+    });
+    await app.execute(`arguments[0].scrollIntoView({ block: "center" });`, [{ "element-6066-11e4-a52e-4f735466cecf": chip }]);
+    await app.click(await steady(app, chip));
+    const form = await formInView(title);
+    await app.screenshot(`large-draft-chosen-${title.replace(" ", "-")}`);
+    // Pressed on its title band, the form moves alone; a press that missed it would pan the whole view.
+    const other = (await canvasCells(app)).find((cell) => cell.shape === "rect" && cell.id !== form.id && !cell.id.includes(":"));
+    const grip = { x: form.box.x + 30, y: form.box.y + 12 };
+    await dragFrom(app, grip, { x: grip.x + 120, y: grip.y });
+    const cells = await until(`the form "${title}" moved`, async () => {
+      const now = await canvasCells(app);
+      return now.some((cell) => cell.id === form.id && cell.box.x >= form.box.x + 100 && Math.abs(cell.box.y - form.box.y) < 5) && now;
+    });
+    const otherNow = cells.find((cell) => cell.id === other.id);
+    assert.deepEqual([otherNow.box.x, otherNow.box.y].map(Math.round), [other.box.x, other.box.y].map(Math.round), "the view did not pan");
+  }
 });
