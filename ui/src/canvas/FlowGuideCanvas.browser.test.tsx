@@ -327,6 +327,15 @@ describe("overlays", () => {
     expect(h.root.querySelector(".form-title-editor")).toBeNull();
   });
 
+  test("a double-click that arrives while the canvas redraws opens the title editor once it is free", async () => {
+    h = await mountCanvas(sample());
+    // A new document from the host: its load keeps the canvas busy a moment after it.
+    await h.rerenderNow({ document: deleteForm(h.latest(), "P") });
+    await dblclick(h.cell("B")!);
+    await settle();
+    expect(h.root.querySelector<HTMLInputElement>(".form-title-editor__input")?.value).toBe("Review");
+  });
+
   test("double-clicking a field card edits its label with the text selected", async () => {
     h = await mountCanvas(sample());
     await dblclick(h.cell("field:note")!);
