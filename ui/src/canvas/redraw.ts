@@ -116,6 +116,7 @@ export class Redraw {
     let redrawn = false;
     let viewAtFirst = "";
     const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
+    const formAtStart = this.ctx.props().selectedFormId ?? null;
     const add = () => {
       const started = performance.now();
       const part = partOf(model, order.forms.slice(0, count));
@@ -131,7 +132,10 @@ export class Redraw {
       this.ctx.loading.load(() => this.decorate(document, model, false));
       this.shown();
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
-      if (view() === viewAtFirst) centreOnCells(graph);
+      if (view() === viewAtFirst) {
+        centreOnCells(graph);
+        this.showFormChosenMeanwhile(formAtStart);
+      }
       markFilled();
       release();
     };
@@ -146,6 +150,12 @@ export class Redraw {
       requestAnimationFrame(() => this.ctx.later(0, next));
     };
     next();
+  }
+
+  /** A form chosen while the guide arrived may have been looked for before it came: it is shown now. */
+  private showFormChosenMeanwhile(formAtStart: string | null): void {
+    const chosen = this.ctx.props().selectedFormId ?? null;
+    if (chosen !== null && chosen !== formAtStart) this.ctx.overlays().scrollFormIntoView(chosen);
   }
 
   private show(document: JsonObject, model: FlowGraph | undefined): void {

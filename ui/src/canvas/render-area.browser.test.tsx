@@ -1,7 +1,9 @@
 // Forms far from the view are drawn only when the view comes near them; whatever happened to them
-// while they were away must be there when they are drawn.
+// while they were away must be there when they are drawn. A large guide arrives in steps, and a form
+// chosen meanwhile is shown when it has arrived.
 import { afterEach, expect, test } from "vitest";
-import { mountCanvas, settle, sleep, type Harness } from "./canvas-harness.tsx";
+import { act } from "react";
+import { mountCanvas, settle, sleep, untilFilled, type Harness } from "./canvas-harness.tsx";
 import { stripPrefix } from "./cell-ids.ts";
 import type { JsonObject } from "./model.ts";
 
@@ -21,8 +23,11 @@ export function gridDocument(forms: number): JsonObject {
 }
 
 /** The form's own drawing, its body and its title (its role chip and rows are cells of their own). */
+const formCell = (formId: string) =>
+  [...window.document.querySelectorAll("g[data-cell-id]")].find((g) => stripPrefix(g.getAttribute("data-cell-id")!) === formId);
+
 function drawing(formId: string) {
-  const cell = [...window.document.querySelectorAll("g[data-cell-id]")].find((g) => stripPrefix(g.getAttribute("data-cell-id")!) === formId);
+  const cell = formCell(formId);
   return { body: cell?.querySelector("rect") != null, title: cell?.textContent?.replace(/\s+/g, " ") ?? null };
 }
 
@@ -39,4 +44,30 @@ test("a form selected or restyled while far from the view is drawn with its body
   await sleep(400);
   await settle();
   expect(drawing("form-199")).toEqual({ body: true, title: "Form 199" });
+});
+
+function inView(formId: string): boolean {
+  const box = formCell(formId)?.querySelector("rect")?.getBoundingClientRect();
+  const view = h!.root.getBoundingClientRect();
+  return box !== undefined && box.left >= view.left && box.right <= view.right && box.top >= view.top && box.bottom <= view.bottom;
+}
+
+const FORMS = 450;
+
+test.each([
+  { moved: false, shown: true },
+  { moved: true, shown: false },
+])("a form chosen while a large guide arrives is brought into view at the end, unless the view was moved ($moved)", async ({ moved, shown }) => {
+  const started = performance.now();
+  h = await mountCanvas(gridDocument(FORMS), {}, false);
+  await act(async () => {
+    for (let i = 0; i < 200 && !formCell("form-210"); i++) await sleep(10);
+  });
+  expect(formCell(`form-${FORMS - 1}`), "the far corner has not arrived yet").toBeUndefined();
+  await h.rerenderNow({ selectedFormId: `form-${FORMS - 1}` });
+  if (moved) await act(async () => h!.root.querySelector(".canvas-zoom-controls__btn")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+  await untilFilled(started);
+  await sleep(400);
+  await settle();
+  expect(inView(`form-${FORMS - 1}`)).toBe(shown);
 });
