@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCells, clickButton, dragFrom, elementWithText, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+  canvasCells, clickButton, dragFrom, elementWithText, KEY_DELETE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 const FORMS = 400;
@@ -67,13 +67,15 @@ async function formInView(title) {
     (await canvasCells(app)).find((cell) => cell.shape === "rect" && cell.text.trim() === title && inside(cell.box)));
 }
 
-test("a 200-form draft: a form chosen from its chip far from the view is drawn with its title where the canvas brings it, and drags", async () => {
+test("a 200-form draft: Delete spares the unseen first form; a form chosen from its chip far from the view is drawn with its title where the canvas brings it, and drags", async () => {
   const document = gridDraft(200, "Wide");
   const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
   await app.client.refresh();
   await app.waitForBridge();
   await openLibraryItem(app, "Wide0.1.0");
   await waitForStatus(app, (text) => text === `Opened draft ${draftId}`);
+  // At once, while the guide arrives: the selected first form lies far from the view.
+  await pressKeys(app, [KEY_DELETE]);
   // "Form 0" is the one selected on opening; the other chip first, so that choosing it is a change.
   for (const title of ["Form 150", "Form 0"]) {
     const chip = await until(`the chip "${title}"`, async () => {
@@ -96,4 +98,8 @@ test("a 200-form draft: a form chosen from its chip far from the view is drawn w
     const otherNow = cells.find((cell) => cell.id === other.id);
     assert.deepEqual([otherNow.box.x, otherNow.box.y].map(Math.round), [other.box.x, other.box.y].map(Math.round), "the view did not pan");
   }
+  await clickButton(app, "Save draft");
+  await waitForStatus(app, (text) => text.startsWith("Saved draft "));
+  const saved = await app.invoke("load_draft", { draftId });
+  assert.equal(saved.document.flowGuides[0].steps.length, 200);
 });

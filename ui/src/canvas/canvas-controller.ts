@@ -6,7 +6,7 @@ import { noHooks, type CanvasContext, type CanvasHooks } from "./canvas-context.
 import { CanvasSelection } from "./canvas-selection.ts";
 import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
-import { dataOf, formNodes } from "./cells.ts";
+import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { listenToBlankPresses } from "./gestures/blank-press.ts";
@@ -25,6 +25,7 @@ import { PortsShown } from "./ports.ts";
 import { followPress } from "./press-tracking.ts";
 import { followFrameSize } from "./frame-size.ts";
 import { Redraw } from "./redraw.ts";
+import { isCellSeen } from "./render-area.ts";
 import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 
 const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): boolean =>
@@ -37,7 +38,8 @@ const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): b
 
 export class CanvasController implements CanvasContext {
   readonly graph: Graph;
-  readonly loading = new LoadingState();
+  // Presses are ignored while a large guide arrives; the cursor says so.
+  readonly loading = new LoadingState((waiting) => this.host.classList.toggle("canvas-host--waiting", waiting));
   readonly selection: CanvasSelection;
   hooks: CanvasHooks = noHooks;
   private current: FlowGuideCanvasProps;
@@ -98,6 +100,13 @@ export class CanvasController implements CanvasContext {
   /** A press on a node, as the graph would deliver it (for tests that press without a pointer). */
   onNodePress(e: MouseEvent, node: Node): void {
     if (this.loading.idle) pressNode(this, e, node);
+  }
+
+  /** Whether the user sees the form, or its field card when one is given: never while a guide arrives. */
+  shows(formId: string | null, fieldId: string | null): boolean {
+    if (this.loading.holding || this.loading.ended) return false;
+    const cell = fieldId !== null ? findFieldCard(this.graph, fieldId) : findForm(this.graph, formId);
+    return cell !== undefined && isCellSeen(this.graph, cell);
   }
 
   later(ms: number, run: () => void): ReturnType<typeof setTimeout> {

@@ -4,6 +4,9 @@ import type { JsonObject } from "./model.ts";
 
 export type CanvasMode = "edit" | "monitor";
 
+/** Whether the user can see the form, or its field card when one is given, on the canvas now. */
+export type SelectionSeen = (formId: string | null, fieldId: string | null) => boolean;
+
 export interface FlowGuideCanvasProps {
   document: JsonObject;
   guideId?: string;
@@ -26,6 +29,8 @@ export interface FlowGuideCanvasProps {
   onCreateFieldInForm?: (formBoxId: string) => void;
   pendingFieldLabelEditId?: string | null;
   onPendingFieldLabelEditHandled?: () => void;
+  /** Set by the canvas while it is mounted: the host asks it before a key acts on the selection. */
+  seenRef?: { current: SelectionSeen | null };
 }
 
 export function profileList(props: FlowGuideCanvasProps): FieldProfile[] {

@@ -5,6 +5,7 @@ import { afterEach, expect, test } from "vitest";
 import { act } from "react";
 import { mountCanvas, settle, sleep, untilFilled, type Harness } from "./canvas-harness.tsx";
 import { stripPrefix } from "./cell-ids.ts";
+import type { SelectionSeen } from "./canvas-props.ts";
 import type { JsonObject } from "./model.ts";
 
 let h: Harness | undefined;
@@ -70,4 +71,21 @@ test.each([
   await sleep(400);
   await settle();
   expect(inView(`form-${FORMS - 1}`)).toBe(shown);
+});
+
+test("while a large guide arrives the canvas shows a waiting cursor and sees no form; then it sees those in view alone", async () => {
+  const started = performance.now();
+  const seenRef: { current: SelectionSeen | null } = { current: null };
+  h = await mountCanvas(gridDocument(FORMS), { seenRef, selectedFormId: "form-0" }, false);
+  await act(async () => {
+    for (let i = 0; i < 200 && !formCell("form-210"); i++) await sleep(10);
+  });
+  const host = h.root.querySelector(".canvas-host")!;
+  expect(host.classList.contains("canvas-host--waiting")).toBe(true);
+  expect(getComputedStyle(formCell("form-210")!.querySelector("rect")!).cursor).toBe("progress");
+  expect(seenRef.current!("form-210", null), "a form in view while the guide arrives").toBe(false);
+  await untilFilled(started);
+  expect(host.classList.contains("canvas-host--waiting")).toBe(false);
+  expect([seenRef.current!("form-210", null), seenRef.current!("form-0", null), seenRef.current!("form-210", "f210")]).toEqual([true, false, true]);
+  expect(seenRef.current!("form-0", "f0"), "a field card far from the view").toBe(false);
 });

@@ -2,7 +2,7 @@
 // than a whole edit. Only cells in or near the view are drawn; the others are drawn as soon as the
 // view comes close to them. An edge is drawn when the box around it meets that area, so an edge
 // that crosses the view is there even when both its forms lie far outside.
-import type { CellView, Graph, Rectangle } from "@antv/x6";
+import type { Cell, CellView, Graph, Rectangle } from "@antv/x6";
 
 interface ViewItem {
   flag: number;
@@ -69,4 +69,10 @@ export function drawAroundView(graph: Graph): void {
   graph.on("scale", update);
   graph.on("resize", update);
   update();
+}
+
+/** Whether the user sees `cell`: it is drawn and lies at least partly in the view. */
+export function isCellSeen(graph: Graph, cell: Cell): boolean {
+  const view = graph.findViewByCell(cell);
+  return view !== null && graph.renderer.isViewMounted(view) && graph.getGraphArea().isIntersectWithRect(cell.getBBox());
 }
