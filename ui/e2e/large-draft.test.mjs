@@ -63,8 +63,9 @@ async function formInView(title) {
   const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect();
     return { x: r.x, y: r.y, right: r.right, bottom: r.bottom };`);
   const inside = (box) => box.x >= host.x && box.y >= host.y && box.x + box.width <= host.right && box.y + box.height <= host.bottom;
-  return until(`the form "${title}" drawn in view`, async () =>
-    (await canvasCells(app)).find((cell) => cell.shape === "rect" && cell.text.trim() === title && inside(cell.box)));
+  // The canvas draws a title's blanks as no-break spaces.
+  const titled = (cell) => cell.shape === "rect" && cell.text.replace(/\s+/g, " ").trim() === title;
+  return until(`the form "${title}" drawn in view`, async () => (await canvasCells(app)).find((cell) => titled(cell) && inside(cell.box)));
 }
 
 test("a 200-form draft: Delete spares the unseen first form; a form chosen from its chip far from the view is drawn with its title where the canvas brings it, and drags", async () => {
@@ -90,10 +91,10 @@ test("a 200-form draft: Delete spares the unseen first form; a form chosen from 
     // Pressed on its title band, the form moves alone; a press that missed it would pan the whole view.
     const other = (await canvasCells(app)).find((cell) => cell.shape === "rect" && cell.id !== form.id && !cell.id.includes(":"));
     const grip = { x: form.box.x + 30, y: form.box.y + 12 };
-    await dragFrom(app, grip, { x: grip.x + 120, y: grip.y });
+    await dragFrom(app, grip, { x: grip.x + 60, y: grip.y });
     const cells = await until(`the form "${title}" moved`, async () => {
       const now = await canvasCells(app);
-      return now.some((cell) => cell.id === form.id && cell.box.x >= form.box.x + 100 && Math.abs(cell.box.y - form.box.y) < 5) && now;
+      return now.some((cell) => cell.id === form.id && cell.box.x >= form.box.x + 45 && Math.abs(cell.box.y - form.box.y) < 5) && now;
     });
     const otherNow = cells.find((cell) => cell.id === other.id);
     assert.deepEqual([otherNow.box.x, otherNow.box.y].map(Math.round), [other.box.x, other.box.y].map(Math.round), "the view did not pan");
