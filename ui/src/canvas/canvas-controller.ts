@@ -20,6 +20,7 @@ import { refreshFieldCards } from "./load-graph.ts";
 import { countIncoming, countOutgoing, edgesBetweenForms, findGuide, flowGraphToDocument, type JsonObject } from "./model.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { change } from "../model/selection.ts";
+import { execute, type Command } from "../model/commands.ts";
 import { PendingLabelEdit } from "./pending-label-edit.ts";
 import { PortsShown } from "./ports.ts";
 import { followPress } from "./press-tracking.ts";
@@ -133,9 +134,17 @@ export class CanvasController implements CanvasContext {
     this.dropBadgesWithoutPaths(p.document);
   }
 
-  commitDocument(document: JsonObject): void {
+  execute(command: Command): void {
     if (!this.editable() || this.loading.busy) return;
-    this.redrawing.committed(document);
+    const p = this.current;
+    const { document } = execute(p.document, command, p.guideId);
+    // A command keeps a document in normal form, so the one coming back needs no normalising.
+    if (document !== p.document) this.commitDocument(document, true);
+  }
+
+  commitDocument(document: JsonObject, normal = false): void {
+    if (!this.editable() || this.loading.busy) return;
+    this.redrawing.committed(document, normal);
     this.current.onChange(document);
     syncDecorations(this.graph, document, this.current.guideId, this.selection.slots);
   }

@@ -38,9 +38,13 @@ export class Redraw {
     private readonly afterLoad: () => void,
   ) {}
 
+  // Whether that document is known to be in normal form (a command's result).
+  private readOffNormal = false;
+
   /** The host will pass `document` back; it describes what the cells show already. */
-  committed(document: JsonObject): void {
+  committed(document: JsonObject, normal = false): void {
     this.readOffCells = document;
+    this.readOffNormal = normal;
   }
 
   run(): void {
@@ -49,7 +53,10 @@ export class Redraw {
     const p = ctx.props();
     const profiles = profileList(p);
     const own = p.document === this.readOffCells;
+    const normal = own && this.readOffNormal;
     this.readOffCells = undefined;
+    this.readOffNormal = false;
+    if (normal) return this.loadLater(generation, p.document, undefined);
     if (!own) {
       refreshFieldCards(ctx.graph, p.document, profiles);
       refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
