@@ -90,8 +90,9 @@ test.each(Array.from({ length: 60 }, (_, seed) => seed + 1))("gestures on genera
     expect(next, `${gesture.command.name} at step ${step}`).toEqual(read);
     if (next !== document) expect(changed.forms.length + changed.fields.length).toBeGreaterThan(0);
     document = next;
-    // The cells patched from the command's document are those a whole load of the read-back makes.
-    showFlowGraph(byCommand.graph, documentToFlowGraph(document));
+    // The cells of the changed forms alone, patched from the command's document, are those a whole
+    // load of the read-back makes.
+    showFlowGraph(byCommand.graph, documentToFlowGraph(document), changed.forms);
     loadFlowGraph(byCells.graph, documentToFlowGraph(read));
     expect(exportFlowGraph(byCommand.graph, document, undefined), `cells after ${gesture.command.name}`).toEqual(exportFlowGraph(byCells.graph, read, undefined));
   }
@@ -103,7 +104,7 @@ test.each(Array.from({ length: 60 }, (_, seed) => seed + 1))("gestures on genera
     (id) => JSON.stringify(stepById(first, id)) !== JSON.stringify(stepById(document, id)),
   );
   for (const id of differing) expect(undone.changed.forms).toContain(id);
-  showFlowGraph(byCommand.graph, documentToFlowGraph(first));
+  showFlowGraph(byCommand.graph, documentToFlowGraph(first), undone.changed.forms);
   loadFlowGraph(byCells.graph, documentToFlowGraph(first));
   expect(exportFlowGraph(byCommand.graph, first, undefined)).toEqual(exportFlowGraph(byCells.graph, first, undefined));
 });
