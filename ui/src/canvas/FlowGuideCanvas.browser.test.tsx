@@ -70,6 +70,15 @@ describe("selection", () => {
     expect(h.calls.slice(0, 5)).toEqual(["role(null)", "form(A)", "field(note)", "outgoing(null)", "incoming(null)"]);
   });
 
+  test("given one handler, a press reports all its selection changes at once, in the same order", async () => {
+    const reports: string[][] = [];
+    h = await mountCanvas(sample(), { onSelectionChanges: (changes) => reports.push(changes.map((c) => `${c.slot}(${c.value})`)) });
+    h.calls.length = 0;
+    await click(h.cell("field:note")!);
+    expect(reports).toEqual([["role(null)", "form(A)", "field(note)", "outBadge(null)", "inBadge(null)"]]);
+    expect(h.calls).toEqual([]);
+  });
+
   test("the selection frame follows its form after a field once selected is deleted", async () => {
     // The frame stands 4 px outside the form on every side.
     const frameAroundForm = () => {

@@ -1,6 +1,7 @@
 import type { FieldProfile } from "./load-graph.ts";
 import type { EdgeKind } from "./connecting.ts";
 import type { JsonObject } from "./model.ts";
+import type { SelectionChange } from "../model/selection.ts";
 
 export type CanvasMode = "edit" | "monitor";
 
@@ -21,6 +22,8 @@ export interface FlowGuideCanvasProps {
   onSelectedIncomingBadgeChange?: (id: string | null) => void;
   selectedRole?: string | null;
   onSelectedRoleChange?: (role: string | null) => void;
+  /** When given, each press's selection changes come here at once, in place of the slot callbacks. */
+  onSelectionChanges?: (changes: readonly SelectionChange[]) => void;
   formFocusKey?: number;
   onChange: (document: JsonObject) => void;
   profiles?: readonly { id: string; label?: string | null }[];

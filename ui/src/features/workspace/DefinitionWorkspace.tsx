@@ -288,6 +288,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         onSelectedIncomingBadgeChange={select("inBadge")}
         selectedRole={selection.role}
         onSelectedRoleChange={select("role")}
+        onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
         formFocusKey={state.formFocusKey}
         onChange={setDocument}
         profiles={lists.profiles}

@@ -129,6 +129,7 @@ export type WorkspaceAction =
   | { type: "edgeKindChosen"; edgeKind: EdgeKind }
   | { type: "mainViewChosen"; view: MainView }
   | { type: "selectionChanged"; change: SelectionChange }
+  | { type: "selectionReported"; changes: readonly SelectionChange[] }
   | { type: "paletteFormSelected"; formId: string }
   | { type: "paletteFieldSelected"; fieldId: string }
   | { type: "fieldAdded"; formId: string | null }
@@ -228,6 +229,8 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
       return { ...state, ...chooseView(state, action.view) };
     case "selectionChanged":
       return { ...state, selection: applySelectionChange(state.selection, action.change) };
+    case "selectionReported":
+      return { ...state, selection: applySelectionChanges(state.selection, action.changes) };
     case "paletteFormSelected":
       return {
         ...state,
