@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, test } from "vitest";
-import { centreOf, click, drag, mountCanvas, pageOf, settle, sleep, type Harness } from "./canvas-harness.tsx";
+import { centreOf, click, drag, mountCanvas, mouse, pageOf, settle, sleep, type Harness } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
 import { deleteField, deleteForm } from "../model/document-ops.ts";
 
@@ -272,6 +272,21 @@ describe("guards", () => {
 });
 
 describe("connecting", () => {
+  test("while an edge is drawn every form shows its ports, and none once it is dropped", async () => {
+    h = await mountCanvas(sample());
+    const shown = (id: string) => getComputedStyle(h!.cell(id)!.querySelector('[port="left"]')!).visibility;
+    const port = h.cell("B")!.querySelector('[port="right"]')!;
+    const from = centreOf(port);
+    await act(async () => {
+      mouse("mousedown", port, from);
+      mouse("mousemove", port, { x: from.x + 40, y: from.y + 40 });
+    });
+    expect([shown("A"), shown("P")]).toEqual(["visible", "visible"]);
+    await act(async () => mouse("mouseup", window.document.body, { x: from.x + 40, y: from.y + 40 }));
+    await settle();
+    expect([shown("A"), shown("P")]).toEqual(["hidden", "hidden"]);
+  });
+
   test("an edge dropped on empty canvas makes a new form centred on the drop point", async () => {
     h = await mountCanvas(sample());
     const port = h.cell("B")!.querySelector('[port="right"]')!;
