@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCells, clickButton, dragFrom, elementWithText, KEY_DELETE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+  canvasCells, clickButton, dragFrom, elementWithText, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 const FORMS = 400;
@@ -76,7 +76,7 @@ async function formInView(title) {
   });
 }
 
-test("a 200-form draft: Delete spares the unseen first form; a form chosen from its chip far from the view is drawn with its title where the canvas brings it, and drags", async () => {
+test("a 200-form draft: Delete spares the unseen first form; a form chosen from its chip far from the view is drawn with its title where the canvas brings it, drags, and opens its title editor on a double-click", async () => {
   const document = gridDraft(200, "Wide");
   const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
   await app.client.refresh();
@@ -107,6 +107,15 @@ test("a 200-form draft: Delete spares the unseen first form; a form chosen from 
     const otherNow = cells.find((cell) => cell.id === other.id);
     assert.deepEqual([otherNow.box.x, otherNow.box.y].map(Math.round), [other.box.x, other.box.y].map(Math.round), "the view did not pan");
   }
+  // A double-click on the title opens its editor, however busy the first click left the canvas.
+  const form = await formInView("Form 0");
+  const title = { type: "pointerMove", origin: "viewport", x: Math.round(form.box.x + form.box.width / 2), y: Math.round(form.box.y + 16), duration: 0 };
+  const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
+  await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [title, ...press, ...press] }]);
+  const editor = await until("the title editor", () => app.execute(`return document.querySelector(".form-title-editor__input")?.value ?? null;`));
+  assert.equal(editor, "Form 0");
+  await app.screenshot("large-draft-title-editor");
+  await pressKeys(app, [KEY_ESCAPE]);
   await clickButton(app, "Save draft");
   await waitForStatus(app, (text) => text.startsWith("Saved draft "));
   const saved = await app.invoke("load_draft", { draftId });
