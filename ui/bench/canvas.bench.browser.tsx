@@ -1,6 +1,6 @@
 // Canvas timings in the browser engine, printed as figures (run by ./test --bench).
 import { act } from "react";
-import type { Graph } from "@antv/x6";
+import type { Edge, Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
@@ -11,8 +11,10 @@ import { syncRoleChips } from "../src/canvas/role-chips.ts";
 import { restoreSelection } from "../src/canvas/selection.ts";
 import { makeTestGraph } from "../src/canvas/test-graph.ts";
 import { drawAroundView } from "../src/canvas/render-area.ts";
+import { centreOnCells } from "../src/canvas/view-motion.ts";
 import { commitFormTitle } from "../src/canvas/editor-commits.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
+import { deleteForm } from "../src/model/document-ops.ts";
 
 function guideDocument(forms: number, fieldsPerForm: number): JsonObject {
   const fields: JsonObject[] = [];
@@ -158,3 +160,167 @@ function findFormPosition(document: JsonObject) {
   const guide = (document.flowGuides as JsonObject[])[0]!;
   return ((guide.layout as JsonObject).steps as JsonObject).s505;
 }
+
+// Each gesture on a large guide against the same gesture on a small one, the canvas beside bare X6
+// doing the same work on a graph of the same cells: the ratio says whether a gesture's cost grows
+// with the guide.
+type Sample = (i: number) => Promise<void> | void;
+
+/** The median time from the gesture to the next frame; `prepare` runs untimed before each. */
+async function timed(run: Sample, prepare?: Sample, warmUp = 3, count = 5): Promise<number> {
+  const times: number[] = [];
+  for (let i = 0; i < warmUp + count; i++) {
+    if (prepare) {
+      await prepare(i);
+      await settle();
+    }
+    const t0 = performance.now();
+    await run(i);
+    await frame();
+    if (i >= warmUp) times.push(performance.now() - t0);
+    await settle();
+  }
+  return median(times);
+}
+
+const GESTURES = ["select by click", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
+type Gesture = (typeof GESTURES)[number];
+
+/** Forms four to a row, so that the first view shows several whatever the size of the guide. */
+function compactGuide(forms: number): JsonObject {
+  const document = guideDocument(forms, 2);
+  const guide = (document.flowGuides as JsonObject[])[0]!;
+  const steps: JsonObject = {};
+  for (let i = 0; i < forms; i++) steps[`s${i}`] = { x: 80 + (i % 4) * 240, y: 80 + Math.floor(i / 4) * 180 };
+  guide.layout = { steps };
+  return document;
+}
+
+/** The forms wholly in view, by their place from the top left. */
+function formsInView(root: HTMLElement, forms: number): string[] {
+  const view = root.getBoundingClientRect();
+  const shown: { id: string; x: number; y: number }[] = [];
+  for (let i = 0; i < forms; i++) {
+    const r = root.querySelector(`g[data-cell-id$=":s${i}"] rect`)?.getBoundingClientRect();
+    if (r && r.left >= view.left && r.right <= view.right && r.top >= view.top && r.bottom <= view.bottom) shown.push({ id: `s${i}`, x: r.left, y: r.top });
+  }
+  return shown.sort((a, b) => a.y - b.y || a.x - b.x).map((f) => f.id);
+}
+
+/** Pairs of the given forms with no edge between them yet, each form at most once as a source. */
+function unjoinedPairs(document: JsonObject, ids: string[]): [string, string][] {
+  const edges = new Set(((document.flowGuides as JsonObject[])[0]!.edges as JsonObject[]).map((e) => `${String(e.from)}>${String(e.to)}`));
+  const pairs: [string, string][] = [];
+  for (const a of ids) {
+    const b = ids.find((other) => other !== a && !edges.has(`${a}>${other}`) && !edges.has(`${other}>${a}`));
+    if (b) pairs.push([a, b]);
+  }
+  return pairs;
+}
+
+async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
+  const h = await mountCanvas(compactGuide(forms));
+  const seen = formsInView(h.root, forms);
+  expect(seen.length).toBeGreaterThanOrEqual(4);
+  const pairs = unjoinedPairs(h.latest(), seen);
+  const out = {} as Record<Gesture, number>;
+  out["select by click"] = await timed(async (i) => {
+    const el = h.cell(seen[i % 2]!)!;
+    const at = centreOf(el.querySelector("rect")!);
+    await act(async () => {
+      mouse("mousedown", el, at);
+      mouse("mouseup", el, at);
+      mouse("click", el, at);
+    });
+  });
+  out["drag commit"] = await timed(
+    async (i) => {
+      const el = h.cell(seen[2]!)!;
+      const from = centreOf(el.querySelector("rect")!);
+      await act(async () => mouse("mouseup", el, { x: from.x + 10, y: from.y + (i % 2 === 0 ? 10 : -10) }));
+    },
+    (i) => {
+      const el = h.cell(seen[2]!)!;
+      const from = centreOf(el.querySelector("rect")!);
+      mouse("mousedown", el, from);
+      mouse("mousemove", el, { x: from.x + 5, y: from.y + 5 });
+      mouse("mousemove", el, { x: from.x + 10, y: from.y + (i % 2 === 0 ? 10 : -10) });
+    },
+  );
+  out["rename in the Inspector"] = await timed((i) => h.rerenderNow({ document: commitFormTitle(h.latest(), undefined, seen[3]!, `Renamed ${i}`) }));
+  let pair = 0;
+  out["connect two forms"] = await timed(
+    async () => {
+      const [, b] = pairs[pair++ % pairs.length]!;
+      const target = centreOf(h.cell(b)!.querySelector("rect")!);
+      const under = window.document.elementFromPoint(target.x, target.y)!;
+      mouse("mousemove", under, target);
+      await act(async () => mouse("mouseup", under, target));
+    },
+    () => {
+      const [a, b] = pairs[pair % pairs.length]!;
+      const port = h.cell(a)!.querySelector('[port="right"]')!;
+      const from = centreOf(port);
+      const target = centreOf(h.cell(b)!.querySelector("rect")!);
+      mouse("mousedown", port, from);
+      mouse("mousemove", window.document.elementFromPoint(from.x, from.y)!, { x: (from.x + target.x) / 2, y: (from.y + target.y) / 2 });
+    },
+    1,
+    Math.min(5, pairs.length - 1),
+  );
+  const kept = h.latest();
+  const victim = seen[seen.length - 1]!;
+  out["delete a form"] = await timed(
+    () => h.rerenderNow({ document: deleteForm(kept, victim) }),
+    () => h.rerenderNow({ document: kept }),
+  );
+  out["undo"] = await timed(
+    () => h.rerenderNow({ document: kept }),
+    () => h.rerenderNow({ document: deleteForm(kept, victim) }),
+  );
+  h.unmount();
+  return out;
+}
+
+async function bareGestures(forms: number): Promise<Record<Gesture, number>> {
+  const loaded = viewGraph();
+  fullLoad(loaded.graph, compactGuide(forms));
+  centreOnCells(loaded.graph);
+  const json = loaded.graph.toJSON();
+  loaded.dispose();
+  const env = viewGraph();
+  const graph = env.graph;
+  graph.fromJSON(json);
+  centreOnCells(graph);
+  await frame();
+  const node = (k: number) => findForm(graph, `s${Math.floor(forms / 2) + k}`)!;
+  const out = {} as Record<Gesture, number>;
+  out["select by click"] = await timed((i) => {
+    graph.cleanSelection();
+    graph.select(node(i % 2));
+    node(i % 2).attr("body/stroke", i % 2 === 0 ? "#b8326e" : "#000");
+  });
+  out["drag commit"] = await timed((i) => {
+    const at = node(2).getPosition();
+    node(2).position(at.x + 10, at.y + (i % 2 === 0 ? 10 : -10), { deep: true });
+  });
+  out["rename in the Inspector"] = await timed((i) => void node(3).attr("label/text", `Renamed ${i}`));
+  const added: Edge[] = [];
+  out["connect two forms"] = await timed(() => void added.push(graph.addEdge({ source: { cell: node(0).id, port: "right" }, target: { cell: node(3).id, port: "left" } })), () => void graph.removeCells(added.splice(0)));
+  const victim = node(1);
+  out["delete a form"] = await timed(() => void graph.removeCell(victim), () => void (graph.hasCell(victim) || graph.addCell(victim)));
+  out["undo"] = await timed(() => void graph.addCell(victim), () => void (graph.hasCell(victim) && graph.removeCell(victim)));
+  env.dispose();
+  return out;
+}
+
+test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => {
+  const [small, large] = [await canvasGestures(10), await canvasGestures(1000)];
+  const [bareSmall, bareLarge] = [await bareGestures(10), await bareGestures(1000)];
+  for (const g of GESTURES) {
+    console.log(
+      `canvas gesture: ${g}: 10 forms ${small[g].toFixed(1)} ms, 1000 forms ${large[g].toFixed(1)} ms, ratio ${(large[g] / small[g]).toFixed(2)} (target <= 1.5, each <= 16 ms); ` +
+        `bare X6 the same work: ${bareSmall[g].toFixed(1)} ms, ${bareLarge[g].toFixed(1)} ms, ratio ${(bareLarge[g] / bareSmall[g]).toFixed(2)}`,
+    );
+  }
+});

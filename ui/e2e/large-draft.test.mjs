@@ -1,10 +1,13 @@
-// A large saved draft opened from the Library: the palette draws its chips as it is scrolled, and
-// presses on the canvas while the guide is still arriving lose none of its forms.
+// A large saved draft opened from the Library: the palette draws its chips as it is scrolled,
+// presses on the canvas while the guide is still arriving lose none of its forms, and a form chosen
+// far from the view is drawn whole where the canvas brings it.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
-import { clickButton, elementWithText, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound } from "./page.mjs";
+import {
+  canvasCells, clickButton, dragFrom, elementWithText, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+} from "./page.mjs";
 
 const FORMS = 400;
 
@@ -12,13 +15,13 @@ let app;
 startForTheseTests((session) => (app = session));
 
 // Forms on a grid, one field each, joined in a row.
-function gridDraft() {
-  const fields = Array.from({ length: FORMS }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
+function gridDraft(forms = FORMS, name = "Grid") {
+  const fields = Array.from({ length: forms }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
   const steps = fields.map((field, i) => ({ op: "collect-fields", id: `form-${i}`, label: `Form ${i}`, role: "Starter", fields: [field.fieldId] }));
   const positions = Object.fromEntries(steps.map((step, i) => [step.id, { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 }]));
   const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
-  const id = "@local/grid@0.1.0";
-  return { id, label: "Grid", fields, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
+  const id = `@local/${name.toLowerCase()}@0.1.0`;
+  return { id, label: name, fields, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
 }
 
 const chipCount = () => app.execute(`return document.querySelectorAll(".palette .btn-chip").length;`);
@@ -53,4 +56,68 @@ test("a large draft: the palette draws its chips as it is scrolled, and presses 
   assert.equal(guide.steps.length, FORMS);
   assert.equal(guide.edges.length, FORMS - 1);
   assert.equal(Object.keys(guide.layout.steps).length, FORMS);
+});
+
+// The form titled `title` as the canvas draws it, once it lies wholly inside the canvas.
+async function formInView(title) {
+  const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect();
+    return { x: r.x, y: r.y, right: r.right, bottom: r.bottom };`);
+  const inside = (box) => box.x >= host.x && box.y >= host.y && box.x + box.width <= host.right && box.y + box.height <= host.bottom;
+  // The canvas draws a title's blanks as no-break spaces.
+  const titled = (cell) => cell.shape === "rect" && cell.text.replace(/\s+/g, " ").trim() === title;
+  // Found twice in the same place: the canvas may still be moving the view to it.
+  let last = null;
+  return until(`the form "${title}" drawn in view`, async () => {
+    const found = (await canvasCells(app)).find((cell) => titled(cell) && inside(cell.box));
+    const still = found && last && JSON.stringify(found.box) === JSON.stringify(last.box);
+    last = found;
+    if (!still) await new Promise((resolve) => setTimeout(resolve, 100));
+    return still ? found : null;
+  });
+}
+
+test("a 200-form draft: Delete spares the unseen first form; a form chosen from its chip far from the view is drawn with its title where the canvas brings it, drags, and opens its title editor on a double-click", async () => {
+  const document = gridDraft(200, "Wide");
+  const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
+  await app.client.refresh();
+  await app.waitForBridge();
+  await openLibraryItem(app, "Wide0.1.0");
+  await waitForStatus(app, (text) => text === `Opened draft ${draftId}`);
+  // At once, while the guide arrives: the selected first form lies far from the view.
+  await pressKeys(app, [KEY_DELETE]);
+  // "Form 0" is the one selected on opening; the other chip first, so that choosing it is a change.
+  for (const title of ["Form 150", "Form 0"]) {
+    const chip = await until(`the chip "${title}"`, async () => {
+      const found = await elementWithText(app, ".palette .btn-chip", title);
+      if (!found) await app.execute(`document.querySelector(".palette").scrollTop += 400;`);
+      return found;
+    });
+    await app.execute(`arguments[0].scrollIntoView({ block: "center" });`, [{ "element-6066-11e4-a52e-4f735466cecf": chip }]);
+    await app.click(await steady(app, chip));
+    const form = await formInView(title);
+    await app.screenshot(`large-draft-chosen-${title.replace(" ", "-")}`);
+    // Pressed on its title band, the form moves alone; a press that missed it would pan the whole view.
+    const other = (await canvasCells(app)).find((cell) => cell.shape === "rect" && cell.id !== form.id && !cell.id.includes(":"));
+    const grip = { x: form.box.x + 30, y: form.box.y + 12 };
+    await dragFrom(app, grip, { x: grip.x + 60, y: grip.y });
+    const cells = await until(`the form "${title}" moved`, async () => {
+      const now = await canvasCells(app);
+      return now.some((cell) => cell.id === form.id && cell.box.x >= form.box.x + 45 && Math.abs(cell.box.y - form.box.y) < 5) && now;
+    });
+    const otherNow = cells.find((cell) => cell.id === other.id);
+    assert.deepEqual([otherNow.box.x, otherNow.box.y].map(Math.round), [other.box.x, other.box.y].map(Math.round), "the view did not pan");
+  }
+  // A double-click on the title opens its editor, however busy the first click left the canvas.
+  const form = await formInView("Form 0");
+  const title = { type: "pointerMove", origin: "viewport", x: Math.round(form.box.x + form.box.width / 2), y: Math.round(form.box.y + 16), duration: 0 };
+  const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
+  await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [title, ...press, ...press] }]);
+  const editor = await until("the title editor", () => app.execute(`return document.querySelector(".form-title-editor__input")?.value ?? null;`));
+  assert.equal(editor, "Form 0");
+  await app.screenshot("large-draft-title-editor");
+  await pressKeys(app, [KEY_ESCAPE]);
+  await clickButton(app, "Save draft");
+  await waitForStatus(app, (text) => text.startsWith("Saved draft "));
+  const saved = await app.invoke("load_draft", { draftId });
+  assert.equal(saved.document.flowGuides[0].steps.length, 200);
 });

@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, test } from "vitest";
-import { centreOf, click, drag, mountCanvas, pageOf, settle, sleep, type Harness } from "./canvas-harness.tsx";
+import { centreOf, click, drag, mountCanvas, mouse, pageOf, settle, sleep, type Harness } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
 import { deleteField, deleteForm } from "../model/document-ops.ts";
 
@@ -68,6 +68,15 @@ describe("selection", () => {
     h.calls.length = 0;
     await click(h.cell("field:note")!);
     expect(h.calls.slice(0, 5)).toEqual(["role(null)", "form(A)", "field(note)", "outgoing(null)", "incoming(null)"]);
+  });
+
+  test("given one handler, a press reports all its selection changes at once, in the same order", async () => {
+    const reports: string[][] = [];
+    h = await mountCanvas(sample(), { onSelectionChanges: (changes) => reports.push(changes.map((c) => `${c.slot}(${c.value})`)) });
+    h.calls.length = 0;
+    await click(h.cell("field:note")!);
+    expect(reports).toEqual([["role(null)", "form(A)", "field(note)", "outBadge(null)", "inBadge(null)"]]);
+    expect(h.calls).toEqual([]);
   });
 
   test("the selection frame follows its form after a field once selected is deleted", async () => {
@@ -263,6 +272,21 @@ describe("guards", () => {
 });
 
 describe("connecting", () => {
+  test("while an edge is drawn every form shows its ports, and none once it is dropped", async () => {
+    h = await mountCanvas(sample());
+    const shown = (id: string) => getComputedStyle(h!.cell(id)!.querySelector('[port="left"]')!).visibility;
+    const port = h.cell("B")!.querySelector('[port="right"]')!;
+    const from = centreOf(port);
+    await act(async () => {
+      mouse("mousedown", port, from);
+      mouse("mousemove", port, { x: from.x + 40, y: from.y + 40 });
+    });
+    expect([shown("A"), shown("P")]).toEqual(["visible", "visible"]);
+    await act(async () => mouse("mouseup", window.document.body, { x: from.x + 40, y: from.y + 40 }));
+    await settle();
+    expect([shown("A"), shown("P")]).toEqual(["hidden", "hidden"]);
+  });
+
   test("an edge dropped on empty canvas makes a new form centred on the drop point", async () => {
     h = await mountCanvas(sample());
     const port = h.cell("B")!.querySelector('[port="right"]')!;
@@ -325,6 +349,15 @@ describe("overlays", () => {
     await type(h.root.querySelector<HTMLInputElement>(".form-title-editor__input")!, "Other", "Escape");
     expect(h.changes.length).toBe(count);
     expect(h.root.querySelector(".form-title-editor")).toBeNull();
+  });
+
+  test("a double-click that arrives while the canvas redraws opens the title editor once it is free", async () => {
+    h = await mountCanvas(sample());
+    // A new document from the host: its load keeps the canvas busy a moment after it.
+    await h.rerenderNow({ document: deleteForm(h.latest(), "P") });
+    await dblclick(h.cell("B")!);
+    await settle();
+    expect(h.root.querySelector<HTMLInputElement>(".form-title-editor__input")?.value).toBe("Review");
   });
 
   test("double-clicking a field card edits its label with the text selected", async () => {

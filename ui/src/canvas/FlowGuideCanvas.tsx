@@ -287,6 +287,17 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     ctl.current?.update(props);
   });
 
+  // Until the graph is made, the user sees nothing on it.
+  const seenRef = props.seenRef;
+  useLayoutEffect(() => {
+    if (!seenRef) return;
+    const seen = (formId: string | null, fieldId: string | null) => ctl.current?.shows(formId, fieldId) ?? false;
+    seenRef.current = seen;
+    return () => {
+      if (seenRef.current === seen) seenRef.current = null;
+    };
+  }, [seenRef]);
+
   // An editor whose field or form the document no longer holds has nothing to store.
   useLayoutEffect(() => {
     if (labelRef.current && !findField(props, labelRef.current.fieldId)) {

@@ -5,6 +5,7 @@ import type { Graph, Node } from "@antv/x6";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import type { CanvasSelection } from "./canvas-selection.ts";
 import type { LoadingState } from "./loading-state.ts";
+import type { Command } from "../model/commands.ts";
 
 /** What the overlays layer (editors, buttons, zoom toolbar) is told about. */
 export interface CanvasHooks {
@@ -42,8 +43,13 @@ export interface CanvasContext {
   later(ms: number, run: () => void): ReturnType<typeof setTimeout>;
   /** Reads the graph into a new document and hands it to the host (edit mode, idle only). */
   commitGraph(): void;
+  /**
+   * Runs a command on the document and hands the result to the host (edit mode, idle only). The cells
+   * already show what the gesture did, so the document comes back without a redraw of them.
+   */
+  execute(command: Command): void;
   /** Hands a document the canvas made from its cells to the host, and redraws the decorations from it. */
-  commitDocument(document: FlowGuideCanvasProps["document"]): void;
+  commitDocument(document: FlowGuideCanvasProps["document"], normal?: boolean): void;
   /** Follows one press across the page; a newer press ends the one before. */
   followPress(move: (e: MouseEvent | PointerEvent) => void, release: (e: MouseEvent | PointerEvent) => void, end?: () => void): void;
 }

@@ -6,7 +6,7 @@ import { noHooks, type CanvasContext, type CanvasHooks } from "./canvas-context.
 import { CanvasSelection } from "./canvas-selection.ts";
 import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
-import { dataOf, formNodes } from "./cells.ts";
+import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { listenToBlankPresses } from "./gestures/blank-press.ts";
@@ -20,11 +20,13 @@ import { refreshFieldCards } from "./load-graph.ts";
 import { countIncoming, countOutgoing, edgesBetweenForms, findGuide, flowGraphToDocument, type JsonObject } from "./model.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { change } from "../model/selection.ts";
+import { execute, type Command } from "../model/commands.ts";
 import { PendingLabelEdit } from "./pending-label-edit.ts";
 import { PortsShown } from "./ports.ts";
 import { followPress } from "./press-tracking.ts";
 import { followFrameSize } from "./frame-size.ts";
 import { Redraw } from "./redraw.ts";
+import { isCellSeen } from "./render-area.ts";
 import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 
 const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): boolean =>
@@ -37,7 +39,8 @@ const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): b
 
 export class CanvasController implements CanvasContext {
   readonly graph: Graph;
-  readonly loading = new LoadingState();
+  // Presses are ignored while a large guide arrives; the cursor says so.
+  readonly loading = new LoadingState((waiting) => this.host.classList.toggle("canvas-host--waiting", waiting));
   readonly selection: CanvasSelection;
   hooks: CanvasHooks = noHooks;
   private current: FlowGuideCanvasProps;
@@ -100,6 +103,13 @@ export class CanvasController implements CanvasContext {
     if (this.loading.idle) pressNode(this, e, node);
   }
 
+  /** Whether the user sees the form, or its field card when one is given: never while a guide arrives. */
+  shows(formId: string | null, fieldId: string | null): boolean {
+    if (this.loading.holding || this.loading.ended) return false;
+    const cell = fieldId !== null ? findFieldCard(this.graph, fieldId) : findForm(this.graph, formId);
+    return cell !== undefined && isCellSeen(this.graph, cell);
+  }
+
   later(ms: number, run: () => void): ReturnType<typeof setTimeout> {
     const timer = setTimeout(() => {
       this.timers.delete(timer);
@@ -124,9 +134,17 @@ export class CanvasController implements CanvasContext {
     this.dropBadgesWithoutPaths(p.document);
   }
 
-  commitDocument(document: JsonObject): void {
+  execute(command: Command): void {
     if (!this.editable() || this.loading.busy) return;
-    this.redrawing.committed(document);
+    const p = this.current;
+    const { document } = execute(p.document, command, p.guideId);
+    // A command keeps a document in normal form, so the one coming back needs no normalising.
+    if (document !== p.document) this.commitDocument(document, true);
+  }
+
+  commitDocument(document: JsonObject, normal = false): void {
+    if (!this.editable() || this.loading.busy) return;
+    this.redrawing.committed(document, normal);
     this.current.onChange(document);
     syncDecorations(this.graph, document, this.current.guideId, this.selection.slots);
   }

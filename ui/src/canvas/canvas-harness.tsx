@@ -29,6 +29,14 @@ const idle = () => new Promise((r) => requestIdleCallback(() => r(null), { timeo
 // A large guide is drawn in steps; the first document is shown once the canvas holds every form.
 const filledSince = (time: number) => performance.getEntriesByName(CANVAS_FILLED_MARK, "mark").some((m) => m.startTime >= time);
 
+/** Waits until the canvas has shown a whole first document since `time`, then settles. */
+export async function untilFilled(time: number): Promise<void> {
+  await act(async () => {
+    for (let i = 0; i < 400 && !filledSince(time); i++) await sleep(25);
+  });
+  await settle();
+}
+
 /** Lets the load, the 50 ms rebuilding guard and X6's drawing pass. */
 export async function settle(): Promise<void> {
   await act(async () => {
@@ -47,7 +55,8 @@ export async function settle(): Promise<void> {
 // The page stylesheet sizes the canvas in the program; the tests give it the same frame.
 const FRAME_CSS = ".canvas-host-wrap{position:relative;flex:1;min-height:0}.canvas-host{position:absolute;inset:0}";
 
-export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuideCanvasProps> = {}): Promise<Harness> {
+/** Until the first document is wholly on the canvas, unless told not to wait (to act while it arrives). */
+export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuideCanvasProps> = {}, wait = true): Promise<Harness> {
   if (!window.document.getElementById("canvas-test-frame")) {
     const style = window.document.createElement("style");
     style.id = "canvas-test-frame";
@@ -103,10 +112,7 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
     reactRoot = createRoot(root);
     reactRoot.render(<Host />);
   });
-  await act(async () => {
-    for (let i = 0; i < 400 && !filledSince(mounted); i++) await sleep(25);
-  });
-  await settle();
+  if (wait) await untilFilled(mounted);
   return {
     changes,
     calls,

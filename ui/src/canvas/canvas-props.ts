@@ -1,8 +1,12 @@
 import type { FieldProfile } from "./load-graph.ts";
 import type { EdgeKind } from "./connecting.ts";
 import type { JsonObject } from "./model.ts";
+import type { SelectionChange } from "../model/selection.ts";
 
 export type CanvasMode = "edit" | "monitor";
+
+/** Whether the user can see the form, or its field card when one is given, on the canvas now. */
+export type SelectionSeen = (formId: string | null, fieldId: string | null) => boolean;
 
 export interface FlowGuideCanvasProps {
   document: JsonObject;
@@ -18,6 +22,8 @@ export interface FlowGuideCanvasProps {
   onSelectedIncomingBadgeChange?: (id: string | null) => void;
   selectedRole?: string | null;
   onSelectedRoleChange?: (role: string | null) => void;
+  /** When given, each press's selection changes come here at once, in place of the slot callbacks. */
+  onSelectionChanges?: (changes: readonly SelectionChange[]) => void;
   formFocusKey?: number;
   onChange: (document: JsonObject) => void;
   profiles?: readonly { id: string; label?: string | null }[];
@@ -26,6 +32,8 @@ export interface FlowGuideCanvasProps {
   onCreateFieldInForm?: (formBoxId: string) => void;
   pendingFieldLabelEditId?: string | null;
   onPendingFieldLabelEditHandled?: () => void;
+  /** Set by the canvas while it is mounted: the host asks it before a key acts on the selection. */
+  seenRef?: { current: SelectionSeen | null };
 }
 
 export function profileList(props: FlowGuideCanvasProps): FieldProfile[] {

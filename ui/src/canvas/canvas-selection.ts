@@ -88,11 +88,12 @@ export class CanvasSelection {
     return this.current;
   }
 
-  /** Takes the user's changes, then tells the host each of them in order. */
+  /** Takes the user's changes, then tells the host: all at once, or each of them in order. */
   report(changes: readonly SelectionChange[], beforeCallbacks?: () => void): void {
     this.current = applySelectionChanges(this.current, changes);
     beforeCallbacks?.();
     const p = this.props();
+    if (p.onSelectionChanges) return p.onSelectionChanges(changes);
     for (const { slot, value } of changes) (p[CALLBACKS[slot]] as ((v: Id) => void) | undefined)?.(value);
   }
 

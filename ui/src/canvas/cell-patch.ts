@@ -7,7 +7,7 @@ import { addCells } from "./cell-batch.ts";
 import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
 import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
-import { graphIdPrefix } from "./cell-ids.ts";
+import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { forgetCellIndex } from "./cell-index.ts";
 import { changeCounter } from "./change-counter.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
@@ -27,11 +27,71 @@ const cellChanges = (graph: Graph) => changeCounter(graph, "cells", { events: ["
  * load. Loose field cards are placed by rules that read the whole canvas, so a model with any loads
  * whole. Answers whether any cell changed.
  */
-export function showFlowGraph(graph: Graph, input: FlowGraph): boolean {
+export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: readonly string[]): boolean {
   const changes = cellChanges(graph);
   const before = changes.value;
-  if (!patchFlowGraph(graph, input)) loadFlowGraph(graph, input);
+  const patched = onlyForms ? patchForms(graph, input, onlyForms) : patchFlowGraph(graph, input);
+  if (!patched) loadFlowGraph(graph, input);
   return changes.value !== before;
+}
+
+/**
+ * Brings the cells of the forms `formIds` (their rows, and the edges that start or end at them) to
+ * what a load of `input` gives, and leaves every other cell as it is: an edit costs what it changed.
+ * False, with nothing changed, when it cannot.
+ */
+export function patchForms(graph: Graph, input: FlowGraph, formIds: readonly string[]): boolean {
+  if (formNodes(graph).length === 0) return false;
+  const prefix = graphIdPrefix(graph);
+  const plan = planCells(dedupeFlowGraphFields(input), prefix);
+  if (plan.loose.length > 0) return false;
+  const ids = new Set(formIds.map((id) => cellId(prefix, id)));
+  const touches = (source: string, target: string) => ids.has(source) || ids.has(target);
+  const part: CellPlan = {
+    forms: plan.forms.filter((f) => ids.has(f.form.id)),
+    edges: plan.edges.filter((e) => touches(e.source, e.target)),
+    loose: [],
+  };
+  rememberStepRefOffsets(graph);
+  removeUnplannedOf(graph, part, ids);
+  const added: Cell[] = [];
+  const children: [Node, string[]][] = [];
+  const chips = chipsBySource(graph);
+  for (const form of part.forms) patchForm(graph, form, chips, added, children);
+  for (const spec of part.edges) patchEdge(graph, spec, added);
+  addNewCells(graph, added);
+  for (const [form, rowIds] of children) form.prop("children", rowIds);
+  keepPlanOrder(graph, plan);
+  layoutForms(graph, part);
+  routeEdges(graph, true);
+  return true;
+}
+
+/** Removes the cells of the forms `ids` that `part` no longer plans: rows, the forms, their edges. */
+function removeUnplannedOf(graph: Graph, part: CellPlan, ids: ReadonlySet<string>): void {
+  const planned = new Set<string>();
+  for (const { form, rows } of part.forms) {
+    planned.add(form.id);
+    for (const row of rows) planned.add(row.spec.id);
+  }
+  for (const e of part.edges) planned.add(e.id);
+  const gone: Cell[] = [];
+  for (const id of ids) {
+    const form = graph.getCellById(id);
+    if (!form?.isNode()) continue;
+    for (const row of childNodes(form)) if (MODEL_KINDS.includes(kindOf(row) ?? "step") && !planned.has(String(row.id))) gone.push(row);
+    if (!planned.has(id)) gone.push(form);
+    for (const edge of graph.getConnectedEdges(form)) if (!planned.has(String(edge.id))) gone.push(edge);
+  }
+  // Edges drawn into a step reference chip are not connected to their form itself.
+  for (const edge of graph.getEdges()) {
+    const source = edgeSourceForm(graph, edge);
+    const target = edgeTargetForm(graph, edge);
+    const at = (source && ids.has(String(source.id))) || (target && ids.has(String(target.id)));
+    if (at && !planned.has(String(edge.id))) gone.push(edge);
+  }
+  const unique = [...new Set(gone)];
+  if (unique.length > 0) graph.removeCells(unique);
 }
 
 /** Brings the cells to what a load of `input` would give; false, with nothing changed, when it cannot. */

@@ -8,9 +8,13 @@ export const LOAD_SETTLE_MS = 50;
 
 export class LoadingState {
   private loads = 0;
+  private holds = 0;
   private hasEnded = false;
   private readonly timers = new Set<ReturnType<typeof setTimeout>>();
   private readonly doneListeners = new Set<() => void>();
+
+  /** `showWaiting` is told when a held load starts to make the user wait, and when that is over. */
+  constructor(private readonly showWaiting: (waiting: boolean) => void = () => {}) {}
 
   /** True while a load runs or settles, and once the canvas has ended. */
   get busy(): boolean {
@@ -19,6 +23,11 @@ export class LoadingState {
 
   get idle(): boolean {
     return !this.busy;
+  }
+
+  /** True while a load that spans frames runs: the canvas does not yet show the whole document. */
+  get holding(): boolean {
+    return this.holds > 0 && !this.hasEnded;
   }
 
   /** The canvas has ended: nothing runs on it any more. */
@@ -46,10 +55,12 @@ export class LoadingState {
   hold(): () => void {
     if (this.hasEnded) return () => {};
     this.loads++;
+    if (this.holds++ === 0) this.showWaiting(true);
     let held = true;
     return () => {
       if (!held) return;
       held = false;
+      if (--this.holds === 0) this.showWaiting(false);
       this.settleLater();
     };
   }

@@ -1,6 +1,7 @@
 // Which forms show their connection ports: the hovered one, or every form while an edge is drawn.
 import type { Graph, Node } from "@antv/x6";
-import { formNodes } from "./cells.ts";
+
+const CONNECTING_CLASS = "canvas-host--connecting";
 
 /** Moving between a form and its cards must not make the ports flicker. */
 const PORT_HIDE_MS = 160;
@@ -17,10 +18,14 @@ export class PortsShown {
     return this.drawing;
   }
 
+  // Every form's ports show through one class on the canvas, so that starting and ending an edge
+  // costs the same on any guide.
   setConnecting(on: boolean): void {
     this.drawing = on;
-    for (const form of formNodes(this.graph)) setPortsVisible(form, on);
-    if (!on) this.shownForm = undefined;
+    this.graph.container.classList.toggle(CONNECTING_CLASS, on);
+    if (on || !this.shownForm) return;
+    setPortsVisible(this.shownForm, false);
+    this.shownForm = undefined;
   }
 
   enter(form: Node): void {

@@ -10,12 +10,16 @@ import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
+import { changedBetween } from "../model/commands.ts";
 import { formsBox, nextStepForms, partOf, showingOrder, type Area, type ShowingOrder } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
   return typeof steps === "object" && steps !== null && Object.keys(steps).length > 0;
 }
+
+/** An edit that changed more forms than this is shown by a difference of every cell. */
+const PATCHED_FORMS_AT_MOST = 50;
 
 /** Marked when a new canvas shows every form of its first document; the window benchmark reads it. */
 export const CANVAS_FILLED_MARK = "canvas-filled";
@@ -38,9 +42,15 @@ export class Redraw {
     private readonly afterLoad: () => void,
   ) {}
 
+  // Whether that document is known to be in normal form (a command's result).
+  private readOffNormal = false;
+  // The document and guide the cells show, from which the forms an edit changed are told.
+  private onCells: { document: JsonObject; guideId: string | undefined } | undefined;
+
   /** The host will pass `document` back; it describes what the cells show already. */
-  committed(document: JsonObject): void {
+  committed(document: JsonObject, normal = false): void {
     this.readOffCells = document;
+    this.readOffNormal = normal;
   }
 
   run(): void {
@@ -49,8 +59,13 @@ export class Redraw {
     const p = ctx.props();
     const profiles = profileList(p);
     const own = p.document === this.readOffCells;
+    const normal = own && this.readOffNormal;
     this.readOffCells = undefined;
-    if (!own) {
+    this.readOffNormal = false;
+    if (normal) return this.loadLater(generation, p.document, undefined);
+    // An edit of a few forms is patched on their cells alone, which writes their texts too.
+    const onlyForms = own ? undefined : this.changedForms(p.document, p.guideId);
+    if (!own && !onlyForms) {
       refreshFieldCards(ctx.graph, p.document, profiles);
       refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
     }
@@ -71,13 +86,25 @@ export class Redraw {
       p.onChange(flowGraphToDocument(document, model, p.guideId));
       return;
     }
-    this.loadLater(generation, document, model);
+    this.loadLater(generation, document, model, onlyForms);
+  }
+
+  /** The forms that differ from those the cells show, when few enough to patch them alone. */
+  private changedForms(document: JsonObject, guideId: string | undefined): readonly string[] | undefined {
+    const shown = this.onCells;
+    if (!shown || shown.guideId !== guideId) return undefined;
+    const changed = changedBetween(shown.document, document, guideId);
+    return changed.fields.length === 0 && changed.forms.length <= PATCHED_FORMS_AT_MOST ? changed.forms : undefined;
   }
 
   // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
-  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined): void {
+  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): void {
     queueMicrotask(() => {
-      if (!this.ctx.loading.ended && generation === this.generation) this.load(document, model);
+      if (this.ctx.loading.ended || generation !== this.generation) return;
+      // Until a load has put every form of it on the cells, no edit is told apart from it.
+      const shows = { document, guideId: this.ctx.props().guideId };
+      this.onCells = undefined;
+      if (this.load(document, model, onlyForms)) this.onCells = shows;
     });
   }
 
@@ -85,12 +112,16 @@ export class Redraw {
    * Shows `document` on the cells, changing only what differs from what they show; without a model
    * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
-  private load(document: JsonObject, model: FlowGraph | undefined): void {
+  private load(document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
     const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
-    if (model && order) return this.loadInSteps(document, model, order);
-    this.show(document, model);
+    if (model && order) {
+      this.loadInSteps(document, model, order);
+      return false;
+    }
+    this.show(document, model, first ? undefined : onlyForms);
     if (first) markFilled();
+    return true;
   }
 
   /** The part of the graph a first load shows: the view around the middle of the forms at the first zoom. */
@@ -116,6 +147,7 @@ export class Redraw {
     let redrawn = false;
     let viewAtFirst = "";
     const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
+    const formAtStart = this.ctx.props().selectedFormId ?? null;
     const add = () => {
       const started = performance.now();
       const part = partOf(model, order.forms.slice(0, count));
@@ -129,9 +161,13 @@ export class Redraw {
     };
     const finish = () => {
       this.ctx.loading.load(() => this.decorate(document, model, false));
+      this.onCells = { document, guideId: this.ctx.props().guideId };
       this.shown();
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
-      if (view() === viewAtFirst) centreOnCells(graph);
+      if (view() === viewAtFirst) {
+        centreOnCells(graph);
+        this.showFormChosenMeanwhile(formAtStart);
+      }
       markFilled();
       release();
     };
@@ -148,18 +184,24 @@ export class Redraw {
     next();
   }
 
-  private show(document: JsonObject, model: FlowGraph | undefined): void {
+  /** A form chosen while the guide arrived may have been looked for before it came: it is shown now. */
+  private showFormChosenMeanwhile(formAtStart: string | null): void {
+    const chosen = this.ctx.props().selectedFormId ?? null;
+    if (chosen !== null && chosen !== formAtStart) this.ctx.overlays().scrollFormIntoView(chosen);
+  }
+
+  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): void {
     const firstLoad = this.ctx.graph.getCellCount() === 0;
     this.ctx.loading.load(() => {
-      const changed = model !== undefined && showFlowGraph(this.ctx.graph, model);
-      this.decorate(document, model, firstLoad);
+      const changed = model !== undefined && showFlowGraph(this.ctx.graph, model, onlyForms);
+      this.decorate(document, model, firstLoad, onlyForms === undefined);
       return changed;
     });
     this.shown();
   }
 
   /** What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them. */
-  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean): void {
+  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean, everyCard = true): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();
@@ -169,7 +211,7 @@ export class Redraw {
       graph.zoomTo(DEFAULT_ZOOM);
       centreOnCells(graph);
     }
-    if (model) refreshFieldCards(graph, p.document, profileList(p));
+    if (model && everyCard) refreshFieldCards(graph, p.document, profileList(p));
     if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
   }
 

@@ -2,17 +2,48 @@
 // than a whole edit. Only cells in or near the view are drawn; the others are drawn as soon as the
 // view comes close to them. An edge is drawn when the box around it meets that area, so an edge
 // that crosses the view is there even when both its forms lie far outside.
-import type { CellView, Graph, Rectangle } from "@antv/x6";
+import type { Cell, CellView, Graph, Rectangle } from "@antv/x6";
+
+interface ViewItem {
+  flag: number;
+  state: number;
+}
 
 /** The part of the graph library's renderer that decides which cells are drawn. */
 interface Scheduler {
   renderArea?: Rectangle;
+  views: Record<string, ViewItem | undefined>;
   isUpdatable(view: CellView): boolean;
+  renderViewInArea(view: CellView, flag: number, options?: unknown): void;
+}
+
+/** The renderer's state of a view it has put off drawing until it comes into the area. */
+const WAITING = 2;
+
+const schedulerOf = (graph: Graph) => (graph.renderer as unknown as { schedule: Scheduler }).schedule;
+
+function keepPutOffWork(graph: Graph): void {
+  // The renderer remembers only the newest request of a view it puts off, so a form restyled while
+  // out of the area lost its first drawing and was never drawn at all: every put-off request is
+  // kept until the view is drawn.
+  const scheduler = schedulerOf(graph);
+  const putOff = new WeakMap<ViewItem, number>();
+  const renderInArea = scheduler.renderViewInArea.bind(scheduler);
+  scheduler.renderViewInArea = (view, flag, options) => {
+    const item = scheduler.views[view.cell.id];
+    const owed = item ? (putOff.get(item) ?? 0) : 0;
+    renderInArea(view, flag | owed, options);
+    if (!item) return;
+    if (item.state === WAITING) {
+      putOff.set(item, flag | owed);
+      item.flag = flag | owed;
+    } else putOff.delete(item);
+  };
 }
 
 function drawEdgesByTheirBox(graph: Graph): void {
   // The graph library decides an edge by its two end cells alone; this decides it by the box around both.
-  const scheduler = (graph.renderer as unknown as { schedule: Scheduler }).schedule;
+  const scheduler = schedulerOf(graph);
   const byEnds = scheduler.isUpdatable.bind(scheduler);
   scheduler.isUpdatable = (view: CellView) => {
     const area = scheduler.renderArea;
@@ -27,6 +58,7 @@ function drawEdgesByTheirBox(graph: Graph): void {
 
 export function drawAroundView(graph: Graph): void {
   drawEdgesByTheirBox(graph);
+  keepPutOffWork(graph);
   const update = () => {
     const view = graph.getGraphArea();
     // One view's width and height on every side, so a pan never shows a cell being drawn and an
@@ -37,4 +69,10 @@ export function drawAroundView(graph: Graph): void {
   graph.on("scale", update);
   graph.on("resize", update);
   update();
+}
+
+/** Whether the user sees `cell`: it is drawn and lies at least partly in the view. */
+export function isCellSeen(graph: Graph, cell: Cell): boolean {
+  const view = graph.findViewByCell(cell);
+  return view !== null && graph.renderer.isViewMounted(view) && graph.getGraphArea().isIntersectWithRect(cell.getBBox());
 }

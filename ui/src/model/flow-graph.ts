@@ -448,30 +448,8 @@ class GuideWriter {
     return { fields, show, layoutOrder: collected.length > 0 ? collected : formRowOrder(fields, show, oldOrder) };
   }
 
-  // Bounds only with two or more outgoing paths, amounts only with two or more incoming ones.
-  private boundsOf(id: string, old: JsonObject): Record<"chooseMin" | "chooseMax" | "continueAmount" | "cancelAmount", number | undefined> {
-    const out = countOutgoing(this.edgesFrom.get(id) ?? [], id);
-    const into = countIncoming(this.edgesTo.get(id) ?? [], id);
-    const bounds =
-      out.outCount >= 2
-        ? clampChoiceBounds(out.alwaysOutCount, out.outCount, {
-            chooseMin: boxMember(old, "chooseMin"),
-            chooseMax: boxMember(old, "chooseMax"),
-          })
-        : undefined;
-    const amounts =
-      into.inCount >= 2
-        ? clampJoinAmounts(into.alwaysInCount, into.inCount, {
-            continueAmount: boxMember(old, "continueAmount"),
-            cancelAmount: boxMember(old, "cancelAmount"),
-          })
-        : undefined;
-    return {
-      chooseMin: bounds?.chooseMin,
-      chooseMax: bounds?.chooseMax,
-      continueAmount: amounts?.continueAmount,
-      cancelAmount: amounts?.cancelAmount,
-    };
+  private boundsOf(id: string, old: JsonObject): PathBounds {
+    return pathBoundsOf(this.edgesFrom.get(id) ?? [], this.edgesTo.get(id) ?? [], id, old);
   }
 
   // A field row outside every FormBox becomes the first row of a FormBox of its own, where it was.
@@ -511,6 +489,29 @@ class GuideWriter {
     }
     return pruneRoles(next);
   }
+}
+
+type PathBounds = Record<"chooseMin" | "chooseMax" | "continueAmount" | "cancelAmount", number | undefined>;
+
+/**
+ * What a FormBox keeps of its choice bounds and join amounts for the paths it has: bounds only with
+ * two or more outgoing paths, amounts only with two or more incoming ones, each clamped to them.
+ */
+export function pathBoundsOf(outgoing: readonly JsonObject[], incoming: readonly JsonObject[], id: string, old: JsonObject): PathBounds {
+  const out = countOutgoing(outgoing, id);
+  const into = countIncoming(incoming, id);
+  const bounds =
+    out.outCount >= 2
+      ? clampChoiceBounds(out.alwaysOutCount, out.outCount, { chooseMin: boxMember(old, "chooseMin"), chooseMax: boxMember(old, "chooseMax") })
+      : undefined;
+  const amounts =
+    into.inCount >= 2
+      ? clampJoinAmounts(into.alwaysInCount, into.inCount, {
+          continueAmount: boxMember(old, "continueAmount"),
+          cancelAmount: boxMember(old, "cancelAmount"),
+        })
+      : undefined;
+  return { chooseMin: bounds?.chooseMin, chooseMax: bounds?.chooseMax, continueAmount: amounts?.continueAmount, cancelAmount: amounts?.cancelAmount };
 }
 
 function keptEntries<T extends JsonObject>(entries: Map<string, T>, keep: (key: string, entry: T) => boolean): JsonObject {

@@ -6,7 +6,9 @@ import { dataOf, patchData } from "../cells.ts";
 import { attachBetween } from "../connecting.ts";
 import { edgeSourceForm, edgeTargetForm, formAtPoint, hasEdgeBetween } from "../edge-ends.ts";
 import { isRouting, rememberStepRefOffsets, routeEdges } from "../edge-routing.ts";
-import { setEdgeKind } from "../model.ts";
+import { findGuide, setEdgeKind } from "../model.ts";
+import { connectForms } from "../../model/commands.ts";
+import { findFormBox } from "../../model/guide.ts";
 import type { PortsShown } from "../ports.ts";
 import { edgeStyle } from "../styles.ts";
 import { clickThrottle, hasModifier, isPrimaryButton } from "./pointer-input.ts";
@@ -24,6 +26,24 @@ function afterEdgeChange(ctx: CanvasContext, ports: PortsShown): void {
   routeEdges(ctx.graph);
   ctx.commitGraph();
   ctx.overlays().onRedrawn();
+}
+
+/**
+ * A new edge between two forms the document holds is committed as a connect command; a loop, which
+ * gets a label, or an edge to a form just made for it, is read back from the cells.
+ */
+function connectByCommand(ctx: CanvasContext, ports: PortsShown, edge: Edge): boolean {
+  const graph = ctx.graph;
+  const from = dataOf(edgeSourceForm(graph, edge)).logicalId;
+  const to = dataOf(edgeTargetForm(graph, edge)).logicalId;
+  const p = ctx.props();
+  const guide = findGuide(p.document, p.guideId);
+  if (!from || !to || from === to || !guide || !findFormBox(guide, from) || !findFormBox(guide, to)) return false;
+  if (ports.connecting) ports.setConnecting(false);
+  routeEdges(graph);
+  ctx.execute(connectForms(from, to, dataOf(edge).kind === "choice" ? "choice" : "always"));
+  ctx.overlays().onRedrawn();
+  return true;
 }
 
 function toggleKind(ctx: CanvasContext, edge: Edge): void {
@@ -103,7 +123,9 @@ export function listenToEdgePresses(ctx: CanvasContext, ports: PortsShown): void
     ctx.followPress(move, release);
   };
   graph.on("edge:mousedown", ctx.loading.whenIdle(({ e, edge }: { e: unknown; edge: Edge }) => press(e as MouseEvent, edge)));
-  graph.on("edge:connected", () => afterEdgeChange(ctx, ports));
+  graph.on("edge:connected", ({ edge, isNew }: { edge: Edge; isNew: boolean }) => {
+    if (!(isNew && connectByCommand(ctx, ports, edge))) afterEdgeChange(ctx, ports);
+  });
   graph.on("edge:removed", () => {
     if (!isRouting(graph) && ctx.loading.idle) afterEdgeChange(ctx, ports);
   });

@@ -11,6 +11,7 @@ import { addPublishField, flowGraphToDocument } from "../model.ts";
 import { change } from "../../model/selection.ts";
 import { placeRoleChip } from "../role-chips.ts";
 import { formIdOfSelection } from "../selection.ts";
+import { moveForm } from "../../model/commands.ts";
 
 const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
 
@@ -64,7 +65,7 @@ export function dropNode(ctx: CanvasContext, node: Node): void {
 
   const chosen = settledSelection(ctx, noted);
   const selectedBefore = ctx.selection.slots.form;
-  removeEmptyUnnamedForms(graph, p.document, p.guideId);
+  const removed = removeEmptyUnnamedForms(graph, p.document, p.guideId);
   if (chosen.form !== undefined && findForm(graph, chosen.form)) {
     ctx.selection.report([change("form", chosen.form), change("field", chosen.field)]);
     ctx.selection.applyStyles();
@@ -72,7 +73,11 @@ export function dropNode(ctx: CanvasContext, node: Node): void {
     ctx.selection.selectForm(null);
   }
 
-  if (noted?.formId && noted.fieldId) {
+  const movedForm = kindOf(node) === "step" && removed.length === 0 ? dataOf(node).logicalId : undefined;
+  if (movedForm) {
+    const at = node.getPosition();
+    ctx.execute(moveForm(movedForm, at.x, at.y));
+  } else if (noted?.formId && noted.fieldId) {
     if (!ctx.editable()) return;
     const written = flowGraphToDocument(p.document, exportFlowGraph(graph, p.document, p.guideId), p.guideId);
     ctx.commitDocument(addPublishField(written, noted.formId, noted.fieldId, p.guideId));

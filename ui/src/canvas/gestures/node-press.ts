@@ -2,7 +2,7 @@
 import type { Node } from "@antv/x6";
 import type { CanvasContext } from "../canvas-context.ts";
 import { isRoleChipExpanded } from "../canvas-state.ts";
-import { dataOf, findForm, formIdOf, isPublishOrUnpublishNode, kindOf } from "../cells.ts";
+import { dataOf, findFieldCard, findForm, formIdOf, isPublishOrUnpublishNode, kindOf } from "../cells.ts";
 import { roleName } from "../model.ts";
 import { ROLE_CHIP_SIZE } from "../palette.ts";
 import { hasModifier } from "./pointer-input.ts";
@@ -58,8 +58,29 @@ function doubleClickNode(ctx: CanvasContext, e: MouseEvent, node: Node): void {
   e.stopPropagation();
 }
 
+/** The cell that stands for `node` now: itself, or the one a load put in its place. */
+function cellNow(ctx: CanvasContext, node: Node): Node | undefined {
+  if (ctx.graph.hasCell(node)) return node;
+  const d = dataOf(node);
+  if (kindOf(node) === "step") return findForm(ctx.graph, d.logicalId);
+  if (kindOf(node) === "field") return findFieldCard(ctx.graph, d.fieldId);
+  return undefined;
+}
+
 export function listenToNodePresses(ctx: CanvasContext): void {
   const idle = ctx.loading.whenIdle.bind(ctx.loading);
   ctx.graph.on("node:mousedown", idle(({ e, node }: { e: unknown; node: Node }) => pressNode(ctx, e as MouseEvent, node)));
-  ctx.graph.on("node:dblclick", idle(({ e, node }: { e: unknown; node: Node }) => doubleClickNode(ctx, e as MouseEvent, node)));
+  // A double-click often follows a first click whose work keeps the canvas busy a moment; it is then
+  // served once the canvas is free, on the cell that stands for the one clicked. Only the newest waits.
+  let waiting: (() => void) | undefined;
+  ctx.graph.on("node:dblclick", ({ e, node }: { e: unknown; node: Node }) => {
+    waiting?.();
+    waiting = undefined;
+    if (ctx.loading.idle) return doubleClickNode(ctx, e as MouseEvent, node);
+    waiting = ctx.loading.onDone(() => {
+      waiting = undefined;
+      const now = cellNow(ctx, node);
+      if (now) doubleClickNode(ctx, e as MouseEvent, now);
+    });
+  });
 }

@@ -5,7 +5,7 @@ import { InspectorPanel } from "../inspector/index.ts";
 import { LibraryPanel } from "../library/index.ts";
 import { SourceView } from "../source/index.ts";
 import { TestRunnerPanel } from "../test-runner/index.ts";
-import { FlowGuideCanvas } from "./canvas-slot.tsx";
+import { FlowGuideCanvas, type SelectionSeen } from "./canvas-slot.tsx";
 import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph.ts";
 import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
@@ -80,6 +80,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   // see the latest one.
   const shown = useRef(!hidden);
   shown.current = !hidden;
+  // A key acts only on a selection the user can see: the canvas says whether it shows it.
+  const selectionSeen = useRef<SelectionSeen | null>(null);
   const openRequest = useRef(0);
   const libraryRequest = useRef(0);
 
@@ -250,7 +252,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         event.preventDefault();
         dispatch({ type: "undo" });
       } else if (isDeleteKey(event)) {
-        if (deleteSelection(state) === null) return;
+        const { form, field } = state.selection;
+        if (selectionSeen.current?.(form, field) === false || deleteSelection(state) === null) return;
         event.preventDefault();
         dispatch({ type: "deleteKey" });
       }
@@ -285,12 +288,14 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         onSelectedIncomingBadgeChange={select("inBadge")}
         selectedRole={selection.role}
         onSelectedRoleChange={select("role")}
+        onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
         formFocusKey={state.formFocusKey}
         onChange={setDocument}
         profiles={lists.profiles}
         onCreateFieldInForm={(formId) => addField(formId)}
         pendingFieldLabelEditId={state.pendingLabelField}
         onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
+        seenRef={selectionSeen}
       />
     );
 

@@ -1,2 +1,2 @@
 // The FlowGuide canvas as the workspaces host it.
-export { FlowGuideCanvas, type FlowGuideCanvasProps, type EdgeKind } from "../../canvas/index.ts";
+export { FlowGuideCanvas, type FlowGuideCanvasProps, type EdgeKind, type SelectionSeen } from "../../canvas/index.ts";

@@ -79,3 +79,21 @@ describe("one gesture, one action", () => {
     expect(current.draftId).toBe("d2");
   });
 });
+
+describe("the Delete key", () => {
+  it("writes what the canvas reads back: a form left with one path loses its bounds", () => {
+    const steps = ["a", "b", "c"].map((id) => ({ op: "collect-fields", id, label: id.toUpperCase(), fields: [], role: "Starter" }));
+    steps[0] = { ...steps[0]!, chooseMin: 1, chooseMax: 2 } as (typeof steps)[number];
+    const edges = [
+      { from: "a", to: "b", kind: "choice" },
+      { from: "a", to: "c", kind: "choice" },
+    ];
+    const document: JsonObject = { id: "@a/d@1.0.0", fields: [], flowGuides: [{ id: "main", roles: ["Starter"], steps, edges }] };
+    const state = workspaceReducer(initialState(document, "c"), { type: "deleteKey" });
+    const guide = (state.document.flowGuides as JsonObject[])[0]!;
+    expect((guide.steps as JsonObject[]).map((s) => [s.id, s.chooseMin, s.chooseMax])).toEqual([
+      ["a", undefined, undefined],
+      ["b", undefined, undefined],
+    ]);
+  });
+});

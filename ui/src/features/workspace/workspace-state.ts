@@ -5,7 +5,8 @@
 import type { DefinitionPackLibraryEntry, DraftSummary, Json, JsonObject, PackageSummary } from "../../bridge/records.ts";
 import type { EdgeKind } from "./canvas-slot.tsx";
 import { findGuide } from "../../model/guide.ts";
-import { addPublishStep, deleteField, deleteForm, ensureUnpublishPartner } from "../../model/document-ops.ts";
+import { addPublishStep, deleteField, ensureUnpublishPartner } from "../../model/document-ops.ts";
+import { execute, removeForm } from "../../model/commands.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
 import { isObject } from "../../model/json.ts";
 import { applySelectionChange, applySelectionChanges, NO_SELECTION, selectFormChanges, type Selection, type SelectionChange } from "../../model/selection.ts";
@@ -129,6 +130,7 @@ export type WorkspaceAction =
   | { type: "edgeKindChosen"; edgeKind: EdgeKind }
   | { type: "mainViewChosen"; view: MainView }
   | { type: "selectionChanged"; change: SelectionChange }
+  | { type: "selectionReported"; changes: readonly SelectionChange[] }
   | { type: "paletteFormSelected"; formId: string }
   | { type: "paletteFieldSelected"; fieldId: string }
   | { type: "fieldAdded"; formId: string | null }
@@ -162,7 +164,7 @@ export function deleteSelection(state: WorkspaceState): WorkspaceState | null {
     return { ...state, document: next, undo: pushSnapshot(state.undo, snapshot), selection: { ...state.selection, field: null } };
   }
   if (form === null) return null;
-  const next = deleteForm(state.document, form, firstGuideId(state.document));
+  const next = execute(state.document, removeForm(form), firstGuideId(state.document)).document;
   if (next === state.document) return null;
   return { ...state, document: next, undo: pushSnapshot(state.undo, snapshot), selection: NO_SELECTION };
 }
@@ -228,6 +230,8 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
       return { ...state, ...chooseView(state, action.view) };
     case "selectionChanged":
       return { ...state, selection: applySelectionChange(state.selection, action.change) };
+    case "selectionReported":
+      return { ...state, selection: applySelectionChanges(state.selection, action.changes) };
     case "paletteFormSelected":
       return {
         ...state,

@@ -1,0 +1,91 @@
+// Forms far from the view are drawn only when the view comes near them; whatever happened to them
+// while they were away must be there when they are drawn. A large guide arrives in steps, and a form
+// chosen meanwhile is shown when it has arrived.
+import { afterEach, expect, test } from "vitest";
+import { act } from "react";
+import { mountCanvas, settle, sleep, untilFilled, type Harness } from "./canvas-harness.tsx";
+import { stripPrefix } from "./cell-ids.ts";
+import type { SelectionSeen } from "./canvas-props.ts";
+import type { JsonObject } from "./model.ts";
+
+let h: Harness | undefined;
+afterEach(() => {
+  h?.unmount();
+  h = undefined;
+});
+
+/** Forms on a grid twenty wide, one field each, joined in a row: the view at first holds a few. */
+export function gridDocument(forms: number): JsonObject {
+  const fields = Array.from({ length: forms }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
+  const steps = fields.map((field, i) => ({ op: "collect-fields", id: `form-${i}`, label: `Form ${i}`, role: "Starter", fields: [field.fieldId] }));
+  const positions = Object.fromEntries(steps.map((step, i) => [step.id, { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 }]));
+  const edges = steps.slice(1).map((step, i) => ({ from: steps[i]!.id, to: step.id, kind: "always" }));
+  return { id: "grid", fields, flowGuides: [{ id: "main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
+}
+
+/** The form's own drawing, its body and its title (its role chip and rows are cells of their own). */
+const formCell = (formId: string) =>
+  [...window.document.querySelectorAll("g[data-cell-id]")].find((g) => stripPrefix(g.getAttribute("data-cell-id")!) === formId);
+
+function drawing(formId: string) {
+  const cell = formCell(formId);
+  return { body: cell?.querySelector("rect") != null, title: cell?.textContent?.replace(/\s+/g, " ") ?? null };
+}
+
+test("a form selected or restyled while far from the view is drawn with its body and title when the view reaches it", async () => {
+  h = await mountCanvas(gridDocument(200));
+  expect(drawing("form-0").body, "the corner form starts undrawn").toBe(false);
+  // Selected from afar (as a palette chip does): the canvas restyles the undrawn form, then brings it into view.
+  await h.rerender({ selectedFormId: "form-0" });
+  await sleep(400);
+  await settle();
+  expect(drawing("form-0")).toEqual({ body: true, title: "Form 0" });
+  // Another far form, selected while the first is still drawn: both keep their drawings.
+  await h.rerender({ selectedFormId: "form-199" });
+  await sleep(400);
+  await settle();
+  expect(drawing("form-199")).toEqual({ body: true, title: "Form 199" });
+});
+
+function inView(formId: string): boolean {
+  const box = formCell(formId)?.querySelector("rect")?.getBoundingClientRect();
+  const view = h!.root.getBoundingClientRect();
+  return box !== undefined && box.left >= view.left && box.right <= view.right && box.top >= view.top && box.bottom <= view.bottom;
+}
+
+const FORMS = 450;
+
+test.each([
+  { moved: false, shown: true },
+  { moved: true, shown: false },
+])("a form chosen while a large guide arrives is brought into view at the end, unless the view was moved ($moved)", async ({ moved, shown }) => {
+  const started = performance.now();
+  h = await mountCanvas(gridDocument(FORMS), {}, false);
+  await act(async () => {
+    for (let i = 0; i < 200 && !formCell("form-210"); i++) await sleep(10);
+  });
+  expect(formCell(`form-${FORMS - 1}`), "the far corner has not arrived yet").toBeUndefined();
+  await h.rerenderNow({ selectedFormId: `form-${FORMS - 1}` });
+  if (moved) await act(async () => h!.root.querySelector(".canvas-zoom-controls__btn")!.dispatchEvent(new MouseEvent("click", { bubbles: true })));
+  await untilFilled(started);
+  await sleep(400);
+  await settle();
+  expect(inView(`form-${FORMS - 1}`)).toBe(shown);
+});
+
+test("while a large guide arrives the canvas shows a waiting cursor and sees no form; then it sees those in view alone", async () => {
+  const started = performance.now();
+  const seenRef: { current: SelectionSeen | null } = { current: null };
+  h = await mountCanvas(gridDocument(FORMS), { seenRef, selectedFormId: "form-0" }, false);
+  await act(async () => {
+    for (let i = 0; i < 200 && !formCell("form-210"); i++) await sleep(10);
+  });
+  const host = h.root.querySelector(".canvas-host")!;
+  expect(host.classList.contains("canvas-host--waiting")).toBe(true);
+  expect(getComputedStyle(formCell("form-210")!.querySelector("rect")!).cursor).toBe("progress");
+  expect(seenRef.current!("form-210", null), "a form in view while the guide arrives").toBe(false);
+  await untilFilled(started);
+  expect(host.classList.contains("canvas-host--waiting")).toBe(false);
+  expect([seenRef.current!("form-210", null), seenRef.current!("form-0", null), seenRef.current!("form-210", "f210")]).toEqual([true, false, true]);
+  expect(seenRef.current!("form-0", "f0"), "a field card far from the view").toBe(false);
+});

@@ -1,0 +1,175 @@
+// Every edit of a document is a named command: it takes the document and gives the next one with
+// the ids of the forms and fields it changed, so that whoever shows the document redraws those
+// alone. A command that changes nothing gives the very same document and no ids. Each writes what
+// reading the canvas back would write, rule for rule, so either way leads to the same document.
+
+import { commitFieldLabel, commitFormTitle } from "./labels.ts";
+import { deleteForm } from "./document-ops.ts";
+import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
+import { edgesByEnd, guideEdges } from "./flow-edges.ts";
+import { pathBoundsOf } from "./flow-graph.ts";
+import { boxMember, findFormBox, findGuide, formBoxesOf, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
+import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
+import { pruneRoles } from "./roles.ts";
+
+export interface Changed {
+  readonly forms: readonly string[];
+  readonly fields: readonly string[];
+}
+
+export interface Outcome {
+  readonly document: JsonObject;
+  readonly changed: Changed;
+}
+
+export interface Command {
+  readonly name: string;
+  run(document: JsonObject, guideId?: string): Outcome;
+}
+
+const NOTHING: Changed = { forms: [], fields: [] };
+
+/** Runs `command` on `document`; a document it leaves as it was comes back with no ids. */
+export function execute(document: JsonObject, command: Command, guideId?: string): Outcome {
+  const outcome = command.run(document, guideId);
+  return outcome.document === document ? { document, changed: NOTHING } : outcome;
+}
+
+const ofForms = (document: JsonObject, forms: readonly string[]): Outcome => ({ document, changed: { forms, fields: [] } });
+
+const objectOr = (value: Json | undefined): JsonObject => (isObject(value) ? value : {});
+
+export function moveForm(formId: string, x: number, y: number): Command {
+  return {
+    name: "moveForm",
+    run: (document, guideId) =>
+      ofForms(
+        updateGuide(document, guideId, (guide) => {
+          const layout = objectOr(member(guide, "layout"));
+          const steps = objectOr(member(layout, "steps"));
+          const at = member(steps, formId);
+          if (!findFormBox(guide, formId) || (isObject(at) && at.x === x && at.y === y)) return guide;
+          return withKeys(guide, { layout: withKeys(layout, { steps: withKeys(steps, { [formId]: { x, y } }) }) });
+        }),
+        [formId],
+      ),
+  };
+}
+
+export function renameForm(formId: string, text: string): Command {
+  return { name: "renameForm", run: (document, guideId) => ofForms(commitFormTitle(document, guideId, formId, text), [formId]) };
+}
+
+export function renameField(fieldId: string, text: string): Command {
+  return { name: "renameField", run: (document) => ({ document: commitFieldLabel(document, fieldId, text), changed: { forms: [], fields: [fieldId] } }) };
+}
+
+export function connectForms(from: string, to: string, kind: "always" | "choice"): Command {
+  return {
+    name: "connectForms",
+    run: (document, guideId) =>
+      ofForms(
+        updateGuide(document, guideId, (guide) => {
+          // Two forms are joined once; a form is joined to itself only by a choice.
+          const edges = listOf(member(guide, "edges"));
+          const taken = edges.some((edge) => isObject(edge) && edge.from === from && edge.to === to);
+          if (!findFormBox(guide, from) || !findFormBox(guide, to) || taken || (from === to && kind !== "choice")) return guide;
+          return pruneRoles(rebound(withKeys(guide, { edges: [...edges, { from, to, kind }] }), [from, to]));
+        }),
+        [from, to],
+      ),
+  };
+}
+
+export function removeForm(formId: string): Command {
+  return {
+    name: "removeForm",
+    run: (document, guideId) => {
+      const guide = findGuide(document, guideId);
+      const removed = deleteForm(document, formId, guideId);
+      if (!guide || removed === document) return ofForms(document, []);
+      const neighbours = neighboursOf(guide, formId);
+      const settled = updateGuide(removed, guideId, (g) => pruneRoles(rebound(g, neighbours)));
+      const gone = throwaways(findGuide(settled, guideId)!, neighbours);
+      const next = gone.reduce((d, id) => deleteForm(d, id, guideId), settled);
+      return ofForms(next, [formId, ...neighbours]);
+    },
+  };
+}
+
+/** Puts back a document held earlier: every form that differs from the one shown is changed. */
+export function restoreDocument(snapshot: JsonObject): Command {
+  return { name: "restoreDocument", run: (document, guideId) => ({ document: snapshot, changed: changedBetween(document, snapshot, guideId) }) };
+}
+
+/**
+ * The forms and fields that differ between two documents, found by identity: every edit copies only
+ * what it changes, so an unchanged form is the very same value in both.
+ */
+export function changedBetween(before: JsonObject, after: JsonObject, guideId?: string): Changed {
+  if (before === after) return NOTHING;
+  const a = findGuide(before, guideId);
+  const b = findGuide(after, guideId);
+  const forms = new Set<string>();
+  const boxes = (guide: JsonObject | undefined) => new Map((guide ? formBoxesOf(guide) : []).map((box) => [stepId(box) ?? "", box]));
+  const [was, is] = [boxes(a), boxes(b)];
+  const at = (guide: JsonObject | undefined, id: string) => member(objectOr(member(objectOr(guide && member(guide, "layout")), "steps")), id);
+  for (const [id, box] of is) if (was.get(id) !== box || at(a, id) !== at(b, id)) forms.add(id);
+  for (const id of was.keys()) if (!is.has(id)) forms.add(id);
+  if (a && b && member(a, "edges") !== member(b, "edges")) for (const id of edgeEndsThatDiffer(a, b)) forms.add(id);
+  const fields = new Map(listOf(member(before, "fields")).filter(isObject).map((f) => [f.fieldId, f]));
+  const changedFields = listOf(member(after, "fields"))
+    .filter(isObject)
+    .filter((f) => fields.get(f.fieldId) !== f)
+    .map((f) => String(f.fieldId));
+  return { forms: [...forms].filter((id) => id !== ""), fields: changedFields };
+}
+
+function edgeEndsThatDiffer(a: JsonObject, b: JsonObject): string[] {
+  const key = (edge: Json) => (isObject(edge) ? JSON.stringify([edge.from, edge.to, edge.kind, edge.label]) : "");
+  const was = new Set(listOf(member(a, "edges")).map(key));
+  const is = new Set(listOf(member(b, "edges")).map(key));
+  const ends: string[] = [];
+  for (const edge of [...listOf(member(a, "edges")), ...listOf(member(b, "edges"))]) {
+    if (!isObject(edge) || (was.has(key(edge)) && is.has(key(edge)))) continue;
+    ends.push(String(edge.from), String(edge.to));
+  }
+  return ends;
+}
+
+function neighboursOf(guide: JsonObject, formId: string): string[] {
+  const ids = new Set<string>();
+  for (const edge of guideEdges(guide)) {
+    if (edge.from === formId && edge.to !== formId) ids.add(String(edge.to));
+    if (edge.to === formId && edge.from !== formId) ids.add(String(edge.from));
+  }
+  return [...ids];
+}
+
+/** The bounds and amounts of the forms `ids` brought in line with the paths they now have. */
+function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
+  const edges = guideEdges(guide);
+  const from = edgesByEnd(edges, "from");
+  const to = edgesByEnd(edges, "to");
+  const wanted = new Set(ids);
+  return mapSteps(guide, (step) => {
+    const id = stepId(step);
+    if (!isFormBox(step) || id === undefined || !wanted.has(id)) return step;
+    let box = step;
+    for (const [name, value] of Object.entries(pathBoundsOf(from.get(id) ?? [], to.get(id) ?? [], id, step))) {
+      if (boxMember(box, name) !== value) box = withBoxMember(box, name, value);
+    }
+    return box;
+  });
+}
+
+/** Of the forms `ids`, those left holding nothing of the user's, which reading the canvas back drops. */
+function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
+  const connected = new Set(guideEdges(guide).flatMap((edge) => [String(edge.from), String(edge.to)]));
+  const candidates = new Set(ids);
+  const boxes = stepsOf(guide).filter(isFormBox);
+  return formsToRemove(boxes, (box) => {
+    const id = stepId(box);
+    return id !== undefined && candidates.has(id) && holdsNothingOfTheUser(box, connected.has(id));
+  }).map((box) => stepId(box)!);
+}
