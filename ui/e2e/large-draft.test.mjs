@@ -111,8 +111,21 @@ test("a 200-form draft: Delete spares the unseen first form; a form chosen from 
   const form = await formInView("Form 0");
   const title = { type: "pointerMove", origin: "viewport", x: Math.round(form.box.x + form.box.width / 2), y: Math.round(form.box.y + 16), duration: 0 };
   const press = [{ type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }];
-  await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [title, ...press, ...press] }]);
-  const editor = await until("the title editor", () => app.execute(`return document.querySelector(".form-title-editor__input")?.value ?? null;`));
+  // Whether two clicks make a double-click is the engine's call, by the time between them, which a
+  // loaded machine can stretch: the clicks are made again until the page has seen a double-click,
+  // and from then on the editor must open.
+  const editorValue = () => app.execute(`return document.querySelector(".form-title-editor__input")?.value ?? null;`);
+  await app.execute(`window.__doubleClicks = 0;
+    document.addEventListener("dblclick", () => { window.__doubleClicks++; }, { capture: true });`);
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [title, ...press, ...press] }]);
+    const seen = await until("the clicks to land", async () => {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return { doubleClicks: await app.execute(`return window.__doubleClicks;`) };
+    });
+    if (seen.doubleClicks > 0 || (await editorValue()) !== null) break;
+  }
+  const editor = await until("the title editor", editorValue);
   assert.equal(editor, "Form 0");
   await app.screenshot("large-draft-title-editor");
   await pressKeys(app, [KEY_ESCAPE]);
