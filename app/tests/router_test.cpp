@@ -200,6 +200,7 @@ TEST_F(Router, FieldPatchesDecodeBeforeTheSessionIsLookedUp) {
       {R"([{"fieldId":" "}])", "field_id must not be empty"},
       {R"([{"fieldId":"a","valueJson":"1"},{"fieldId":"","valueJson":"1"}])", "field_id must not be empty"},
       {R"([{"fieldId":"a","valueJson":"1 x"}])", "line 1 column"},
+      {R"([{"fieldId":"a","valueJson":"1\u0000junk"}])", "last read: '1<U+0000>'; expected end of input"},
       // accepted: the session lookup is reached
       {R"([{"fieldId":"a","valueJson":" 1 "}])", "unknown session 'nope'"},
       {R"([["a",null],{"fieldId":"b","other":1}])", "unknown session 'nope'"},

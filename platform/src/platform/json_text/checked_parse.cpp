@@ -105,16 +105,35 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   std::vector<json> replaced_;
 };
 
-}  // namespace
-
-std::expected<json, std::string> checked_parse(std::string_view text, DuplicateKeys* duplicates,
-                                               InputInErrors input) {
+std::expected<json, std::string> build(std::string_view text, DuplicateKeys* duplicates, InputInErrors input) {
   TreeBuilder builder(text, duplicates, input);
   const bool ok =
       json::sax_parse(text.begin(), text.end(), &builder, nlohmann::json::input_format_t::json, true);
   if (duplicates != nullptr) builder.forget_replaced();
   if (!ok) return std::unexpected(builder.error());
   return builder.take();
+}
+
+// nlohmann's lexer takes a NUL byte for the end of the input, so text after a value and a NUL would
+// pass unread. It is refused as any other text after the value is: the parse runs again with the NUL
+// as a control character that the lexer refuses in the same place and words alike, and the error then
+// names the NUL itself.
+std::string text_after_nul(std::string_view text, InputInErrors input) {
+  std::string stand_in(text);
+  stand_in[stand_in.find('\0')] = '\x01';
+  std::string error = build(stand_in, nullptr, input).error();
+  if (auto at = error.rfind("<U+0001>"); at != std::string::npos) error.replace(at, 8, "<U+0000>");
+  return error;
+}
+
+}  // namespace
+
+std::expected<json, std::string> checked_parse(std::string_view text, DuplicateKeys* duplicates,
+                                               InputInErrors input) {
+  auto value = build(text, duplicates, input);
+  // In a text that parses, a NUL can only follow the value: no value holds a raw control character.
+  if (value && text.find('\0') != std::string_view::npos) return std::unexpected(text_after_nul(text, input));
+  return value;
 }
 
 }  // namespace platform::json_text::detail
