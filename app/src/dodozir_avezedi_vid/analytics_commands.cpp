@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "dodozir_avezedi_vid/form_projection.hpp"
+#include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -126,7 +127,8 @@ ordered_json simulate_intent_out(const std::string& definition_draft_id, const s
   } else {
     out["status"] = "missing";
     out["partitionCount"] = nullptr;
-    out["message"] = "datasetId '" + dataset_id + "' not found in shared catalog mirror.";
+    out["message"] =
+        "datasetId '" + platform::text::excerpt(dataset_id) + "' not found in shared catalog mirror.";
   }
   return ordered_json(std::move(out));
 }
