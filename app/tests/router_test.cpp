@@ -184,6 +184,31 @@ TEST(DatasetCommands, AStalledObjectStoreHoldsOnlyTheCommandsThatWaitOnIt) {
   EXPECT_EQ(answers, 2);
 }
 
+// The dataset commands are answered in the order they came, also when they all wait on the store.
+TEST(DatasetCommands, AreAnsweredInTheOrderTheyCame) {
+  test_support::TempDir root;
+  SilencedS3 s3;
+  auto states = test_support::started(root.path(), {{"S3_ENDPOINT", s3.url()}});
+  s3.silence();
+  webview_shell::WorkerRuntime workers;
+  std::mutex mutex;
+  std::vector<int> answered;
+  const char* commands[] = {"analytics_open_monitor", "open_simulate_intent", "analytics_form_box_stats"};
+  for (int i = 0; i < 9; ++i) {
+    webview_shell::Call call{commands[i % 3],
+                             R"({"packageId":"@varirev/economic-intent@1.0.0","definitionDraftId":"d",)"
+                             R"("definitionId":"@varirev/economic-intent@1.0.0"})",
+                             std::make_shared<webview_shell::Answer>([&, i](bool, std::string) {
+                               std::lock_guard lock(mutex);
+                               answered.push_back(i);
+                             })};
+    EXPECT_TRUE(dodozir_avezedi_vid::route(call, *states, workers));
+  }
+  s3.speak();
+  workers.wait_idle();
+  EXPECT_EQ(answered, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
 struct PatchCase {
   const char* patches;
   const char* expected;  // a piece of the error text
@@ -200,6 +225,7 @@ TEST_F(Router, FieldPatchesDecodeBeforeTheSessionIsLookedUp) {
       {R"([{"fieldId":" "}])", "field_id must not be empty"},
       {R"([{"fieldId":"a","valueJson":"1"},{"fieldId":"","valueJson":"1"}])", "field_id must not be empty"},
       {R"([{"fieldId":"a","valueJson":"1 x"}])", "line 1 column"},
+      {R"([{"fieldId":"a","valueJson":"1\u0000junk"}])", "last read: '1<U+0000>'; expected end of input"},
       // accepted: the session lookup is reached
       {R"([{"fieldId":"a","valueJson":" 1 "}])", "unknown session 'nope'"},
       {R"([["a",null],{"fieldId":"b","other":1}])", "unknown session 'nope'"},

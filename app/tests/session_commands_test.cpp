@@ -102,6 +102,36 @@ TEST_F(Sessions, SessionsOfOneContentShareOneDefinitionWhileItResolvesTheSame) {
   EXPECT_THAT(form_text(a), HasSubstr(R"("shapeKind":"text")"));
 }
 
+// nlohmann's own equality takes 1 and 1.0, or -0.0 and 0.0, for equal; the engine keeps them apart.
+TEST_F(Sessions, SessionsShareNoDefinitionAcrossAChangeOfNumberKind) {
+  auto with_options = [](const std::string& options) {
+    return R"({"id":"@t/num@1.0.0","fields":[{"fieldId":"f","shape":{"kind":"decimal"},"options":)" +
+           options +
+           R"(}],"flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"a","fields":["f"]}]}]})";
+  };
+  const std::string zero = start(with_options("[0.0]"));
+  EXPECT_THAT(form_text(start(with_options("[-0.0]"))), HasSubstr(R"("options":[-0.0])"));
+  EXPECT_THAT(form_text(zero), HasSubstr(R"("options":[0.0])"));
+
+  // A profile changed on disk from [1] to [1.0] while a session of the older one lives.
+  auto write_profile = [&](const char* options) {
+    const json profile = json::parse(R"({"id":"@t/prof@1.0.0","shape":{"kind":"decimal"},
+                                         "rules":[{"rule":"one-of","options":)" +
+                                     std::string(options) + "}]}");
+    fs::create_directories(root / "packages" / "t");
+    platform::fs::replace_file(root / "packages" / "t" / "prof@1.0.0.json",
+                               json({{"id", "@t/prof@1.0.0"}, {"document", profile}}).dump())
+        .value();
+  };
+  const std::string uses = R"({"id":"@t/uses@1.0.0","fields":[{"fieldId":"f","uses":"@t/prof@1.0.0"}],
+    "flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"a","fields":["f"]}]}]})";
+  write_profile("[1]");
+  const std::string integer = start(uses);
+  write_profile("[1.0]");
+  EXPECT_THAT(form_text(start(uses)), HasSubstr(R"("options":[1.0])"));
+  EXPECT_THAT(form_text(integer), HasSubstr(R"("options":[1])"));
+}
+
 TEST_F(Sessions, StageReportsEveryLevelAndLeavesTheSessionAsItWas) {
   const std::string id = start(wait_guide);
   const std::string before = form_text(id);

@@ -40,6 +40,23 @@ TEST_F(StoreTest, FirstOpenCreatesTheLayoutAndSeedsOnePartitionOnce) {
   EXPECT_EQ(tree(tmp.path()), before);
 }
 
+TEST_F(StoreTest, OpenRemovesTheTemporaryFilesOfKilledWritesInTheStoresOwnFolders) {
+  store();
+  const std::string leftover = ".d.json.tmp-0123456789abcdef";
+  for (const fs::path& folder : {root, drafts(), packages(), packages() / "t"}) {
+    fs::create_directories(folder);
+    write(folder / leftover, "half");
+  }
+  write(drafts() / "d.json", "kept");
+  // The dataset plane's folders hold objects under names of their own: nothing there is touched.
+  write(root / "catalog" / leftover, "not ours");
+  LocalStore::open(root, no_variables()).value();
+  for (const fs::path& folder : {root, drafts(), packages(), packages() / "t"})
+    EXPECT_FALSE(fs::exists(folder / leftover)) << folder;
+  EXPECT_TRUE(fs::exists(drafts() / "d.json"));
+  EXPECT_TRUE(fs::exists(root / "catalog" / leftover));
+}
+
 TEST_F(StoreTest, OpenFailures) {
   // A root that is a file: the system's text, nothing created.
   write(root, "x");

@@ -71,6 +71,9 @@ TEST(Canonical, Equality) {
     EXPECT_EQ(canonical_eq(c.b, c.a), c.equal) << c.b.dump() << " vs " << c.a.dump();
     // The digest follows equality; these unequal values also happen to differ in it.
     EXPECT_EQ(canonical_digest(c.a) == canonical_digest(c.b), c.equal) << c.a.dump() << " vs " << c.b.dump();
+    // The stricter comparison holds exactly where the canonical texts are one (0.0 and -0.0 are not).
+    EXPECT_EQ(same_canonical_text(c.a, c.b), canonical_json(c.a) == canonical_json(c.b))
+        << c.a.dump() << " vs " << c.b.dump();
   }
   // Members are told apart from their neighbours and from nesting.
   EXPECT_NE(canonical_digest(parse(R"(["ab", "c"])")), canonical_digest(parse(R"(["a", "bc"])")));

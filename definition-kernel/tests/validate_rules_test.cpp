@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "definition_kernel/engine/validate.hpp"
+#include "platform/text.hpp"
 #include "test_json.hpp"
 
 namespace definition_kernel {
@@ -193,6 +194,30 @@ TEST(RuleChecks, ViolationCarriesRuleKindLevelAndPathAsWritten) {
   ASSERT_EQ(report.violations.size(), 1u);
   EXPECT_EQ(report.violations[0],
             (Violation{"f", "", "minimum", EnforcementLevel::Recommendation, "must be at least 1"}));
+}
+
+// What a message quotes of the document (a label, a field id, a pattern, a bound) is cut to an excerpt.
+TEST(RuleChecks, MessagesQuoteAnExcerptOfLongTokens) {
+  const std::string long_text(100'000, 'x'), excerpt = platform::text::excerpt(long_text);
+  ResolvedField labelled{
+      .field_id = "f", .shape = Shape(Kind::String), .rules = {{.rule = "required"}}, .label = long_text};
+  EXPECT_EQ(messages(validate_field(labelled, nullptr, {})),
+            std::vector<std::string>{excerpt + " is required"});
+  const std::pair<Rule, json> cases[] = {
+      {{.rule = "field-equals", .field = long_text}, "y"},
+      {{.rule = "pattern", .pattern = long_text}, "y"},
+      {{.rule = "pattern", .pattern = "(" + long_text}, "y"},
+      {{.rule = "minimum", .value = json(1e300)}, 1},
+      {{.rule = "record-field-required", .path = long_text}, json::object()},
+  };
+  for (const auto& [rule, value] : cases) {
+    // Only the rule's own violation counts: the shape is not checked here.
+    std::vector<std::string> found;
+    for (const auto& v : validate_field(field_with(rule), &value, {}).violations)
+      if (v.rule != "shape") found.push_back(v.message);
+    ASSERT_EQ(found.size(), 1u) << rule.rule;
+    EXPECT_LE(found[0].size(), 160u) << found[0].substr(0, 100);
+  }
 }
 
 TEST(RuleChecks, RequiredFallsBackToTheFieldId) {

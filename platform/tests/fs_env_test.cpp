@@ -1,11 +1,20 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
@@ -119,6 +128,80 @@ TEST_F(Files, ListingRemovalAndLinks) {
   EXPECT_EQ(pfs::remove_file(dir / "f.json").error().text, "No such file or directory (os error 2)");
   EXPECT_EQ(pfs::remove_file(dir / "sub").error().code, EISDIR);
   EXPECT_EQ(names(), (std::vector<std::string>{"sub", "to-sub"}));
+}
+
+// A file that a process keeps open and locked, as a write does with its temporary file, until the
+// process is killed.
+class Writer {
+ public:
+  explicit Writer(const fs::path& file) {
+    int ready[2];
+    EXPECT_EQ(::pipe(ready), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+      ::pause();
+    }
+    char byte = 0;
+    ::close(ready[1]);
+    EXPECT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+  }
+  ~Writer() { kill(); }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST_F(Files, TheSweepRemovesOnlyTemporaryFilesThatNoLiveWriteHolds) {
+  const std::string stale = ".a.json.tmp-0123456789abcdef", held = ".b.json.tmp-fedcba9876543210";
+  const std::vector<std::string> look_alikes = {
+      "a.json.tmp-0123456789abcdef",  ".a.json.tmp-0123456789ABCDEF",
+      ".a.json.tmp-0123456789abcde",  ".a.json.tmp-0123456789abcdef0",
+      ".tmp-0123456789abcdef",        ".a.json.tmp-0123456789abcdef.json",
+      ".a.json.tmp_0123456789abcdef", "a.json"};
+  for (const auto& name : look_alikes) std::ofstream(dir / name) << "x";
+  std::ofstream(dir / stale) << "half";
+  pfs::create_directories(dir / ".c.json.tmp-0123456789abcdef").value();
+  std::ofstream(dir / "target") << "kept";
+  fs::create_symlink(dir / "target", dir / ".d.json.tmp-0123456789abcdef");
+  Writer writer(dir / held);
+
+  pfs::remove_stale_temporaries(dir);
+  std::vector<std::string> kept = look_alikes;
+  kept.insert(kept.end(), {held, ".c.json.tmp-0123456789abcdef", ".d.json.tmp-0123456789abcdef", "target"});
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(names(), kept);
+
+  // Once the writer is killed its lock goes with it, and so does its file at the next sweep.
+  writer.kill();
+  pfs::remove_stale_temporaries(dir);
+  kept.erase(std::find(kept.begin(), kept.end(), held));
+  EXPECT_EQ(names(), kept);
+  EXPECT_EQ(read_file(dir / "target").value(), "kept");
+  pfs::remove_stale_temporaries(dir / "none");  // a folder that is not there is no error
+}
+
+// Writes hold their temporary files while they run, so a sweep meanwhile never takes one away.
+TEST_F(Files, WritesRunningDuringASweepKeepTheirTemporaryFiles) {
+  std::atomic<bool> writing = true;
+  std::thread sweeper([&] {
+    while (writing) pfs::remove_stale_temporaries(dir);
+  });
+  const std::string bytes(64 * 1024, 'x');
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_TRUE(replace_file(dir / "a.json", bytes)) << i;
+    EXPECT_TRUE(create_exclusive(dir / ("p" + std::to_string(i)), bytes)) << i;
+  }
+  writing = false;
+  sweeper.join();
 }
 
 TEST(Environment, Lookups) {

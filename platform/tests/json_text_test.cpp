@@ -146,6 +146,32 @@ TEST(JsonParse, ErrorsCanLeaveTheInputOut) {
             "number overflow parsing '31415926535e99999' at line 1 column 18");
 }
 
+// The library's lexer takes a NUL byte for the end of the input; text after a value and a NUL is
+// refused as any other text after the value is, with the same words.
+TEST(JsonParse, TextAfterANulIsTextAfterTheValue) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> cases[] = {
+      {"1\0junk"s, "syntax error while parsing value - invalid literal; last read: '1<U+0000>'; expected end of "
+                   "input at line 1 column 2"},
+      {"{\"document\":null}\0"s, "syntax error while parsing value - invalid literal; last read: "
+                                 "'\"document\":null}<U+0000>'; expected end of input at line 1 column 18"},
+      {"[1]\n\0 "s, "syntax error while parsing value - invalid literal; last read: '1]<U+000A><U+0000>'; expected "
+                   "end of input at line 2 column 1"},
+  };
+  for (const auto& [text, error] : cases) {
+    EXPECT_EQ(jt::parse(text).error(), error);
+    EXPECT_EQ(jt::parse_tracking_duplicates(text).error(), error);
+    // Any other byte in place of the NUL gets the same words.
+    std::string other = text;
+    other[other.find('\0')] = 'x';
+    std::string words = jt::parse(other).error();
+    words.replace(words.rfind("x'"), 1, "<U+0000>");
+    EXPECT_EQ(words, error);
+  }
+  EXPECT_EQ(jt::parse("1\0"s, jt::InputInErrors::none).error(),
+            "syntax error while parsing value - invalid literal; expected end of input at line 1 column 2");
+}
+
 TEST(JsonParse, NestingIsLimitedWithoutOverflowingTheStack) {
   EXPECT_TRUE(jt::parse(nested(jt::max_depth)));
   auto too_deep = jt::parse("\n" + nested(jt::max_depth + 1));

@@ -39,6 +39,10 @@ TEST(Text, ExcerptCutsOnACharacterBoundary) {
   EXPECT_EQ(text::excerpt("abcd", 3), "abc\u2026");
   EXPECT_EQ(text::excerpt("a\u20ACb", 2), "a\u2026");  // the euro sign's three bytes stay whole
   EXPECT_EQ(text::excerpt("a\u20ACb", 4), "a\u20AC\u2026");
+  // Invalid bytes are repaired, and the repair counts towards the bound.
+  EXPECT_EQ(text::excerpt("a\xff", 4), "a\uFFFD");
+  EXPECT_EQ(text::excerpt("a\xff\xff", 4), "a\uFFFD\u2026");
+  EXPECT_EQ(text::excerpt(std::string(1'000'000, '\xff'), 64).size(), 21 * 3 + 3u);
 }
 
 TEST(Digest, Sha256AndUuid) {

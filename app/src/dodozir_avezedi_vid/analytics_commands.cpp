@@ -1,9 +1,9 @@
 #include "dodozir_avezedi_vid/analytics_commands.hpp"
 
 #include <algorithm>
-#include <mutex>
 
 #include "dodozir_avezedi_vid/form_projection.hpp"
+#include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -46,14 +46,12 @@ std::size_t workflow_run_partitions(AppState& state) {
 }  // namespace
 
 CommandResult analytics_form_box_stats(AppState& state, const std::string& definition_id) {
-  std::lock_guard lock(state.dataset_reads);
   auto stats = form_box_stats_inner(state, definition_id);
   if (!stats) return std::unexpected(std::move(stats.error()));
   return form_box_stats_out(*stats);
 }
 
 CommandResult analytics_open_monitor(AppState& state, const std::string& package_id) {
-  std::lock_guard lock(state.dataset_reads);
   auto document = state.store.load_local_package(package_id);
   if (!document) document = state.store.load_builtin(package_id);
   if (!document) return std::unexpected(std::move(document.error()));
@@ -67,8 +65,8 @@ CommandResult analytics_open_monitor(AppState& state, const std::string& package
 }
 
 CommandResult open_simulate_intent(AppState& state, const std::string& definition_draft_id,
-                                   const std::optional<std::string>& dataset_id, const std::optional<std::string>& mode) {
-  std::lock_guard lock(state.dataset_reads);
+                                   const std::optional<std::string>& dataset_id,
+                                   const std::optional<std::string>& mode) {
   const std::string id = dataset_id.value_or(std::string(dataset_publish::workflow_runs_dataset_id));
   (void)state.store.catalog.pull_known();
   return simulate_intent_out(definition_draft_id, id, mode, state.store.catalog.get(id));
@@ -126,7 +124,8 @@ ordered_json simulate_intent_out(const std::string& definition_draft_id, const s
   } else {
     out["status"] = "missing";
     out["partitionCount"] = nullptr;
-    out["message"] = "datasetId '" + dataset_id + "' not found in shared catalog mirror.";
+    out["message"] =
+        "datasetId '" + platform::text::excerpt(dataset_id) + "' not found in shared catalog mirror.";
   }
   return ordered_json(std::move(out));
 }

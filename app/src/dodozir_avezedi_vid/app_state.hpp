@@ -1,8 +1,8 @@
 #pragma once
 // The one application state every command shares: the opened store (set once at start-up, only read
-// afterwards), the live test-run sessions behind one mutex that only the session commands take, with
-// the resolved definitions they share, and the lock that lets the dataset commands read the plane one
-// at a time.
+// afterwards), and the live test-run sessions behind one mutex that only the session commands take,
+// with the resolved definitions they share. The dataset commands (monitor, statistics, simulate
+// intent) read the plane one at a time because the router runs them in order on one worker thread.
 
 #include <map>
 #include <mutex>
@@ -26,10 +26,6 @@ struct AppState {
   std::mutex sessions_mutex;
   std::map<std::string, definition_kernel::FlowGuideSession> sessions;
   SharedDefinitions definitions;  // the sessions' resolved definitions, one per document content
-  // Held by each dataset command (monitor, statistics, simulate intent) for its whole run: they run
-  // on worker threads, and the catalog pulls, downloads and queries of one must not interleave with
-  // another's.
-  std::mutex dataset_reads;
 };
 
 }  // namespace dodozir_avezedi_vid

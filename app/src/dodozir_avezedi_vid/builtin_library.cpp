@@ -10,6 +10,7 @@
 #include "definition_kernel/packs/sprint_delivery_pack.hpp"
 #include "definition_kernel/packs/webshop_pack.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
+#include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -81,7 +82,7 @@ Result<json> LocalStore::load_builtin(std::string_view id) const {
   for (auto& document : *library) {
     if (text_member(document, "id") == id) return std::move(document);
   }
-  return std::unexpected("built-in / pack package '" + quoted_for_error(id) + "' not found");
+  return std::unexpected("built-in / pack package '" + platform::text::excerpt(id) + "' not found");
 }
 
 Result<std::vector<PackageSummary>> LocalStore::list_builtins() const {

@@ -14,8 +14,10 @@ namespace dodozir_avezedi_vid {
 
 namespace {
 
-constexpr bool sync = false;
-constexpr bool async = true;  // on the worker runtime: a slow registry or object store never holds the window
+constexpr Runs sync = Runs::on_main_thread;
+// On the worker runtime: a slow registry or object store never holds the window.
+constexpr Runs registry = Runs::on_own_worker;
+constexpr Runs dataset = Runs::in_order_on_worker;
 
 std::vector<CommandEntry> build_table() {
   return {
@@ -38,24 +40,27 @@ std::vector<CommandEntry> build_table() {
       {"export_definitions_dir", sync, with_state(export_definitions_dir, Keys<Text>{{"targetDir"}})},
       {"get_veldric_settings", sync, with_state(get_veldric_settings)},
       {"set_veldric_settings", sync,
-       with_state(set_veldric_settings, Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
+       with_state(set_veldric_settings,
+                  Keys<TextOrNull, TextOrNull>{{"registryPublishToken", "registryUrl"}})},
       {"session_start", sync, with_state(session_start, Keys<Json, JsonOrNull>{{"document", "fieldsJson"}})},
       {"session_form", sync, with_state(session_form, Keys<Text>{{"sessionId"}})},
       {"session_stage", sync, with_state(session_stage, Keys<Text, PatchList>{{"sessionId", "patches"}})},
       {"session_apply", sync,
-       with_state(session_apply, Keys<Text, Text, PatchList, TextListOrNull>{
-                                     {"sessionId", "decisionId", "patches", "selectedAdvanceTo"}})},
-      {"session_resolve_wait", sync, with_state(session_resolve_wait, Keys<Text, Text>{{"sessionId", "formBoxId"}})},
+       with_state(session_apply,
+                  Keys<Text, Text, PatchList, TextListOrNull>{
+                      {"sessionId", "decisionId", "patches", "selectedAdvanceTo"}})},
+      {"session_resolve_wait", sync,
+       with_state(session_resolve_wait, Keys<Text, Text>{{"sessionId", "formBoxId"}})},
       {"open_definition_intent", sync,
        stateless(open_definition_intent, Keys<Text, TextOrNull>{{"id", "problemId"}})},
-      {"open_simulate_intent", async,
+      {"open_simulate_intent", dataset,
        with_state(open_simulate_intent,
                   Keys<Text, TextOrNull, TextOrNull>{{"definitionDraftId", "datasetId", "mode"}})},
-      {"analytics_open_monitor", async, with_state(analytics_open_monitor, Keys<Text>{{"packageId"}})},
-      {"analytics_form_box_stats", async,
+      {"analytics_open_monitor", dataset, with_state(analytics_open_monitor, Keys<Text>{{"packageId"}})},
+      {"analytics_form_box_stats", dataset,
        with_state(analytics_form_box_stats, Keys<Text>{{"definitionId"}})},
-      {"publish_to_registry", async, with_state(publish_to_registry, Keys<Json>{{"document"}})},
-      {"unpublish_from_registry", async, with_state(unpublish_from_registry, Keys<Text>{{"packageId"}})},
+      {"publish_to_registry", registry, with_state(publish_to_registry, Keys<Json>{{"document"}})},
+      {"unpublish_from_registry", registry, with_state(unpublish_from_registry, Keys<Text>{{"packageId"}})},
   };
 }
 

@@ -8,11 +8,15 @@
 
 namespace dodozir_avezedi_vid {
 
+// Where a command runs. The registry and dataset commands wait on remote services, so they run as
+// tasks of the worker runtime, arguments and state read there: each registry call on a thread of its
+// own (one publish never waits for another), the dataset commands one after another in the order
+// they came, as calls on the main thread are served.
+enum class Runs { on_main_thread, on_own_worker, in_order_on_worker };
+
 struct CommandEntry {
   std::string_view name;
-  // Run as a task of the worker runtime, arguments and state read there: the registry commands and
-  // the dataset commands, which wait on remote services.
-  bool on_worker;
+  Runs runs;
   CommandRun bound;
 };
 

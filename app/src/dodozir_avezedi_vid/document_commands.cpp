@@ -87,7 +87,7 @@ CommandResult validate_document(AppState& state, const json& document) {
     errors.push_back(read.error());
   } else {
     if (const auto* thing = read->thing_type())
-      for (const auto& issue : dk::validate_thing_guides(*thing)) guide_issues.push_back(issue.path + ": " + issue.message);
+      for (const auto& issue : dk::validate_thing_guides(*thing)) guide_issues.push_back(issue.to_string());
     auto set = local_package_set(state.store, document);
     if (!set) return std::unexpected(std::move(set.error()));
     if (auto verified = dk::technically_verify(read->id(), *set); !verified)

@@ -110,7 +110,7 @@ Result<fs::path> draft_path(const fs::path& drafts_dir, std::string_view draft_i
   bool refused = draft_id.empty() || draft_id == "." || draft_id == ".." ||
                  draft_id.find_first_of(std::string_view("/\\\0", 3)) != std::string_view::npos;
   if (refused) {
-    return std::unexpected("invalid draft id '" + quoted_for_error(draft_id) +
+    return std::unexpected("invalid draft id '" + platform::text::excerpt(draft_id) +
                            "': a draft id must name one file directly in the drafts folder");
   }
   return drafts_dir / (std::string(draft_id) + ".json");

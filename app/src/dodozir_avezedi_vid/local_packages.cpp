@@ -8,6 +8,7 @@
 #include "dodozir_avezedi_vid/builtin_library.hpp"
 #include "dodozir_avezedi_vid/package_paths.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
+#include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -18,7 +19,8 @@ Result<json> load_envelope_member(const fs::path& root, std::string_view id,
                                   std::initializer_list<std::string_view> members) {
   auto path = package_path(root, id);
   if (!path) return std::unexpected(std::move(path.error()));
-  if (!platform::fs::kind_of(*path)) return std::unexpected("local package '" + quoted_for_error(id) + "' not found");
+  if (!platform::fs::kind_of(*path))
+    return std::unexpected("local package '" + platform::text::excerpt(id) + "' not found");
   auto envelope = read_json_file(*path);
   if (!envelope) return std::unexpected(std::move(envelope.error()));
   if (envelope->value.is_object()) {

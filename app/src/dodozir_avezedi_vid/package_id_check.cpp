@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dodozir_avezedi_vid/store_files.hpp"
+#include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -19,7 +20,7 @@ bool names_one_segment(std::string_view part) {
 std::expected<void, std::string> check_package_id_segments(const definition_kernel::PackageId& id,
                                                            std::string_view text) {
   if (names_one_segment(id.namespace_) && names_one_segment(id.name)) return {};
-  return std::unexpected("package id '" + quoted_for_error(text) +
+  return std::unexpected("package id '" + platform::text::excerpt(text) +
                          "' cannot name a file or a URL: its namespace and name must not be empty, \".\" or "
                          "\"..\", nor hold \"/\", \"\\\" or a control character");
 }

@@ -9,6 +9,7 @@
 #include "definition_kernel/model/ids.hpp"
 #include "dodozir_avezedi_vid/package_paths.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
+#include "platform/text.hpp"
 
 namespace dodozir_avezedi_vid {
 
@@ -39,7 +40,7 @@ std::string issue_lines(const std::vector<dk::GuideIssue>& issues) {
   std::string out;
   for (const auto& issue : issues) {
     if (!out.empty()) out += "\n";
-    out += issue.path + ": " + issue.message;
+    out += issue.to_string();
   }
   return out;
 }
@@ -47,8 +48,9 @@ std::string issue_lines(const std::vector<dk::GuideIssue>& issues) {
 PublishLocalError failed(std::string text) { return PublishLocalError{PublishLocalError::Kind::failed, std::move(text)}; }
 
 PublishLocalError already_exists(const std::string& id) {
-  return PublishLocalError{PublishLocalError::Kind::already_exists,
-                           "refuse overwrite: package '" + quoted_for_error(id) + "' already exists in local registry"};
+  return PublishLocalError{
+      PublishLocalError::Kind::already_exists,
+      "refuse overwrite: package '" + platform::text::excerpt(id) + "' already exists in local registry"};
 }
 
 // The stored document: a Thing type's guides validated, migrated and validated again.
@@ -98,8 +100,9 @@ class FreeVersionSearch {
       bumped["id"] = text;
       return FreePackageId{std::move(bumped), base_};
     }
-    return std::unexpected("could not find a free version for '" + quoted_for_error(candidate_.namespace_) +
-                           "/" + quoted_for_error(candidate_.name) + "'");
+    return std::unexpected("could not find a free version for '" +
+                           platform::text::excerpt(candidate_.namespace_) + "/" +
+                           platform::text::excerpt(candidate_.name) + "'");
   }
 
  private:

@@ -107,7 +107,7 @@ Result<RegistryPublishOutcome> publish_to_registry(const RegistryClientConfig& c
     if (!outcome) return std::unexpected(std::move(outcome.error()));
     if (is_root) root_outcome = std::move(*outcome);
   }
-  if (!root_outcome) return std::unexpected("failed to publish " + root_id);
+  if (!root_outcome) return std::unexpected("failed to publish " + platform::text::excerpt(root_id));
   return *root_outcome;
 }
 

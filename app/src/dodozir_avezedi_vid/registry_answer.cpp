@@ -82,7 +82,7 @@ Result<RegistryPublishOutcome> read_publish_answer(const http::Exchange& exchang
   const std::string id(upload.id);
   if (answer->status == 409) {
     if (upload.is_root) {
-      return std::unexpected(id +
+      return std::unexpected(platform::text::excerpt(id) +
                              " is already on the registry with different content. Bump the version and "
                              "Publish again (versions are immutable).");
     }

@@ -50,10 +50,17 @@ bool route(webview_shell::Call& call, const webview_shell::StateRegistry& states
            webview_shell::WorkerRuntime& workers) {
   const CommandEntry* entry = find_command(call.command);
   if (entry == nullptr) return false;
-  if (entry->on_worker)
-    workers.spawn([entry, call, &states] { answer(*entry, call, states); });
-  else
-    answer(*entry, call, states);
+  switch (entry->runs) {
+    case Runs::on_main_thread:
+      answer(*entry, call, states);
+      break;
+    case Runs::on_own_worker:
+      workers.spawn([entry, call, &states] { answer(*entry, call, states); });
+      break;
+    case Runs::in_order_on_worker:
+      workers.queue([entry, call, &states] { answer(*entry, call, states); });
+      break;
+  }
   return true;
 }
 

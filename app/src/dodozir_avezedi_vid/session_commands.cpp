@@ -17,7 +17,8 @@ using Lock = std::lock_guard<std::mutex>;
 
 std::expected<dk::FlowGuideSession*, std::string> find_session(AppState& state, const std::string& id) {
   auto it = state.sessions.find(id);
-  if (it == state.sessions.end()) return std::unexpected("unknown session '" + id + "'");
+  if (it == state.sessions.end())
+    return std::unexpected("unknown session '" + platform::text::excerpt(id) + "'");
   return &it->second;
 }
 

@@ -18,7 +18,8 @@ class SharedDefinitions {
   // The definition a new session of a document with `content_digest` (its canonical digest) keeps:
   // the one kept for that digest already when it equals `resolved` (the package set may have
   // changed meanwhile, and other content may share the digest), else `resolved`, which later
-  // sessions of that content then share.
+  // sessions of that content then share. The model's equality holds values to their canonical
+  // text, so a change of number kind or of the sign of a zero is a change.
   std::shared_ptr<const definition_kernel::PreparedDefinition> share(std::uint64_t content_digest,
                                                                      definition_kernel::ResolvedDefinition resolved);
 

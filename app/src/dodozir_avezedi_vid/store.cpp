@@ -16,6 +16,18 @@ bool needs_fixture_runs(const dp::DatasetCatalog& catalog) {
   return !document || document->partitions.empty();
 }
 
+// A write killed midway leaves its temporary file beside the file it was writing: the store's own
+// folders (settings in the root, drafts, and each namespace of packages) are swept of those.
+void remove_stale_temporaries(const fs::path& root) {
+  const fs::path packages = root / "packages";
+  for (const fs::path& folder : {root, root / "drafts", packages})
+    platform::fs::remove_stale_temporaries(folder);
+  if (auto namespaces = platform::fs::list_directory(packages)) {
+    for (const auto& entry : *namespaces)
+      if (entry.is_directory) platform::fs::remove_stale_temporaries(packages / entry.name);
+  }
+}
+
 }  // namespace
 
 Result<LocalStore> LocalStore::open(fs::path root, const platform::env::Lookup& env,
@@ -23,6 +35,7 @@ Result<LocalStore> LocalStore::open(fs::path root, const platform::env::Lookup& 
   for (const char* folder : {"drafts", "packages"}) {
     if (auto made = platform::fs::create_directories(root / folder); !made) return std::unexpected(io_err(made.error()));
   }
+  remove_stale_temporaries(root);
   auto plane = dp::open_plane_from_env(root, env, open_s3);
   if (!plane) return std::unexpected(plane.error().to_string());
   // After a failed pull the local copy says nothing about the shared catalog; seeding would make a

@@ -37,8 +37,9 @@ struct LocalStore {
   LocalStore(const LocalStore&) = delete;
   LocalStore& operator=(const LocalStore&) = delete;
 
-  // Creates "drafts" and "packages" (and the root), opens the dataset plane from `env`, and seeds
-  // the fixture workflow runs when their dataset has no partition yet.
+  // Creates "drafts" and "packages" (and the root), removes the temporary files that killed writes
+  // left in them, opens the dataset plane from `env`, and seeds the fixture workflow runs when their
+  // dataset has no partition yet.
   static Result<LocalStore> open(fs::path root, const platform::env::Lookup& env,
                                  const dataset_publish::S3StoreOpener& open_s3 = dataset_publish::open_s3_store);
 

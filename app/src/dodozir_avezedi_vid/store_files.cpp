@@ -32,8 +32,4 @@ std::optional<std::string> text_member(const json& value, std::string_view key) 
   return found->get_ref<const std::string&>();
 }
 
-std::string quoted_for_error(std::string_view text) {
-  return platform::text::excerpt(platform::text::utf8_lossy(text));
-}
-
 }  // namespace dodozir_avezedi_vid

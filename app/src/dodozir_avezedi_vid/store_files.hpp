@@ -38,7 +38,4 @@ bool has_json_extension(std::string_view file_name);
 // The member's text, when `value` is an object whose `key` holds one.
 std::optional<std::string> text_member(const json& value, std::string_view key);
 
-// A text as it may appear inside an error text: valid UTF-8, and cut to an excerpt when long.
-std::string quoted_for_error(std::string_view text);
-
 }  // namespace dodozir_avezedi_vid

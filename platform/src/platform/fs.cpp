@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 
 namespace platform::fs {
 
@@ -25,6 +28,7 @@ Status check_path(const Path& path) {
 class Fd {
  public:
   explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   ~Fd() {
@@ -55,34 +59,73 @@ Status write_all(int fd, std::string_view bytes) {
   return {};
 }
 
+// Temporary files are named ".{file name}.tmp-" and 16 hexadecimal digits, beside the file.
+constexpr std::string_view temporary_mark = ".tmp-";
+constexpr std::size_t temporary_digits = 16;
+
 std::string random_suffix() {
   static thread_local std::random_device device;
   static constexpr char digits[] = "0123456789abcdef";
   std::string out;
-  for (int i = 0; i < 2; ++i) {
+  for (std::size_t i = 0; i < temporary_digits / 8; ++i) {
     unsigned value = device();
     for (int j = 0; j < 8; ++j, value >>= 4) out += digits[value & 0xf];
   }
   return out;
 }
 
-// Writes the bytes to a new temporary file beside `path` and flushes them; returns its path.
-Result<Path> write_temporary(const Path& path, std::string_view bytes, mode_t mode) {
+bool is_temporary_name(std::string_view name) {
+  const std::size_t fixed = 1 + temporary_mark.size() + temporary_digits;
+  if (name.size() <= fixed || name.front() != '.') return false;
+  const std::string_view digits = name.substr(name.size() - temporary_digits);
+  const bool hex =
+      std::ranges::all_of(digits, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return hex && name.substr(name.size() - temporary_digits - temporary_mark.size(), temporary_mark.size()) ==
+                    temporary_mark;
+}
+
+// A temporary file written in full, and the open file that holds its lock until the file is gone.
+struct Temporary {
+  Path path;
+  Fd holder;
+};
+
+// Locks a newly created temporary file for as long as `fd` stays open, so that the sweep of stale ones
+// (remove_stale_temporaries) leaves it alone, in this process or another. False when the sweep took
+// the file in the moment before the lock: it is no longer ours. A file system without locks is
+// written without one: the sweep cannot lock such a file either, so it leaves it alone.
+bool hold_as_live(int fd) {
+  while (::flock(fd, LOCK_EX) != 0)
+    if (errno != EINTR) return true;
+  struct stat st {};
+  return ::fstat(fd, &st) != 0 || st.st_nlink > 0;
+}
+
+// Writes the bytes to a new temporary file beside `path` and flushes them.
+Result<Temporary> write_temporary(const Path& path, std::string_view bytes, mode_t mode) {
   for (int attempt = 0;; ++attempt) {
-    Path temp = path.parent_path() / ("." + path.filename().native() + ".tmp-" + random_suffix());
+    Path temp =
+        path.parent_path() / ("." + path.filename().native() + std::string(temporary_mark) + random_suffix());
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd.get() < 0) {
       if (errno == EEXIST && attempt < 8) continue;
       return std::unexpected(Error::from_errno(errno));
     }
+    if (!hold_as_live(fd.get())) {
+      if (attempt < 8) continue;
+      return std::unexpected(Error::from_errno(ENOENT));
+    }
     auto written = write_all(fd.get(), bytes);
     if (written && ::fsync(fd.get()) != 0) written = std::unexpected(Error::from_errno(errno));
+    // A copy keeps the lock, so that a failing close (which some file systems report) still counts.
+    Fd holder(written ? ::dup(fd.get()) : -1);
+    if (written && holder.get() < 0) written = std::unexpected(Error::from_errno(errno));
     if (written) written = fd.close();
     if (!written) {
       ::unlink(temp.c_str());
       return std::unexpected(written.error());
     }
-    return temp;
+    return Temporary{std::move(temp), std::move(holder)};
   }
 }
 
@@ -180,9 +223,9 @@ Status replace_file(const Path& path, std::string_view bytes, mode_t mode) {
   if (auto ok = check_path(path); !ok) return ok;
   auto temp = write_temporary(path, bytes, mode);
   if (!temp) return std::unexpected(temp.error());
-  if (::rename(temp->c_str(), path.c_str()) != 0) {
+  if (::rename(temp->path.c_str(), path.c_str()) != 0) {
     Error error = Error::from_errno(errno);
-    ::unlink(temp->c_str());
+    ::unlink(temp->path.c_str());
     return std::unexpected(error);
   }
   return {};
@@ -194,9 +237,27 @@ Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode) {
   if (!temp) return std::unexpected(temp.error());
   // link() publishes the complete file and, unlike rename(), refuses an existing target.
   Status linked;
-  if (::link(temp->c_str(), path.c_str()) != 0) linked = std::unexpected(Error::from_errno(errno));
-  ::unlink(temp->c_str());
+  if (::link(temp->path.c_str(), path.c_str()) != 0) linked = std::unexpected(Error::from_errno(errno));
+  ::unlink(temp->path.c_str());
   return linked;
+}
+
+void remove_stale_temporaries(const Path& folder) {
+  auto entries = list_directory(folder);
+  if (!entries) return;
+  for (const Entry& entry : *entries) {
+    if (entry.is_directory || !is_temporary_name(entry.name)) continue;
+    const Path file = folder / entry.name;
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat held {
+    }, named{};
+    if (fd.get() < 0 || ::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) continue;
+    // A live write holds the lock (or the file system cannot tell): the file is left alone.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Only the file that was locked goes, should the name have been given to another meanwhile.
+    if (::lstat(file.c_str(), &named) == 0 && named.st_ino == held.st_ino && named.st_dev == held.st_dev)
+      ::unlink(file.c_str());
+  }
 }
 
 }  // namespace platform::fs

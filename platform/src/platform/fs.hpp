@@ -62,4 +62,11 @@ Status remove_file(const Path& path);
 // against a concurrent creator; readers never see a partly written file.
 Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode = 0666);
 
+// Removes the temporary files that the two writes above left in `folder` when they were killed
+// midway. Only regular files of exactly their naming (".{file name}.tmp-" and 16 lower-case hex
+// digits) are looked at, and only those that no live write holds: each write keeps its temporary
+// file locked until it is gone, and the system drops the lock of a killed one, so a write running
+// meanwhile, in this process or another, keeps its file. Whatever cannot be checked is left.
+void remove_stale_temporaries(const Path& folder);
+
 }  // namespace platform::fs

@@ -1,5 +1,6 @@
 #include "platform/text.hpp"
 
+#include <algorithm>
 #include <optional>
 
 namespace platform::text {
@@ -144,11 +145,18 @@ std::string into_utf8_lossy(std::string s) {
 }
 
 std::string excerpt(std::string_view s, std::size_t max_bytes) {
-  if (s.size() <= max_bytes) return std::string(s);
-  std::size_t cut = max_bytes;
+  // Every input byte gives at least one byte of the repaired text, so the bytes past `max_bytes`
+  // cannot show: only the head is repaired, however long the input.
+  std::string head = utf8_lossy(s.substr(0, max_bytes + 1));
+  if (s.size() <= max_bytes && head.size() <= max_bytes) return head;
+  std::size_t cut = std::min(max_bytes, head.size());
   // A sequence is at most four bytes: step back over at most three continuation bytes.
-  for (int back = 0; back < 3 && cut > 0 && is_continuation(static_cast<unsigned char>(s[cut])); ++back) --cut;
-  return std::string(s.substr(0, cut)) + "\u2026";
+  for (int back = 0;
+       back < 3 && cut > 0 && cut < head.size() && is_continuation(static_cast<unsigned char>(head[cut]));
+       ++back)
+    --cut;
+  head.resize(cut);
+  return head + "\u2026";
 }
 
 std::string percent_encode(std::string_view text, bool keep_slash) {

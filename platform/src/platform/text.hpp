@@ -24,7 +24,9 @@ std::string utf8_lossy(std::string_view s);
 // The same, keeping the text's own storage when it is valid already (long answers mostly are).
 std::string into_utf8_lossy(std::string s);
 // Outside input quoted in an error text: at most `max_bytes` of it, cut before a character that
-// would not fit whole and followed by "…" when cut, so that a huge input gives a short message.
+// would not fit whole and followed by "…" when cut, so that a huge input gives a short message;
+// invalid UTF-8 bytes become U+FFFD (which count towards `max_bytes`), as an error text goes on in JSON.
+// Every error that quotes input quotes it through this.
 inline constexpr std::size_t excerpt_bytes = 64;
 std::string excerpt(std::string_view s, std::size_t max_bytes = excerpt_bytes);
 // RFC 3986 percent-encoding of every byte outside A-Z a-z 0-9 "-" "." "_" "~", keeping "/" when asked.

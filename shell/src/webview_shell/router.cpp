@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "platform/text.hpp"
+
 namespace webview_shell {
 
 std::string command_not_found_text(std::string_view command) {
-  return "command " + std::string(command) + " not found";
+  return "command " + platform::text::excerpt(command) + " not found";
 }
 
 }  // namespace webview_shell

@@ -1,10 +1,16 @@
+#include "webview_shell/call.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <future>
+#include <mutex>
+#include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "webview_shell/call.hpp"
 #include "webview_shell/state_registry.hpp"
 #include "webview_shell/worker_runtime.hpp"
 
@@ -64,6 +70,45 @@ TEST(WorkerRuntime, TasksRunAtOnceAndSideBySide) {
   second_started.get_future().wait();
   release.set_value();
   workers.wait_idle();
+}
+
+TEST(WorkerRuntime, QueuedTasksRunOneAtATimeInTheOrderTheyCame) {
+  WorkerRuntime workers;
+  std::mutex mutex;
+  std::vector<int> order;
+  std::atomic<int> inside = 0, most_inside = 0;
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  const auto caller = std::this_thread::get_id();
+  for (int i = 0; i < 20; ++i) {
+    workers.queue([&, i] {
+      if (i == 0) released.wait();  // the others queue up behind the first
+      const int now = ++inside;
+      most_inside = std::max(most_inside.load(), now);
+      EXPECT_NE(std::this_thread::get_id(), caller);
+      std::this_thread::yield();
+      {
+        std::lock_guard lock(mutex);
+        order.push_back(i);
+      }
+      --inside;
+    });
+  }
+  // A spawned task does not wait for the queue.
+  std::promise<void> spawned;
+  workers.spawn([&spawned] { spawned.set_value(); });
+  spawned.get_future().wait();
+  release.set_value();
+  workers.wait_idle();
+  std::vector<int> expected(20);
+  std::iota(expected.begin(), expected.end(), 0);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(most_inside, 1);
+  // The queue starts again once it has run dry.
+  bool ran = false;
+  workers.queue([&ran] { ran = true; });
+  workers.wait_idle();
+  EXPECT_TRUE(ran);
 }
 
 }  // namespace

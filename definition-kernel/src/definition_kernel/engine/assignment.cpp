@@ -32,7 +32,7 @@ Result<AssignmentResolution> resolve_assignment(std::string_view strategy,
     if (candidates.empty()) return AssignmentResolution{{}, {}, "deferred"};
     return offer_all(candidates, claim, "offer-all");
   }
-  return std::unexpected("unknown assignment strategy '" + std::string(strategy) + "'");
+  return std::unexpected("unknown assignment strategy '" + platform::text::excerpt(strategy) + "'");
 }
 
 std::pair<std::string, std::string> normalize_role_pair(std::string_view a, std::string_view b) {

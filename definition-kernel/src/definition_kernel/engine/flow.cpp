@@ -7,6 +7,7 @@
 #include "definition_kernel/engine/flow_graph.hpp"
 #include "definition_kernel/engine/path_bounds.hpp"
 #include "definition_kernel/engine/resolve.hpp"
+#include "platform/text.hpp"
 
 namespace definition_kernel {
 namespace {
@@ -14,12 +15,13 @@ namespace {
 // "FormBox '<box>' <rest>".
 std::string box_message(std::string_view box, std::string_view rest) {
   std::string text = "FormBox '";
-  text.append(box).append("' ").append(rest);
+  text.append(platform::text::excerpt(box)).append("' ").append(rest);
   return text;
 }
 
 std::string guide_mismatch(const RunProgress& progress, const FlowGuide& guide) {
-  return "progress guide '" + progress.guide_id + "' does not match '" + guide.id + "'";
+  return "progress guide '" + platform::text::excerpt(progress.guide_id) + "' does not match '" +
+         platform::text::excerpt(guide.id) + "'";
 }
 
 bool has_status(const RunProgress& progress, std::string_view box, FormBoxStatus status) {
@@ -36,7 +38,8 @@ Result<void> check_advance(const FlowGuide& guide, std::string_view box,
   }
   for (const std::string& target : advance_to) {
     if (!choice_targets.contains(target))
-      return std::unexpected(box_message(box, "cannot advance to unknown choice target '" + target + "'"));
+      return std::unexpected(box_message(
+          box, "cannot advance to unknown choice target '" + platform::text::excerpt(target) + "'"));
   }
   const PathBounds bounds = path_bounds(guide, box);
   if (bounds.out_count == 0) return {};

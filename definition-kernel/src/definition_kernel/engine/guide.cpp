@@ -35,8 +35,9 @@ bool is_unpublish_step(const CollectFields& box) {
          (box.unpublish || is_unpublish_form_label(box.label) || trimmed_role(box) == system_unpublish_role);
 }
 
+// Ids and names come from the document and may be of any length.
 std::string as_text(std::string_view text) {
-  return std::string(text);
+  return platform::text::excerpt(text);
 }
 std::string as_text(std::uint64_t number) {
   return std::to_string(number);

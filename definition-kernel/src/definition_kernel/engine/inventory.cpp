@@ -3,6 +3,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/text.hpp"
+
 namespace definition_kernel {
 namespace {
 
@@ -36,16 +38,18 @@ std::vector<GuideIssue> validate_balances_with_pairing(const ThingTypeVersion& t
     for (const auto& rule : field.rules) {
       if (rule.rule != "balances-with") continue;
       if (!rule.field) {
-        issues.push_back(
-            {"", "field '" + field.fieldId + "': balances-with rule requires `field` partner id"});
+        issues.push_back({"", "field '" + platform::text::excerpt(field.fieldId) +
+                                  "': balances-with rule requires `field` partner id"});
         continue;
       }
       auto partner = declared.find(*rule.field);
       if (partner == declared.end()) {
-        issues.push_back({"", "field '" + field.fieldId + "': balances-with partner '" + *rule.field +
+        issues.push_back({"", "field '" + platform::text::excerpt(field.fieldId) +
+                                  "': balances-with partner '" + platform::text::excerpt(*rule.field) +
                                   "' is not a declared field"});
       } else if (!balances_back(*partner->second, field.fieldId)) {
-        issues.push_back({"", "field '" + field.fieldId + "': balances-with '" + *rule.field +
+        issues.push_back({"", "field '" + platform::text::excerpt(field.fieldId) + "': balances-with '" +
+                                  platform::text::excerpt(*rule.field) +
                                   "' is not mutual (partner must balances-with back)"});
       }
     }

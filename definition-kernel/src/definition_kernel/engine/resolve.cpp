@@ -162,7 +162,8 @@ Result<ResolvedField> resolve_field(const FieldDef& field, const SetIndex& index
     const Document* used = index.find(*field.uses);
     const FieldProfileVersion* profile = used == nullptr ? nullptr : used->field_profile();
     if (profile == nullptr) {
-      return std::unexpected("field '" + field.fieldId + "' uses profile '" + *field.uses +
+      return std::unexpected("field '" + platform::text::excerpt(field.fieldId) + "' uses profile '" +
+                             platform::text::excerpt(*field.uses) +
                              "' which is missing from the package set");
     }
     shape = profile->shape;
@@ -174,7 +175,7 @@ Result<ResolvedField> resolve_field(const FieldDef& field, const SetIndex& index
   }
   if (field.shape) shape = field.shape;
   if (!shape) {
-    return std::unexpected("field '" + field.fieldId +
+    return std::unexpected("field '" + platform::text::excerpt(field.fieldId) +
                            "' has neither a `uses` profile nor an inline `shape`");
   }
   out.shape = std::move(*shape);
@@ -306,7 +307,7 @@ Result<ResolvedDefinition> resolve_thing(std::string_view id, const PackageSet& 
   const Document* document = index.find(id);
   const ThingTypeVersion* thing = document == nullptr ? nullptr : document->thing_type();
   if (thing == nullptr)
-    return std::unexpected("Thing type '" + std::string(id) + "' not found in package set");
+    return std::unexpected("Thing type '" + platform::text::excerpt(id) + "' not found in package set");
   ResolvedDefinition out;
   out.id = thing->id;
   for (const auto& field : thing->fields) {

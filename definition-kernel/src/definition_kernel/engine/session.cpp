@@ -116,7 +116,8 @@ Result<ApplyResult> FlowGuideSession::apply_with_advance(
       offered = &d;
       break;
     }
-  if (!offered) return std::unexpected("decision '" + std::string(decision_id) + "' is not offered");
+  if (!offered)
+    return std::unexpected("decision '" + platform::text::excerpt(decision_id) + "' is not offered");
   FormDecision decision = *offered;
   if (chosen) decision.advance_to = *chosen;
   if (!decision.blocking.empty()) {  // not applied: the decision itself is blocked
@@ -205,8 +206,8 @@ std::vector<Violation> validate_patches(const std::vector<ResolvedField>& fields
   for (const auto& [id, value] : patches) {
     const auto* field = find_field(fields, id);
     if (!field) {
-      violations.push_back(
-          {id, std::nullopt, "unknown-field", EnforcementLevel::Shape, "Unknown field '" + id + "'"});
+      violations.push_back({id, std::nullopt, "unknown-field", EnforcementLevel::Shape,
+                            "Unknown field '" + platform::text::excerpt(id) + "'"});
       continue;
     }
     auto it = merged.find(id);

@@ -101,7 +101,8 @@ std::optional<std::string> bound_problem(const Rule& rule, const json* target, b
   bool broken = at_least ? (exclusive ? x <= bound : x < bound) : (exclusive ? x >= bound : x > bound);
   if (!broken) return std::nullopt;
   return std::string(at_least ? "must be at least " : "must be at most ") +
-         platform::json_text::format_plain_decimal(bound, false) + (exclusive ? " (exclusive)" : "");
+         platform::text::excerpt(platform::json_text::format_plain_decimal(bound, false)) +
+         (exclusive ? " (exclusive)" : "");
 }
 
 std::optional<std::string> one_of_problem(const Rule& rule, const json* target) {
@@ -119,7 +120,7 @@ std::optional<std::string> field_equals_problem(const Rule& rule, const json* ta
     auto other = values.find(*rule.field);
     if (other != values.end() && canonical_eq(other->second, *target)) return std::nullopt;
   }
-  return "must equal field '" + (rule.field ? *rule.field : std::string("?")) + "'";
+  return "must equal field '" + (rule.field ? platform::text::excerpt(*rule.field) : std::string("?")) + "'";
 }
 
 // The member an inventory-delta field may leave empty: its amount.
@@ -143,7 +144,7 @@ std::optional<std::string> record_field_problem(const Rule& rule, const Resolved
   }
   if (inventory_delta_capability(field.capabilities) != nullptr && member == amount_path(field))
     return std::nullopt;
-  return "record field '" + member + "' is required";
+  return "record field '" + platform::text::excerpt(member) + "' is required";
 }
 
 class FieldChecker {
@@ -166,7 +167,8 @@ class FieldChecker {
     const std::string& kind = rule.rule;
     std::optional<std::string> message;
     if (kind == "required") {
-      if (is_blank_or_absent(value_)) message = display_label(field_) + " is required";
+      if (is_blank_or_absent(value_))
+        message = platform::text::excerpt(display_label(field_)) + " is required";
     } else if (kind == "length") {
       message = length_problem(rule, target);
     } else if (kind == "one-of") {
@@ -187,9 +189,10 @@ class FieldChecker {
     if (target == nullptr || !target->is_string() || !rule.pattern) return;
     const re2::RE2* compiled = patterns_.compiled(*rule.pattern);
     if (compiled == nullptr) {
-      add(rule, EnforcementLevel::Warning, "rule has an invalid regular expression: /" + *rule.pattern + "/");
+      add(rule, EnforcementLevel::Warning,
+          "rule has an invalid regular expression: /" + platform::text::excerpt(*rule.pattern) + "/");
     } else if (!search(*compiled, target->get_ref<const std::string&>())) {
-      add(rule, rule.level, "must match pattern /" + *rule.pattern + "/");
+      add(rule, rule.level, "must match pattern /" + platform::text::excerpt(*rule.pattern) + "/");
     }
   }
 

@@ -1,5 +1,6 @@
 #include "definition_kernel/model/canonical.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <string_view>
@@ -25,12 +26,20 @@ NumberKind number_kind(const json& v) {
                                                         : NumberKind::unsigned_integer;
 }
 
+// Floats compare as doubles (-0.0 equals 0.0) or, where values must be written alike, bit for bit.
+enum class Floats { as_doubles, bit_for_bit };
+
+template <Floats floats>
 bool numbers_eq(const json& a, const json& b) {
   const NumberKind kind = number_kind(a);
   if (kind != number_kind(b)) return false;
   switch (kind) {
-    case NumberKind::floating:
-      return a.get_ref<const json::number_float_t&>() == b.get_ref<const json::number_float_t&>();
+    case NumberKind::floating: {
+      const double x = a.get_ref<const json::number_float_t&>(), y = b.get_ref<const json::number_float_t&>();
+      if constexpr (floats == Floats::bit_for_bit)
+        return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y);
+      return x == y;
+    }
     case NumberKind::negative_integer:
       return a.get_ref<const json::number_integer_t&>() == b.get_ref<const json::number_integer_t&>();
     case NumberKind::unsigned_integer:
@@ -42,6 +51,39 @@ bool numbers_eq(const json& a, const json& b) {
                : static_cast<json::number_unsigned_t>(v.get_ref<const json::number_integer_t&>());
   };
   return as_unsigned(a) == as_unsigned(b);
+}
+
+template <Floats floats>
+bool values_eq(const json& a, const json& b) {
+  if (a.is_number() && b.is_number()) return numbers_eq<floats>(a, b);
+  if (a.type() != b.type()) return false;
+  switch (a.type()) {
+    case value_t::null:
+      return true;
+    case value_t::boolean:
+      return a.get_ref<const json::boolean_t&>() == b.get_ref<const json::boolean_t&>();
+    case value_t::string:
+      return a.get_ref<const json::string_t&>() == b.get_ref<const json::string_t&>();
+    case value_t::array: {
+      const auto& x = a.get_ref<const json::array_t&>();
+      const auto& y = b.get_ref<const json::array_t&>();
+      if (x.size() != y.size()) return false;
+      for (std::size_t i = 0; i < x.size(); ++i)
+        if (!values_eq<floats>(x[i], y[i])) return false;
+      return true;
+    }
+    case value_t::object: {
+      const auto& x = a.get_ref<const json::object_t&>();
+      const auto& y = b.get_ref<const json::object_t&>();
+      if (x.size() != y.size()) return false;
+      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
+        if (i->first != j->first || !values_eq<floats>(i->second, j->second)) return false;
+      return true;
+    }
+    default:
+      // Binary and discarded values never come from JSON text.
+      return a == b;
+  }
 }
 
 }  // namespace
@@ -56,35 +98,21 @@ std::string canonical_json(const json& value) {
 }
 
 bool canonical_eq(const json& a, const json& b) {
-  if (a.is_number() && b.is_number()) return numbers_eq(a, b);
-  if (a.type() != b.type()) return false;
-  switch (a.type()) {
-    case value_t::null:
-      return true;
-    case value_t::boolean:
-      return a.get_ref<const json::boolean_t&>() == b.get_ref<const json::boolean_t&>();
-    case value_t::string:
-      return a.get_ref<const json::string_t&>() == b.get_ref<const json::string_t&>();
-    case value_t::array: {
-      const auto& x = a.get_ref<const json::array_t&>();
-      const auto& y = b.get_ref<const json::array_t&>();
-      if (x.size() != y.size()) return false;
-      for (std::size_t i = 0; i < x.size(); ++i)
-        if (!canonical_eq(x[i], y[i])) return false;
-      return true;
-    }
-    case value_t::object: {
-      const auto& x = a.get_ref<const json::object_t&>();
-      const auto& y = b.get_ref<const json::object_t&>();
-      if (x.size() != y.size()) return false;
-      for (auto i = x.begin(), j = y.begin(); i != x.end(); ++i, ++j)
-        if (i->first != j->first || !canonical_eq(i->second, j->second)) return false;
-      return true;
-    }
-    default:
-      // Binary and discarded values never come from JSON text.
-      return a == b;
-  }
+  return values_eq<Floats::as_doubles>(a, b);
+}
+
+bool same_canonical_text(const json& a, const json& b) {
+  return values_eq<Floats::bit_for_bit>(a, b);
+}
+
+bool same_canonical_text(const std::optional<json>& a, const std::optional<json>& b) {
+  return a && b ? same_canonical_text(*a, *b) : a.has_value() == b.has_value();
+}
+
+bool same_canonical_text(const std::optional<std::vector<json>>& a,
+                         const std::optional<std::vector<json>>& b) {
+  if (!a || !b) return a.has_value() == b.has_value();
+  return std::ranges::equal(*a, *b, [](const json& x, const json& y) { return same_canonical_text(x, y); });
 }
 
 // The canonical text goes to the digest piece by piece: building it whole first costs several times

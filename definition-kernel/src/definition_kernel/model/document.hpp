@@ -1,13 +1,14 @@
 #pragma once
 // Definition documents: thing types and field profiles.
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "definition_kernel/model/canonical.hpp"
 #include "definition_kernel/model/flow_guide.hpp"
 #include "definition_kernel/model/rule.hpp"
 #include "definition_kernel/model/shape.hpp"
@@ -19,7 +20,7 @@ struct Capability {
   json params = json::object();  // every other key of the capability object, as read
 
   friend bool operator==(const Capability& a, const Capability& b) {
-    return a.capability == b.capability && a.params == b.params;
+    return a.capability == b.capability && same_canonical_text(a.params, b.params);
   }
 };
 
@@ -48,7 +49,11 @@ struct FieldDef {
   std::optional<std::string> label;
   std::optional<std::string> help;
 
-  friend bool operator==(const FieldDef&, const FieldDef&) = default;
+  friend bool operator==(const FieldDef& a, const FieldDef& b) {
+    return std::tie(a.fieldId, a.uses, a.shape, a.rules, a.capabilities, a.required, a.label, a.help) ==
+               std::tie(b.fieldId, b.uses, b.shape, b.rules, b.capabilities, b.required, b.label, b.help) &&
+           same_canonical_text(a.options, b.options);
+  }
 };
 
 struct ThingTypeVersion {

@@ -1,6 +1,7 @@
 #pragma once
 // FlowGuides: the process graph of a thing type.
 
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -37,7 +38,11 @@ struct LayoutPoint {
   double x = 0;
   double y = 0;
 
-  friend bool operator==(const LayoutPoint&, const LayoutPoint&) = default;
+  // Bit for bit, as the coordinates are written: -0.0 and 0.0 differ.
+  friend bool operator==(const LayoutPoint& a, const LayoutPoint& b) {
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x) &&
+           std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+  }
 };
 
 struct FieldLayout {

@@ -5,8 +5,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
+#include "definition_kernel/model/canonical.hpp"
 #include "definition_kernel/model/result.hpp"
 
 
@@ -34,7 +36,12 @@ struct Rule {
   std::optional<std::string> definition;
   std::optional<std::string> field;
 
-  friend bool operator==(const Rule&, const Rule&) = default;
+  friend bool operator==(const Rule& a, const Rule& b) {
+    return std::tie(a.rule, a.level, a.path, a.exclusive, a.min, a.max, a.pattern, a.definition, a.field) ==
+               std::tie(b.rule, b.level, b.path, b.exclusive, b.min, b.max, b.pattern, b.definition,
+                        b.field) &&
+           same_canonical_text(a.value, b.value) && same_canonical_text(a.options, b.options);
+  }
 };
 
 Result<EnforcementLevel> read_level(const json& v);

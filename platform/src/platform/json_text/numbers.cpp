@@ -1,0 +1,111 @@
+#include "platform/json_text/numbers.hpp"
+
+#include <cmath>
+#include <string_view>
+
+namespace platform::json_text {
+namespace detail {
+namespace {
+
+// The shortest round-trip digits of a finite non-zero value, without allocating.
+struct Digits {
+  bool negative = false;
+  char digits[24];  // significant digits, no leading or trailing zeros (at least one digit)
+  int count = 0;
+  int point = 0;  // digits before the decimal point (may be <= 0 or > count)
+
+  std::string_view view() const { return {digits, static_cast<std::size_t>(count)}; }
+};
+
+Digits shortest_digits(double value) {
+  char buf[40];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const char* p = buf;
+  Digits d;
+  if (*p == '-') {
+    d.negative = true;
+    ++p;
+  }
+  for (; *p != 'e'; ++p)
+    if (*p != '.') d.digits[d.count++] = *p;
+  ++p;
+  int exponent = 0;
+  std::from_chars(p + (*p == '+' ? 1 : 0), res.ptr, exponent);
+  while (d.count > 1 && d.digits[d.count - 1] == '0') --d.count;
+  d.point = exponent + 1;
+  return d;
+}
+
+void append_plain(Output& out, const Digits& d, bool whole_suffix) {
+  const std::string_view digits = d.view();
+  if (d.negative) out.put('-');
+  if (d.point <= 0) {
+    out.put("0.");
+    out.fill(static_cast<std::size_t>(-d.point), '0');
+    out.put(digits);
+  } else if (d.point >= d.count) {
+    out.put(digits);
+    out.fill(static_cast<std::size_t>(d.point - d.count), '0');
+    if (whole_suffix) out.put(".0");
+  } else {
+    out.put(digits.substr(0, static_cast<std::size_t>(d.point)));
+    out.put('.');
+    out.put(digits.substr(static_cast<std::size_t>(d.point)));
+  }
+}
+
+}  // namespace
+
+void append_float(Output& out, double value) {
+  if (!std::isfinite(value)) {
+    out.put("null");
+    return;
+  }
+  if (value == 0) {
+    out.put(std::signbit(value) ? std::string_view("-0.0") : std::string_view("0.0"));
+    return;
+  }
+  const Digits d = shortest_digits(value);
+  if (d.point > -5 && d.point <= 16) {
+    append_plain(out, d, true);
+    return;
+  }
+  if (d.negative) out.put('-');
+  out.put(d.digits[0]);
+  if (d.count > 1) {
+    out.put('.');
+    out.put(d.view().substr(1));
+  }
+  out.put('e');
+  append_integer(out, d.point - 1);
+}
+
+}  // namespace detail
+
+using detail::Output;
+
+std::string format_float(double value) {
+  std::string text;
+  {
+    Output out(text);
+    detail::append_float(out, value);
+  }
+  return text;
+}
+
+std::string format_plain_decimal(double value, bool whole_suffix) {
+  if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
+  std::string text;
+  if (value == 0) {
+    text = std::signbit(value) ? "-0" : "0";
+    if (whole_suffix) text += ".0";
+    return text;
+  }
+  {
+    Output out(text);
+    detail::append_plain(out, detail::shortest_digits(value), whole_suffix);
+  }
+  return text;
+}
+
+}  // namespace platform::json_text

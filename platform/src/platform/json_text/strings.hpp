@@ -1,0 +1,83 @@
+#pragma once
+// JSON string literals, written to any sink with put(char) and put(std::string_view).
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace platform::json_text::detail {
+
+// Whether any of the eight bytes of `w` is a control character, '"' or '\\' (bytes < 0x20 by the
+// borrow of a subtraction, the two others as zero bytes after an exclusive or).
+inline bool needs_escape(std::uint64_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+  auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  return (((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+}
+
+inline constexpr auto escaped = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = table['\\'] = true;
+  return table;
+}();
+
+// Length of the run of `text` from `from` on that is copied as it is, found eight bytes at a time.
+inline std::size_t plain_run(std::string_view text, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if (needs_escape(w)) break;
+  }
+  while (i < text.size() && !escaped[static_cast<unsigned char>(text[i])]) ++i;
+  return i - from;
+}
+
+template <class Sink>
+void append_escape(Sink& out, unsigned char c) {
+  static constexpr char hex[] = "0123456789abcdef";
+  switch (c) {
+    case '"':
+      out.put("\\\"");
+      break;
+    case '\\':
+      out.put("\\\\");
+      break;
+    case '\b':
+      out.put("\\b");
+      break;
+    case '\f':
+      out.put("\\f");
+      break;
+    case '\n':
+      out.put("\\n");
+      break;
+    case '\r':
+      out.put("\\r");
+      break;
+    case '\t':
+      out.put("\\t");
+      break;
+    default:
+      out.put("\\u00");
+      out.put(hex[c >> 4]);
+      out.put(hex[c & 0xF]);
+  }
+}
+
+template <class Sink>
+void append_quoted(Sink& out, std::string_view text) {
+  out.put('"');
+  for (std::size_t i = 0;;) {
+    const std::size_t run = plain_run(text, i);
+    out.put(text.substr(i, run));
+    i += run;
+    if (i == text.size()) break;
+    append_escape(out, static_cast<unsigned char>(text[i++]));
+  }
+  out.put('"');
+}
+
+}  // namespace platform::json_text::detail
