@@ -17,12 +17,15 @@ function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   return typeof steps === "object" && steps !== null && Object.keys(steps).length > 0;
 }
 
-/** Marked when a new canvas shows every form of its first document; the window benchmark reads it. */
+/**
+ * Marked when a new canvas shows every form of its first document, with that document's id: the
+ * window benchmark credits a canvas only for the document it opened.
+ */
 export const CANVAS_FILLED_MARK = "canvas-filled";
 
-function markFilled(): void {
+function markFilled(document: JsonObject): void {
   performance.clearMarks(CANVAS_FILLED_MARK);
-  performance.mark(CANVAS_FILLED_MARK);
+  performance.mark(CANVAS_FILLED_MARK, { detail: { documentId: typeof document.id === "string" ? document.id : null } });
 }
 
 export class Redraw {
@@ -90,7 +93,7 @@ export class Redraw {
     const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
     if (model && order) return this.loadInSteps(document, model, order);
     this.show(document, model);
-    if (first) markFilled();
+    if (first) markFilled(document);
   }
 
   /** The part of the graph a first load shows: the view around the middle of the forms at the first zoom. */
@@ -132,7 +135,7 @@ export class Redraw {
       this.shown();
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
       if (view() === viewAtFirst) centreOnCells(graph);
-      markFilled();
+      markFilled(document);
       release();
     };
     const next = () => {
