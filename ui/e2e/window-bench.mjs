@@ -215,36 +215,36 @@ const quietMs = 500;
 const mouse = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
 const to = (x, y, duration = 0) => ({ type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y), duration });
 
-// Starts recording frames and the first mousedown, mouseup and keydown from now on.
-function watchGesture(app) {
+// Starts recording frames and the first mousedown, mouseup and keydown from now on, and notes the
+// first frame after the event named `from` in which `ready` (a script expression) holds.
+function watchGesture(app, ready, from) {
   return app.execute(`
+    const [from] = arguments;
     window.__benchWatch?.stop();
-    const watch = { frames: [], events: {}, aborts: new AbortController() };
+    const watch = { frames: [], events: {}, readyAt: null, aborts: new AbortController() };
     watch.stop = () => watch.aborts.abort();
     window.__benchWatch = watch;
     for (const type of ["mousedown", "mouseup", "keydown"])
       addEventListener(type, () => { watch.events[type] ??= performance.now(); }, { capture: true, signal: watch.aborts.signal });
+    const ready = () => { try { return ${ready}; } catch { return false; } };
     const frame = (t) => {
       if (watch.aborts.signal.aborted) return;
       watch.frames.push(t);
+      if (watch.readyAt === null && watch.events[from] !== undefined && t >= watch.events[from] && ready()) watch.readyAt = t;
       requestAnimationFrame(frame);
     };
-    requestAnimationFrame(frame);`);
+    requestAnimationFrame(frame);`, [from]);
 }
 
-// Waits for `ready` (a script expression) and a quiet page; answers the times from the event named
-// `from` (and the longest gap from the event named `gapFrom`).
-function settled(app, ready, from, gapFrom = from) {
+// Waits until the gesture watched is ready and the page quiet; answers the times from the event
+// named `from` (and the longest gap from the event named `gapFrom`), or null when it never got ready.
+function settled(app, from, gapFrom = from) {
   return app.executeAsync(`
     const [from, gapFrom, quietGapMs, quietMs, done] = arguments;
     const watch = window.__benchWatch;
-    const ready = () => { try { return ${ready}; } catch { return false; } };
-    let readyAt = null;
     const deadline = performance.now() + 60000;
     const look = () => {
-      const t0 = watch.events[from];
-      const frames = watch.frames;
-      if (readyAt === null && t0 !== undefined && ready()) readyAt = frames[frames.length - 1] ?? performance.now();
+      const { readyAt, frames } = watch;
       if (readyAt !== null) {
         const after = frames.filter((t) => t >= watch.events[gapFrom]);
         let lastLongEnd = readyAt;
@@ -256,6 +256,7 @@ function settled(app, ready, from, gapFrom = from) {
         }
         if (performance.now() - lastLongEnd >= quietMs || performance.now() > deadline) {
           watch.stop();
+          const t0 = watch.events[from];
           return done({ readyMs: readyAt - t0, settledMs: lastLongEnd - t0, gapMs: gap });
         }
       } else if (performance.now() > deadline) {
@@ -286,20 +287,20 @@ const canvasTitleIs = (title) =>
   `Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).some((g) => g.textContent.replace(/\\s/g, " ") === ${JSON.stringify(title)})`;
 
 async function clickForm(app, form) {
-  await watchGesture(app);
+  await watchGesture(app, inspectorTitleIs(form.title), "mousedown");
   await app.actions(mouse([to(form.x, form.y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]));
-  return settled(app, inspectorTitleIs(form.title), "mousedown");
+  return settled(app, "mousedown");
 }
 
 // Drags a form by its title band `by` pixels to the right (and a little down), and lets go.
 async function dragForm(app, form, by) {
-  await app.actions(mouse([to(form.x, form.y), { type: "pause", duration: 200 }]));
-  await watchGesture(app);
+  await watchGesture(app, "true", "mouseup");
+  // Hovered first, as a hand would; one sequence, since the driver starts each at the page's corner.
   await app.actions(mouse([
-    { type: "pointerDown", button: 0 }, to(form.x + by / 3, form.y + by / 12, 150), to(form.x + by, form.y + by / 4, 150),
+    to(form.x, form.y), { type: "pause", duration: 200 }, { type: "pointerDown", button: 0 }, to(form.x + by / 3, form.y + by / 12, 150), to(form.x + by, form.y + by / 4, 150),
     { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
   ]));
-  return settled(app, "true", "mouseup", "mousedown");
+  return settled(app, "mouseup", "mousedown");
 }
 
 // Types one letter at the end of the selected form's Name in the Inspector; ready once the canvas
@@ -308,19 +309,18 @@ async function typeTitle(app, form, letter) {
   const input = await app.find(".inspector-form-title + label input");
   await app.click(input);
   await pause(300);
-  await watchGesture(app);
+  await watchGesture(app, canvasTitleIs(form.title + letter), "keydown");
   await app.type(input, letter);
-  return settled(app, canvasTitleIs(form.title + letter), "keydown");
+  return settled(app, "keydown");
 }
 
 async function autoLayout(app, packageId) {
   const button = await app.execute(`return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === "Auto layout");`);
-  await watchGesture(app);
-  const started = await app.execute(`return performance.now();`);
-  await app.click(button["element-6066-11e4-a52e-4f735466cecf"]);
   const ready = `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" &&
-    performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > ${started} && m.detail?.documentId === ${JSON.stringify(packageId)})`;
-  return settled(app, ready, "mousedown");
+    performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.mousedown && m.detail?.documentId === ${JSON.stringify(packageId)})`;
+  await watchGesture(app, ready, "mousedown");
+  await app.click(button["element-6066-11e4-a52e-4f735466cecf"]);
+  return settled(app, "mousedown");
 }
 
 // Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
@@ -335,7 +335,9 @@ async function gestureFigures(app, packageId) {
     const form = forms[i % 2];
     const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
     figures.select.push(await clickForm(app, await now()));
-    figures.drag.push(await dragForm(app, await now(), i % 2 === 0 ? 120 : -120));
+    const before = await now();
+    figures.drag.push(await dragForm(app, before, i % 2 === 0 ? 120 : -120));
+    if ((await now()).x === before.x) throw new Error(`the drag left ${form.title} where it was`);
     figures.title.push(await typeTitle(app, form, "x"));
     form.title += "x";
   }
@@ -367,8 +369,10 @@ const ms = (value) => `${Math.round(value)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(", ")}]`;
 
-// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures names some of them.
+// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures names some of them; and the
+// sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
 const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures").split(","));
+const largeSizes = (process.env.TV_BENCH_FORMS ?? "200,1000").split(",").map(Number);
 
 async function startFigures() {
   const samples = Object.fromEntries(kinds.map((kind) => [kind, []]));
@@ -426,7 +430,7 @@ async function largeDraftFigures() {
   // With a registry token, so that no dialog asks for one over the canvas.
   const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
   try {
-    for (const forms of [200, 1000]) {
+    for (const forms of largeSizes) {
       const draftId = await saveGeneratedDraft(app, forms);
       const runs = [];
       for (let i = 0; i < 3; i++) runs.push(await openByClick(app, draftId, `Bench ${forms} forms`, benchPackageId(forms)));
