@@ -1,8 +1,11 @@
 /* The floor of the window stack for the window benchmark: one GTK window with one WebKitGTK web
  * view that loads a tiny page, and nothing else. Started with --automation, WebKitWebDriver may
- * drive it the way it drives the program, so both are measured by the same steps. */
+ * drive it the way it drives the program, so both are measured by the same steps. With
+ * FLOOR_HARDWARE_ACCELERATION=never in its environment it draws without composited layers, as the
+ * program does; otherwise it keeps WebKit's default policy. */
 
 #include <gtk/gtk.h>
+#include <stdlib.h>
 #include <string.h>
 #include <webkit2/webkit2.h>
 
@@ -26,6 +29,14 @@ static void view_closed(WebKitWebView* view, gpointer window) {
   gtk_widget_destroy(GTK_WIDGET(window));
 }
 
+static WebKitSettings* view_settings(void) {
+  WebKitSettings* settings = webkit_settings_new();
+  const char* policy = getenv("FLOOR_HARDWARE_ACCELERATION");
+  if (policy != NULL && strcmp(policy, "never") == 0)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  return settings;
+}
+
 int main(int argc, char** argv) {
   gboolean automation = argc > 1 && strcmp(argv[1], "--automation") == 0;
   gtk_init(&argc, &argv);
@@ -34,8 +45,10 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "Floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 800);
   gtk_window_maximize(GTK_WINDOW(window));
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+  WebKitSettings* settings = view_settings();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
                                             "is-controlled-by-automation", automation, NULL));
+  g_object_unref(settings);
   if (automation) {
     webkit_web_context_set_automation_allowed(context, TRUE);
     g_signal_connect(context, "automation-started", G_CALLBACK(automation_started), view);

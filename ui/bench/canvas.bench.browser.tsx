@@ -324,3 +324,58 @@ test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => 
     );
   }
 });
+
+// A new canvas shows a large guide in steps (the page draws frames between them); figured from the
+// mount until the canvas holds every form, beside bare X6 making a graph of the cells it ends with.
+test("stepped first load of 1000 forms on a new canvas", async () => {
+  const document = guideDocument(1000, 1);
+  const filled: number[] = [];
+  const gaps: number[] = [];
+  const frames: number[] = [];
+  const bare: number[] = [];
+  for (let i = 0; i < 3; i++) {
+    let last = performance.now();
+    let gap = 0;
+    let count = 0;
+    let watching = true;
+    const watch = (now: number) => {
+      gap = Math.max(gap, now - last);
+      last = now;
+      count++;
+      if (watching) requestAnimationFrame(watch);
+    };
+    requestAnimationFrame(watch);
+    const t0 = performance.now();
+    const h = await mountCanvas(document);
+    const mark = performance.getEntriesByName("canvas-filled", "mark").at(-1)!;
+    watching = false;
+    filled.push(mark.startTime - t0);
+    gaps.push(gap);
+    frames.push(count);
+    const graph = h.root.querySelector(".canvas-host");
+    expect(graph?.querySelectorAll("g[data-shape=rect]").length).toBeGreaterThan(0);
+    h.unmount();
+
+    const plain = viewGraph();
+    const cells = guideCells(document);
+    const t1 = performance.now();
+    plain.graph.fromJSON(cells);
+    await frame();
+    bare.push(performance.now() - t1);
+    plain.dispose();
+  }
+  console.log(
+    `canvas: stepped first load of 1000 forms on a new canvas, until every form is on it: median ${median(filled).toFixed(0)} ms ` +
+      `[${filled.map((t) => t.toFixed(0)).join(", ")}], ${median(frames)} frames, longest frame gap ${median(gaps).toFixed(0)} ms; ` +
+      `bare X6 graph of the same cells: ${median(bare).toFixed(0)} ms; ratio ${(median(filled) / median(bare)).toFixed(2)}`,
+  );
+});
+
+/** The cells a whole load makes of `document`, as X6's JSON. */
+function guideCells(document: JsonObject) {
+  const env = viewGraph();
+  fullLoad(env.graph, document);
+  const json = env.graph.toJSON();
+  env.dispose();
+  return json;
+}

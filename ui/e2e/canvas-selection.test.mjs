@@ -1,12 +1,12 @@
 // The selection across the canvas's comings and goings in the real window: a fresh canvas draws the
-// form it is given, leaving the canvas for another view or Auto layout keeps what is selected, and
-// drawing an edge selects no page text.
+// form it is given, leaving the canvas for another view or Auto layout keeps what is selected,
+// drawing an edge selects no page text, and the in-place editors still select their own.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCell, clickAt, clickButton, dragFrom, KEY_ENTER, startForTheseTests, until, waitForStatus, clickFound,
+  canvasCell, centre, clickAt, clickButton, dragFrom, KEY_ENTER, KEY_ESCAPE, startForTheseTests, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 let app;
@@ -73,3 +73,41 @@ test("a press dragged from the canvas across the page selects no text", async ()
   assert.equal(await selected(), "", "panning");
   await app.screenshot("canvas-press-no-text-selection");
 });
+
+test("the editors opened from a press on the canvas take the focus with their whole text selected", async () => {
+  // What has the focus, and whether all of its text is selected.
+  const focused = () => app.execute(`const e = document.activeElement;
+    return { className: e?.className ?? null, all: e?.value?.length > 0 && e.selectionStart === 0 && e.selectionEnd === e.value.length };`);
+  // The panning above took the form out of view; its palette chip brings it back.
+  await clickButton(app, "Unnamed-Form-1");
+  const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect(); return { x: r.x, y: r.y, right: r.right, bottom: r.bottom };`);
+  const inView = (cell) => cell.text === "Unnamed-Form-1" && cell.box.x > host.x && cell.box.x + cell.box.width < host.right &&
+    cell.box.y - 40 > host.y && cell.box.y + cell.box.height < host.bottom;
+  let last = null;
+  // Once the view has stopped moving there.
+  const form = await until("the form in view, standing still", async () => {
+    const now = await canvasCell(app, inView, "the form in view");
+    const still = last !== null && JSON.stringify(now.box) === JSON.stringify(last.box);
+    last = now;
+    return still ? now : null;
+  });
+  const title = { x: form.box.x + form.box.width / 2, y: form.box.y + 12 };
+  const press = { type: "pointerDown", button: 0 };
+  const lift = { type: "pointerUp", button: 0 };
+  await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+    actions: [{ type: "pointerMove", origin: "viewport", x: Math.round(title.x), y: Math.round(title.y) }, press, lift, press, lift] }]);
+  await until("the title editor focused", async () => (await focused()).className === "form-title-editor__input");
+  assert.deepEqual(await focused(), { className: "form-title-editor__input", all: true }, "the title editor");
+  await app.type(await app.find(".form-title-editor__input"), KEY_ESCAPE);
+
+  // The role chip opens its editor on the press itself, while the press is held.
+  const chip = await canvasCell(app, (cell) => cell.shape === "role-chip", "the role chip");
+  await app.actions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" },
+    actions: [{ type: "pointerMove", origin: "viewport", ...roundPoint(centre(chip.box)) }, { type: "pause", duration: 300 }, press, lift] }]);
+  await until("the role editor focused", async () => (await focused()).className === "role-chip-editor__input");
+  assert.deepEqual(await focused(), { className: "role-chip-editor__input", all: true }, "the role editor");
+  await app.screenshot("canvas-editors-selected");
+  await app.type(await app.find(".role-chip-editor__input"), KEY_ESCAPE);
+});
+
+const roundPoint = ({ x, y }) => ({ x: Math.round(x), y: Math.round(y) });

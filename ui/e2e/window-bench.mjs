@@ -1,9 +1,11 @@
 // Figures of the real program under Xvfb against the floor of its stack (a bare WebKitGTK window
-// loading a tiny page, bench/floor_window), started in turn over several rounds, each driven by
+// loading a tiny page, bench/floor_window) in two forms, WebKit's stock one and one drawing without
+// composited layers as the program does, all started in turn over several rounds, each driven by
 // WebKitWebDriver and timed from its own process start (/proc/PID/stat): navigation start, first
 // contentful paint and, for the program, the Library shown; the proportional memory (PSS) of each
-// with its web and network processes; the first-load script; the bridge round trip; and opening a
-// large saved draft from the Library by a click, with the longest gap between frames.
+// with its web and network processes; the first-load script; the bridge round trip; opening a
+// large saved draft from the Library by a click, with the longest gap between frames; and the
+// gestures on it (select, drag, a title typed in the Inspector, Auto layout) until the page settles.
 //
 //   TV_BUILD_DIR=build-bench node ui/e2e/window-bench.mjs
 
@@ -40,10 +42,12 @@ function below(parents, root) {
   });
 }
 
-// The process running `binary` below the driver.
+// The process running `binary` below the driver. The kernel names a process's file by its real
+// path, so a checkout reached through a symbolic link is resolved first.
 async function processOf(driverPid, binary) {
+  const real = await fs.realpath(binary);
   for (const pid of below(await processTree(), driverPid)) {
-    if ((await fs.readlink(`/proc/${pid}/exe`).catch(() => "")) === binary) return pid;
+    if ((await fs.readlink(`/proc/${pid}/exe`).catch(() => "")) === real) return pid;
   }
   throw new Error(`${binary} not found below the driver`);
 }
@@ -85,9 +89,18 @@ function pageTimes(app, mark) {
     look();`, [mark]);
 }
 
+// What is started for each kind of sample: the program, or the floor with WebKit's stock policy or
+// with the program's (no composited layers).
+const starts = {
+  program: { program: programPath },
+  floor: { program: floorPath, bridge: false },
+  "floor-same": { program: floorPath, bridge: false, env: { FLOOR_HARDWARE_ACCELERATION: "never" } },
+};
+const kinds = Object.keys(starts);
+
 async function measureStart(kind) {
-  const program = kind === "program" ? programPath : floorPath;
-  const app = await start({ program, bridge: kind === "program" });
+  const program = starts[kind].program;
+  const app = await start(starts[kind]);
   try {
     const pid = await processOf(app.driver.pid, program);
     const origin = await startedAt(pid);
@@ -106,6 +119,8 @@ async function measureStart(kind) {
   }
 }
 
+const benchPackageId = (forms) => `@bench/forms-${forms}@1.0.0`;
+
 // A draft of `forms` forms in a row, one new field each, saved through the bridge.
 async function saveGeneratedDraft(app, forms) {
   const fields = [];
@@ -118,7 +133,7 @@ async function saveGeneratedDraft(app, forms) {
     positions[`form-${i}`] = { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 };
   }
   const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
-  const id = `@bench/forms-${forms}@1.0.0`;
+  const id = benchPackageId(forms);
   const document = {
     id,
     label: `Bench ${forms} forms`,
@@ -131,13 +146,13 @@ async function saveGeneratedDraft(app, forms) {
 
 // Reopens the page so that the Library lists the saved drafts, then opens the draft by clicking its
 // Library item; answers the time until the status line names it and a frame was drawn, the time until
-// the canvas holds every form and a frame was drawn after, and the longest gap between two frames
-// until then.
-async function openByClick(app, draftId, title) {
+// the canvas of that document holds every form and a frame was drawn after, and the longest gap
+// between two frames until then.
+async function openByClick(app, draftId, title, packageId) {
   await app.client.refresh();
   await app.waitForBridge();
   return app.executeAsync(`
-    const [draftId, title, done] = arguments;
+    const [draftId, title, packageId, done] = arguments;
     const itemFor = () => Array.from(document.querySelectorAll(".library-item"))
       .find((b) => b.querySelector(".library-item__title")?.textContent === title);
     const whenListed = () => {
@@ -152,14 +167,15 @@ async function openByClick(app, draftId, title) {
         last = now;
         if (filled !== null) return done({ shownMs: shown - started, filledMs: filled - started, gapMs: gap });
         if (shown === null && document.querySelector(".status-line")?.textContent === "Opened draft " + draftId) shown = now;
-        if (shown !== null && performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > started)) filled = now;
+        const marks = performance.getEntriesByName("canvas-filled", "mark");
+        if (shown !== null && marks.some((m) => m.startTime > started && m.detail?.documentId === packageId)) filled = now;
         requestAnimationFrame(frame);
       };
       const started = performance.now();
       item.click();
       requestAnimationFrame(frame);
     };
-    whenListed();`, [draftId, title]);
+    whenListed();`, [draftId, title, packageId]);
 }
 
 async function roundTripMs(app) {
@@ -191,6 +207,160 @@ async function firstLoadScript() {
   return { bytes, files: named.length, chunks: all.length };
 }
 
+// Gestures on the open draft, timed on the page from the event that starts each to the moment the
+// page settles: the condition of the gesture holds and no frame gap over `quietGapMs` follows for
+// `quietMs`. The longest frame gap is taken from the gesture's first event to that moment.
+const quietGapMs = 50;
+const quietMs = 500;
+
+const mouse = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
+const to = (x, y, duration = 0) => ({ type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y), duration });
+
+// Starts recording frames and the first mousedown, mouseup and keydown from now on, and notes the
+// first frame after the event named `from` in which `ready` (a script expression) holds.
+function watchGesture(app, ready, from) {
+  return app.execute(`
+    const [from] = arguments;
+    window.__benchWatch?.stop();
+    const watch = { frames: [], events: {}, readyAt: null, aborts: new AbortController() };
+    watch.stop = () => watch.aborts.abort();
+    window.__benchWatch = watch;
+    for (const type of ["mousedown", "mouseup", "keydown"])
+      addEventListener(type, () => { watch.events[type] ??= performance.now(); }, { capture: true, signal: watch.aborts.signal });
+    const ready = () => { try { return ${ready}; } catch { return false; } };
+    const frame = (t) => {
+      if (watch.aborts.signal.aborted) return;
+      watch.frames.push(t);
+      if (watch.readyAt === null && watch.events[from] !== undefined && t >= watch.events[from] && ready()) watch.readyAt = t;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);`, [from]);
+}
+
+// Waits until the gesture watched is ready and the page quiet; answers the times from the event
+// named `from` (and the longest gap from the event named `gapFrom`), or null when it never got ready.
+function settled(app, from, gapFrom = from) {
+  return app.executeAsync(`
+    const [from, gapFrom, quietGapMs, quietMs, done] = arguments;
+    const watch = window.__benchWatch;
+    const deadline = performance.now() + 60000;
+    const look = () => {
+      const { readyAt, frames } = watch;
+      if (readyAt !== null) {
+        const after = frames.filter((t) => t >= watch.events[gapFrom]);
+        let lastLongEnd = readyAt;
+        let gap = 0;
+        for (let i = 1; i < after.length; i++) {
+          const d = after[i] - after[i - 1];
+          gap = Math.max(gap, d);
+          if (d > quietGapMs) lastLongEnd = Math.max(lastLongEnd, after[i]);
+        }
+        if (performance.now() - lastLongEnd >= quietMs || performance.now() > deadline) {
+          watch.stop();
+          const t0 = watch.events[from];
+          return done({ readyMs: readyAt - t0, settledMs: lastLongEnd - t0, gapMs: gap });
+        }
+      } else if (performance.now() > deadline) {
+        watch.stop();
+        return done(null);
+      }
+      setTimeout(look, 20);
+    };
+    look();`, [from, gapFrom, quietGapMs, quietMs]);
+}
+
+// The forms whose title bands show in the canvas's view, with their titles and the middles of the
+// bands' shown parts.
+function visibleForms(app) {
+  return app.execute(`
+    const host = document.querySelector(".canvas-host").getBoundingClientRect();
+    return Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).map((g) => {
+      const r = g.querySelector("rect").getBoundingClientRect();
+      const left = Math.max(r.x, host.x + 10);
+      const right = Math.min(r.right, host.right - 10);
+      return { title: g.textContent.replace(/\\s/g, " "), x: (left + right) / 2, y: r.y + 12, shown: right - left };
+    }).filter((f) => f.title.startsWith("Form ") && f.shown >= 120 && f.y > host.y + 10 && f.y < host.bottom - 80);`);
+}
+
+// The canvas draws its titles with no-break spaces; texts are compared with plain ones.
+const inspectorTitleIs = (title) => `document.querySelector(".inspector-form-title")?.textContent.replace(/\\s/g, " ") === ${JSON.stringify(title)}`;
+const canvasTitleIs = (title) =>
+  `Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).some((g) => g.textContent.replace(/\\s/g, " ") === ${JSON.stringify(title)})`;
+
+async function clickForm(app, form) {
+  await watchGesture(app, inspectorTitleIs(form.title), "mousedown");
+  await app.actions(mouse([to(form.x, form.y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]));
+  return settled(app, "mousedown");
+}
+
+// Drags a form by its title band `by` pixels to the right (and a little down), and lets go.
+async function dragForm(app, form, by) {
+  await watchGesture(app, "true", "mouseup");
+  // Hovered first, as a hand would; one sequence, since the driver starts each at the page's corner.
+  await app.actions(mouse([
+    to(form.x, form.y), { type: "pause", duration: 200 }, { type: "pointerDown", button: 0 }, to(form.x + by / 3, form.y + by / 12, 150), to(form.x + by, form.y + by / 4, 150),
+    { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
+  ]));
+  return settled(app, "mouseup", "mousedown");
+}
+
+// Types one letter at the end of the selected form's Name in the Inspector; ready once the canvas
+// draws the new title.
+async function typeTitle(app, form, letter) {
+  const input = await app.find(".inspector-form-title + label input");
+  await app.click(input);
+  await pause(300);
+  await watchGesture(app, canvasTitleIs(form.title + letter), "keydown");
+  await app.type(input, letter);
+  return settled(app, "keydown");
+}
+
+async function autoLayout(app, packageId) {
+  const button = await app.execute(`return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === "Auto layout");`);
+  const ready = `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" &&
+    performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.mousedown && m.detail?.documentId === ${JSON.stringify(packageId)})`;
+  await watchGesture(app, ready, "mousedown");
+  await app.click(button["element-6066-11e4-a52e-4f735466cecf"]);
+  return settled(app, "mousedown");
+}
+
+// Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
+// load left it: a click selects one of two forms in view in turn, which is then dragged there and
+// back and renamed.
+async function gestureFigures(app, packageId) {
+  await pause(1000);
+  const forms = (await visibleForms(app)).slice(0, 2);
+  if (forms.length < 2) throw new Error(`only ${forms.length} form(s) in view`);
+  const figures = { select: [], drag: [], title: [], layout: [] };
+  for (let i = 0; i < 3; i++) {
+    const form = forms[i % 2];
+    const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
+    figures.select.push(await clickForm(app, await now()));
+    const before = await now();
+    figures.drag.push(await dragForm(app, before, i % 2 === 0 ? 120 : -120));
+    if ((await now()).x === before.x) throw new Error(`the drag left ${form.title} where it was`);
+    figures.title.push(await typeTitle(app, form, "x"));
+    form.title += "x";
+  }
+  figures.layout.push(await autoLayout(app, packageId));
+  return figures;
+}
+
+function printGestureFigures(forms, figures) {
+  const line = (name, runs) => {
+    const done = runs.filter((r) => r !== null);
+    const ready = done.map((r) => r.readyMs);
+    const calm = done.map((r) => r.settledMs);
+    const gaps = done.map((r) => r.gapMs);
+    return `  ${name}: shown after ${ms(median(ready))} ${list(ready)}, settled after ${ms(median(calm))} ${list(calm)}, longest frame gap ${ms(median(gaps))} ${list(gaps)}${done.length < runs.length ? `, ${runs.length - done.length} never shown` : ""}`;
+  };
+  console.log(`gestures on the draft of ${forms} forms (shown: the page shows the result; settled: then no frame gap over ${quietGapMs} ms for ${quietMs} ms):`);
+  console.log(line("select a form by a click (from the press)", figures.select));
+  console.log(line("drag a form (from the release; the gap from the press)", figures.drag));
+  console.log(line("type a letter of the form's name in the Inspector (until the canvas shows it)", figures.title));
+  console.log(line("Auto layout (from the press, until every form is on the new canvas)", figures.layout));
+}
+
 function median(values) {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
@@ -200,39 +370,87 @@ const ms = (value) => `${Math.round(value)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(", ")}]`;
 
-const samples = { program: [], floor: [] };
-let withDraft;
-let roundTrip;
-for (let round = 0; round < rounds; round++) {
-  for (const kind of round % 2 === 0 ? ["program", "floor"] : ["floor", "program"]) {
-    const { app, pid, figures } = await measureStart(kind);
-    try {
-      samples[kind].push(figures);
-      if (kind === "program" && round === rounds - 1) {
-        roundTrip = await roundTripMs(app);
-        const draftId = await saveGeneratedDraft(app, 60);
-        await openByClick(app, draftId, "Bench 60 forms");
-        await pause(settleMs);
-        withDraft = await treePss(pid);
+// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,edges names some of them; and the
+// sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
+const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,edges").split(","));
+const largeSizes = (process.env.TV_BENCH_FORMS ?? "200,1000").split(",").map(Number);
+
+async function startFigures() {
+  const samples = Object.fromEntries(kinds.map((kind) => [kind, []]));
+  let withDraft;
+  let roundTrip;
+  for (let round = 0; round < rounds; round++) {
+    // Each round starts the kinds in another order, so that none always comes first.
+    const order = kinds.map((_, i) => kinds[(i + round) % kinds.length]);
+    for (const kind of order) {
+      const { app, pid, figures } = await measureStart(kind);
+      try {
+        samples[kind].push(figures);
+        if (kind === "program" && round === rounds - 1) {
+          roundTrip = await roundTripMs(app);
+          const draftId = await saveGeneratedDraft(app, 60);
+          await openByClick(app, draftId, "Bench 60 forms", benchPackageId(60));
+          await pause(settleMs);
+          withDraft = await treePss(pid);
+        }
+      } finally {
+        await app.stop();
       }
-    } finally {
-      await app.stop();
     }
   }
+  return { samples, withDraft, roundTrip };
 }
 
-const large = [];
-{
-  const app = await start();
+function printStartFigures({ samples, withDraft, roundTrip }) {
+  const figure = (kind, key) => samples[kind].map((s) => s[key]);
+  const med = (kind, key) => median(figure(kind, key));
+  const floors = [["floor", "stock floor"], ["floor-same", "same-policy floor"]];
+  // The program's figure, then each floor's with the program's ratio to it.
+  const against = (key, unit, targets = {}) => {
+    const program = med("program", key);
+    const listed = (values) => list(values, unit === mib ? mib : undefined);
+    const shown = floors.map(([kind, name]) => {
+      const target = targets[kind] ? ` (target <= ${targets[kind].toFixed(2)})` : "";
+      return `${name} ${unit(med(kind, key))} ${listed(figure(kind, key))}, ratio ${(program / med(kind, key)).toFixed(2)}${target}`;
+    });
+    return `program ${unit(program)} ${listed(figure("program", key))}; ${shown.join("; ")}`;
+  };
+  const library = med("program", "library");
+  const floorPaints = floors.map(([kind, name]) => `${(library / med(kind, "paint")).toFixed(2)} x the ${name}'s first paint`);
+  console.log(`from each process's start, medians over ${rounds} interleaved rounds (the floor with WebKit's stock hardware-acceleration policy, and with the program's, never):`);
+  console.log(`  navigation start: ${against("navigation", ms)}`);
+  console.log(`  first contentful paint: ${against("paint", ms, { "floor-same": 1.3 })}`);
+  console.log(`  the Library shown: ${ms(library)} ${list(figure("program", "library"))}, ${floorPaints.join(", ")} (target <= 1.60 x the same-policy floor's)`);
+  console.log(`PSS with the web and network processes, ${settleMs / 1000} s after start: ${against("pss", mib, { "floor-same": 1.2 })}`);
+  console.log(`PSS with a 60-form draft open: program ${mib(withDraft)}, ${floors.map(([kind, name]) => `${(withDraft / med(kind, "pss")).toFixed(2)} x the ${name}'s`).join(", ")}`);
+  console.log(`bridge round trip of canonical_hash: median ${roundTrip.median.toFixed(3)} ms, p90 ${roundTrip.p90.toFixed(3)} ms over ${calls} calls in batches of 20 (target <= 2 ms median)`);
+}
+
+async function largeDraftFigures() {
+  const large = [];
+  // With a registry token, so that no dialog asks for one over the canvas.
+  const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
   try {
-    for (const forms of [200, 1000]) {
+    for (const forms of largeSizes) {
       const draftId = await saveGeneratedDraft(app, forms);
       const runs = [];
-      for (let i = 0; i < 3; i++) runs.push(await openByClick(app, draftId, `Bench ${forms} forms`));
-      large.push({ forms, runs });
+      for (let i = 0; i < 3; i++) runs.push(await openByClick(app, draftId, `Bench ${forms} forms`, benchPackageId(forms)));
+      const gestures = parts.has("gestures") ? await gestureFigures(app, benchPackageId(forms)) : null;
+      large.push({ forms, runs, gestures });
     }
   } finally {
     await app.stop();
+  }
+  return large;
+}
+
+function printLargeDraftFigures(large) {
+  for (const { forms, runs, gestures } of large) {
+    const shown = runs.map((r) => r.shownMs);
+    const filled = runs.map((r) => r.filledMs);
+    const gaps = runs.map((r) => r.gapMs);
+    console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
+    if (gestures) printGestureFigures(forms, gestures);
   }
 }
 
@@ -321,29 +539,16 @@ async function stalledStoreFigures() {
   }
 }
 
-const longPaste = await longPasteFigures();
-const stalled = await stalledStoreFigures();
-
-const figure = (kind, key) => samples[kind].map((s) => s[key]);
-const nav = { program: median(figure("program", "navigation")), floor: median(figure("floor", "navigation")) };
-const paint = { program: median(figure("program", "paint")), floor: median(figure("floor", "paint")) };
-const library = median(figure("program", "library"));
-const pss = { program: median(figure("program", "pss")), floor: median(figure("floor", "pss")) };
-const script = await firstLoadScript();
-
-console.log(`from each process's start, medians over ${rounds} interleaved rounds:`);
-console.log(`  navigation start: program ${ms(nav.program)} ${list(figure("program", "navigation"))}, floor ${ms(nav.floor)} ${list(figure("floor", "navigation"))}, ratio ${(nav.program / nav.floor).toFixed(2)}`);
-console.log(`  first contentful paint: program ${ms(paint.program)} ${list(figure("program", "paint"))}, floor ${ms(paint.floor)} ${list(figure("floor", "paint"))}, ratio ${(paint.program / paint.floor).toFixed(2)} (target <= 1.50)`);
-console.log(`  the Library shown: ${ms(library)} ${list(figure("program", "library"))}, ${(library / paint.floor).toFixed(2)} x the floor's first paint (target <= 2.00)`);
-console.log(`PSS with the web and network processes, ${settleMs / 1000} s after start: program ${mib(pss.program)} ${list(figure("program", "pss"), mib)}, floor ${mib(pss.floor)} ${list(figure("floor", "pss"), mib)}, ratio ${(pss.program / pss.floor).toFixed(2)} (target <= 1.30)`);
-console.log(`PSS with a 60-form draft open: program ${mib(withDraft)}, ${(withDraft / pss.floor).toFixed(2)} x the floor's`);
-console.log(`first-load script: ${script.bytes.toLocaleString("en")} bytes in ${script.files} file(s), of ${script.chunks} script chunks (target <= 900 KB)`);
-console.log(`bridge round trip of canonical_hash: median ${roundTrip.median.toFixed(3)} ms, p90 ${roundTrip.p90.toFixed(3)} ms over ${calls} calls in batches of 20 (target <= 2 ms median)`);
-for (const { forms, runs } of large) {
-  const shown = runs.map((r) => r.shownMs);
-  const filled = runs.map((r) => r.filledMs);
-  const gaps = runs.map((r) => r.gapMs);
-  console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
+function printEdgeFigures(longPaste, stalled) {
+  console.log(`pasting 1 MB into a form's name: ${ms(longPaste.paste)} to the next frame, a text field beside it given the same text ${ms(longPaste.field)}, ratio ${(longPaste.paste / longPaste.field).toFixed(2)} (target: at most 500 ms more than the field); the next frames after ${list(longPaste.frames)} ms (target < 200 ms)`);
+  console.log(`while the monitor waits on a silent object store: frame gaps median ${ms(median(stalled.frames))}, longest ${ms(Math.max(...stalled.frames))} over 1 s; bridge round trips median ${median(stalled.trips).toFixed(1)} ms, longest ${ms(Math.max(...stalled.trips))} of ${stalled.trips.length} (target: medians under 100 ms)`);
 }
-console.log(`pasting 1 MB into a form's name: ${ms(longPaste.paste)} to the next frame, a text field beside it given the same text ${ms(longPaste.field)}, ratio ${(longPaste.paste / longPaste.field).toFixed(2)} (target: at most 500 ms more than the field); the next frames after ${list(longPaste.frames)} ms (target < 200 ms)`);
-console.log(`while the monitor waits on a silent object store: frame gaps median ${ms(median(stalled.frames))}, longest ${ms(Math.max(...stalled.frames))} over 1 s; bridge round trips median ${median(stalled.trips).toFixed(1)} ms, longest ${ms(Math.max(...stalled.trips))} of ${stalled.trips.length} (target: medians under 100 ms)`);
+
+const load = async () => (await fs.readFile("/proc/loadavg", "utf8")).split(" ").slice(0, 3).join(" ");
+console.log(`load average at the start: ${await load()}`);
+if (parts.has("start")) printStartFigures(await startFigures());
+const script = await firstLoadScript();
+console.log(`first-load script: ${script.bytes.toLocaleString("en")} bytes in ${script.files} file(s), of ${script.chunks} script chunks (target <= 900 KB)`);
+if (parts.has("open") || parts.has("gestures")) printLargeDraftFigures(await largeDraftFigures());
+if (parts.has("edges")) printEdgeFigures(await longPasteFigures(), await stalledStoreFigures());
+console.log(`load average at the end: ${await load()}`);

@@ -2,13 +2,13 @@ import { afterEach, describe, expect, test } from "vitest";
 import type { Cell, Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { addDecorations } from "./decoration-sync.ts";
-import { growFlowGraph, patchFlowGraph, showFlowGraph } from "./cell-patch.ts";
+import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { dataOf, MODEL_KINDS } from "./cells.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { commitFormRole, commitFormTitle } from "./editor-commits.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
-import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type FlowGraph, type JsonObject } from "./model.ts";
+import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
 import { syncRoleChips } from "./role-chips.ts";
 import { restoreSelection } from "./selection.ts";
 import { makeTestGraph } from "./test-graph.ts";
@@ -16,7 +16,7 @@ import { addPublishStep, deleteField, deleteForm, replaceField, setEdgeKind } fr
 import { addShowRef, moveFormRow } from "../model/known-values.ts";
 import { generatedDocument, gridGuide, seededRandom } from "../testing/generated-guides.ts";
 import { fieldById } from "../model/fields.ts";
-import { formsBox, ONE_STEP_FORMS, partOf, showingOrder } from "./loading-steps.ts";
+import { formsBox, ONE_STEP_FORMS, showingOrder, StepParts } from "./loading-steps.ts";
 import { centreOnCells } from "./view-motion.ts";
 
 const graphs: ReturnType<typeof makeTestGraph>[] = [];
@@ -186,7 +186,7 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
 });
 
 describe("showing a large guide in steps", () => {
-  test("the forms the area meets come first, then the nearest; parts that only add cells, then one redraw, leave the cells a whole load makes", () => {
+  test("the forms the area meets come first, then the nearest; parts that only add cells, then the passes that order them, leave the cells a whole load makes", () => {
     const document = drawable(gridGuide(ONE_STEP_FORMS * 2 + 17));
     const model = documentToFlowGraph(document);
     const box = formsBox(model)!;
@@ -199,28 +199,36 @@ describe("showing a large guide in steps", () => {
     expect(new Set(showing.forms.slice(0, showing.first))).toEqual(new Set(meets.map((n) => n.id)));
     expect(showing.first).toBeLessThan(forms.length / 4);
 
-    // Parts of uneven sizes, as the step timing gives them, then the whole guide.
-    const parts = [showing.first, showing.first + 1, showing.first + 60, forms.length - 3].map((count) => partOf(model, showing.forms.slice(0, count)));
+    // Parts of uneven sizes, as the step timing gives them, up to the whole guide. Each holds its own
+    // forms with their rows, and the edges whose forms it or a part before it holds; together, all.
+    const counts = [showing.first, showing.first + 1, showing.first + 60, forms.length - 3, forms.length];
+    const steps = new StepParts(model);
+    const parts = counts.map((count, i) => steps.next(showing.forms.slice(i === 0 ? 0 : counts[i - 1], count)));
+    const seen = new Set<string>();
     for (const part of parts) {
       const ids = new Set(part.nodes.filter((n) => n.kind === "step").map((n) => n.id));
-      expect(part.edges.every((e) => ids.has(e.from) && ids.has(e.to))).toBe(true);
+      for (const id of ids) seen.add(id);
       expect(part.nodes.every((n) => n.kind === "step" || ids.has(n.parentId!))).toBe(true);
+      expect(part.edges.every((e) => seen.has(e.from) && seen.has(e.to) && (ids.has(e.from) || ids.has(e.to)))).toBe(true);
     }
+    expect(seen.size).toBe(forms.length);
+    expect(parts.reduce((n, part) => n + part.edges.length, 0)).toBe(model.edges.length);
+
     const shown = newGraph();
     const whole = newGraph();
     const selection: Selection = { formId: "form-0", fieldId: null };
-    const showWhole = (part: FlowGraph) => {
-      refreshFieldCards(shown, document, []);
-      showFlowGraph(shown, part);
+    const decorate = () => {
       syncPathBadges(shown, document, undefined, selection);
       syncIncomingBadges(shown, document, undefined, selection);
       syncRoleChips(shown, document, undefined, null);
       restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
       refreshFieldCards(shown, document, []);
     };
-    // The first part is shown whole, the others only add cells, and the last step is a redraw.
-    showWhole(parts[0]!);
-    for (const part of [...parts.slice(1), model]) {
+    // The first part is shown whole, the others only add cells, and the last step orders them.
+    refreshFieldCards(shown, document, []);
+    showFlowGraph(shown, parts[0]!);
+    decorate();
+    for (const part of parts.slice(1)) {
       const before = shown.getCells().length;
       let changed = 0;
       shown.on("cell:changed", () => changed++);
@@ -229,7 +237,8 @@ describe("showing a large guide in steps", () => {
       expect(changed).toBe(0);
       expect(shown.getCells().length).toBeGreaterThan(before);
     }
-    showWhole(model);
+    settleGrownFlowGraph(shown, model);
+    decorate();
     draw(whole, document, selection, loadFlowGraph);
     expect(snapshot(shown)).toEqual(snapshot(whole));
     expect(order(shown)).toEqual(order(whole));

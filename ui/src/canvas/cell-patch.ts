@@ -115,13 +115,18 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   return true;
 }
 
+/** How many times any cell has changed: a pass that saw this count can tell that no cell changed since. */
+export const cellChangeCount = (graph: Graph): number => cellChanges(graph).value;
+
 /**
- * Adds the forms, rows and edges of `input` that the cells lack and leaves every other cell as it
- * is; answers the forms added. This is how a large guide grows between the steps of its first load,
- * whose last step is a redraw by difference that brings order, routing and decorations in line.
+ * Adds the forms, rows and edges of `input` that the cells lack, with the edges from them to forms
+ * already on the canvas, and leaves every other cell as it is; answers the forms added. This is how
+ * a large guide grows between the steps of its first load, whose last step puts the cells in order
+ * (`settleGrownFlowGraph`, or a redraw by difference when the cells changed meanwhile).
  */
 export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
-  const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
+  const prefix = graphIdPrefix(graph);
+  const plan = planCells(dedupeFlowGraphFields(input), prefix, (formId) => graph.hasCell(cellId(prefix, formId)));
   const added: Cell[] = [];
   const forms: Node[] = [];
   for (const form of plan.forms) {
@@ -131,12 +136,24 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
     added.push(...cells);
   }
   for (const spec of plan.edges) if (!graph.hasCell(spec.id)) added.push(createEdgeCell(graph, spec));
-  addNewCells(graph, added);
+  addNewCells(graph, added, false);
   return forms;
 }
 
-function addNewCells(graph: Graph, added: Cell[]): void {
-  addCells(graph, added);
+/**
+ * Ends a load that grew the cells to `input` with nothing else changing them: every cell stands as
+ * planned, so only the passes of a redraw by difference that span the whole guide are left (the
+ * plan's order, stacked rows, routing), without comparing each cell with the plan.
+ */
+export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
+  const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
+  keepPlanOrder(graph, plan);
+  layoutForms(graph, plan);
+  routeEdges(graph, true);
+}
+
+function addNewCells(graph: Graph, added: Cell[], sort = true): void {
+  addCells(graph, added, { sort });
   // X6 makes an edge added on its own a child of the form it loops on; a load makes none.
   for (const cell of added) if (cell.isEdge()) cell.getParent()?.unembed(cell);
 }

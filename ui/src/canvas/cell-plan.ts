@@ -73,8 +73,12 @@ export interface CellPlan {
   loose: { spec: RowSpec; x: number; y: number }[];
 }
 
-/** The plan of a model whose fields are deduplicated, with cell ids under `prefix`. */
-export function planCells(model: FlowGraph, prefix: string): CellPlan {
+/**
+ * The plan of a model whose fields are deduplicated, with cell ids under `prefix`. An edge is
+ * planned when both its forms are; with `drawn`, also when a form it reaches is not in the model
+ * but already on the canvas (the model is then a part added to what the canvas shows).
+ */
+export function planCells(model: FlowGraph, prefix: string, drawn?: (formId: string) => boolean): CellPlan {
   const groups = new Map<string, Grouped>();
   for (const n of model.nodes) {
     if (n.kind !== "step") continue;
@@ -113,9 +117,10 @@ export function planCells(model: FlowGraph, prefix: string): CellPlan {
     });
   }
   const edges: EdgeSpec[] = [];
+  const formCell = (formId: string) => formIds.get(formId) ?? (drawn?.(formId) ? cellId(prefix, formId) : undefined);
   for (const e of model.edges) {
-    const source = formIds.get(e.from);
-    const target = formIds.get(e.to);
+    const source = formCell(e.from);
+    const target = formCell(e.to);
     if (source !== undefined && target !== undefined) edges.push({ id: cellId(prefix, e.id), source, target, edge: e });
   }
   return { forms, edges, loose: loose.map((n) => ({ spec: rowSpec(prefix, n), x: n.x, y: n.y })) };

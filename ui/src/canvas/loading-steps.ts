@@ -1,15 +1,20 @@
 // A large guide drawn on a new canvas is shown in steps, the forms nearest the middle of the view
 // first: the view shows its part of the guide at once, and the page keeps drawing frames while the
-// rest is added. Each step is a larger part of the same guide; the last is the redraw by difference
-// that follows every edit, so the cells end exactly as a whole load leaves them. Steps are sized by
-// how long the one before took, so that each stays within a frame budget.
+// rest is added. Each step adds the forms of its part and the edges that reach them; the last
+// brings order and routing in line, so the cells end exactly as a whole load leaves them. Steps are
+// sized by how long the one before took with the frame drawn after it, so that each stays within a
+// frame budget.
+import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { formHeight } from "./geometry.ts";
-import type { FlowGraph, FlowGraphNode } from "./model.ts";
+import type { FlowGraph, FlowGraphEdge, FlowGraphNode } from "./model.ts";
 import { FORM_WIDTH } from "./palette.ts";
 
 /** Guides of up to this many forms are drawn in one step. */
 export const ONE_STEP_FORMS = 150;
-/** A step after the first aims at this long, so that the page draws a frame at least this often. */
+/**
+ * A step after the first aims at this long from its start to the start of the next, the page's
+ * drawing of what it added included, so that the page draws a frame at least this often.
+ */
 const STEP_MS = 70;
 const MIN_STEP_FORMS = 20;
 const MAX_STEP_FORMS = 400;
@@ -73,17 +78,52 @@ export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | unde
   return { forms: [...seen, ...others].map((node) => node.id), first: Math.max(1, seen.length) };
 }
 
-/** How many forms the next step adds, from how long the last one took to add `added` forms. */
+/** How many forms the next step adds, from how long the last one (with its frame) took to add `added` forms. */
 export function nextStepForms(added: number, ms: number): number {
   const fitting = Math.round((added * STEP_MS) / Math.max(ms, 1));
   return Math.min(MAX_STEP_FORMS, Math.max(MIN_STEP_FORMS, fitting));
 }
 
-/** The forms `ids` with their rows, and the edges between them, in the model's order. */
-export function partOf(model: FlowGraph, formIds: readonly string[]): FlowGraph {
-  const ids = new Set(formIds);
-  return {
-    nodes: model.nodes.filter((node) => ids.has(node.id) || (node.parentId !== undefined && ids.has(node.parentId))),
-    edges: model.edges.filter((edge) => ids.has(edge.from) && ids.has(edge.to)),
-  };
+function push<T>(map: Map<string, T[]>, key: string, value: T): void {
+  const list = map.get(key);
+  if (list) list.push(value);
+  else map.set(key, [value]);
+}
+
+/**
+ * The parts of a model that the steps of a load add, one after the other: each holds the forms it
+ * adds with their rows, and the edges between those forms and the forms of the parts before. The
+ * model (with its fields deduplicated, as a load has them) is indexed once, so a part costs what it
+ * holds, not what was shown before it.
+ */
+export class StepParts {
+  private readonly forms = new Map<string, FlowGraphNode>();
+  private readonly rows = new Map<string, FlowGraphNode[]>();
+  private readonly edges = new Map<string, FlowGraphEdge[]>();
+  private readonly shown = new Set<string>();
+
+  constructor(model: FlowGraph) {
+    const { nodes } = dedupeFlowGraphFields(model);
+    for (const node of nodes) {
+      if (isForm(node)) this.forms.set(node.id, node);
+      else if (node.parentId !== undefined) push(this.rows, node.parentId, node);
+    }
+    for (const edge of model.edges) {
+      push(this.edges, edge.from, edge);
+      if (edge.to !== edge.from) push(this.edges, edge.to, edge);
+    }
+  }
+
+  /** The forms of `formIds` that no part held yet, with their rows and their edges to every form shown. */
+  next(formIds: readonly string[]): FlowGraph {
+    const fresh = formIds.filter((id) => this.forms.has(id) && !this.shown.has(id));
+    for (const id of fresh) this.shown.add(id);
+    const nodes: FlowGraphNode[] = [];
+    const edges = new Set<FlowGraphEdge>();
+    for (const id of fresh) {
+      nodes.push(this.forms.get(id)!, ...(this.rows.get(id) ?? []));
+      for (const edge of this.edges.get(id) ?? []) if (this.shown.has(edge.from) && this.shown.has(edge.to)) edges.add(edge);
+    }
+    return { nodes, edges: [...edges] };
+  }
 }

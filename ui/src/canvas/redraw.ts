@@ -4,14 +4,14 @@
 import type { CanvasContext } from "./canvas-context.ts";
 import { profileList } from "./canvas-props.ts";
 import { addDecorations, syncDecorations } from "./decoration-sync.ts";
-import { growFlowGraph, showFlowGraph } from "./cell-patch.ts";
+import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
 import { changedBetween } from "../model/commands.ts";
-import { formsBox, nextStepForms, partOf, showingOrder, type Area, type ShowingOrder } from "./loading-steps.ts";
+import { formsBox, nextStepForms, showingOrder, StepParts, type Area, type ShowingOrder } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
@@ -21,12 +21,15 @@ function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
 /** An edit that changed more forms than this is shown by a difference of every cell. */
 const PATCHED_FORMS_AT_MOST = 50;
 
-/** Marked when a new canvas shows every form of its first document; the window benchmark reads it. */
+/**
+ * Marked when a new canvas shows every form of its first document, with that document's id: the
+ * window benchmark credits a canvas only for the document it opened.
+ */
 export const CANVAS_FILLED_MARK = "canvas-filled";
 
-function markFilled(): void {
+function markFilled(document: JsonObject): void {
   performance.clearMarks(CANVAS_FILLED_MARK);
-  performance.mark(CANVAS_FILLED_MARK);
+  performance.mark(CANVAS_FILLED_MARK, { detail: { documentId: typeof document.id === "string" ? document.id : null } });
 }
 
 export class Redraw {
@@ -120,7 +123,7 @@ export class Redraw {
       return false;
     }
     this.show(document, model, first ? undefined : onlyForms);
-    if (first) markFilled();
+    if (first) markFilled(document);
     return true;
   }
 
@@ -135,29 +138,43 @@ export class Redraw {
   /**
    * One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
    * The first step shows the forms of the first view; the middle ones only add cells and their
-   * decorations, so that each costs what it adds; the last two are the redraw by difference that
-   * leaves the cells as a whole load does, then the passes that follow it.
+   * decorations, so that each costs what it adds; the last two put the cells in order (by a redraw
+   * by difference when anything but the steps changed them meanwhile), then run the passes that
+   * follow a load.
    */
   private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
     const generation = this.generation;
     const release = this.ctx.loading.hold();
     const graph = this.ctx.graph;
+    const parts = new StepParts(model);
     let shown = 0;
     let count = order.first;
-    let redrawn = false;
+    let settled = false;
     let viewAtFirst = "";
+    // The cells' change count after the last step: any other change shows as a different count.
+    let grownTo = -1;
     const view = () => JSON.stringify([graph.zoom(), graph.translate()]);
     const formAtStart = this.ctx.props().selectedFormId ?? null;
+    // When the step before began: from then to this step is what it cost the page, drawing included.
+    let lastStarted = 0;
+    let lastAdded = 0;
     const add = () => {
       const started = performance.now();
-      const part = partOf(model, order.forms.slice(0, count));
+      if (lastAdded > 0) count = Math.min(order.forms.length, shown + nextStepForms(lastAdded, started - lastStarted));
+      lastStarted = started;
+      const part = parts.next(order.forms.slice(shown, count));
       if (shown === 0) {
         this.show(document, part);
         viewAtFirst = view();
       } else addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part));
-      const added = count - shown;
+      grownTo = cellChangeCount(graph);
+      lastAdded = count - shown;
       shown = count;
-      count = Math.min(order.forms.length, count + nextStepForms(added, performance.now() - started));
+    };
+    const settle = () => {
+      const untouched = cellChangeCount(graph) === grownTo;
+      this.ctx.loading.load(() => (untouched ? settleGrownFlowGraph(graph, model) : showFlowGraph(graph, model)));
+      settled = true;
     };
     const finish = () => {
       this.ctx.loading.load(() => this.decorate(document, model, false));
@@ -168,16 +185,14 @@ export class Redraw {
         centreOnCells(graph);
         this.showFormChosenMeanwhile(formAtStart);
       }
-      markFilled();
+      markFilled(document);
       release();
     };
     const next = () => {
       if (this.ctx.loading.ended || generation !== this.generation) return release();
       if (shown < order.forms.length) add();
-      else if (!redrawn) {
-        this.ctx.loading.load(() => showFlowGraph(graph, model));
-        redrawn = true;
-      } else return finish();
+      else if (!settled) settle();
+      else return finish();
       // The next step starts once this one is drawn, so the page draws a frame after every step.
       requestAnimationFrame(() => this.ctx.later(0, next));
     };

@@ -1,22 +1,24 @@
-// While a press on the canvas is held the page selects no text: drawing an edge or dragging a form
-// across form titles or the Inspector would otherwise select them.
-export const TEXT_SELECTION_HOLD_CLASS = "canvas-gesture-running";
-
+// A press on the canvas selects no page text: drawing an edge or dragging a form across form titles
+// or the Inspector would otherwise select them. While the press is held, a selection the page would
+// start is refused where it starts. Nothing is set on the page's root: a class changed there
+// restyles every element of the page, and the graph library's next measurement waits for that.
 export function holdTextSelectionWhilePressed(host: HTMLElement): () => void {
   const page = host.ownerDocument;
-  const root = page.documentElement;
+  const view = page.defaultView;
+  const refuse = (e: Event) => e.preventDefault();
   const release = () => {
-    root.classList.remove(TEXT_SELECTION_HOLD_CLASS);
-    page.defaultView?.removeEventListener("mouseup", release, true);
-    page.defaultView?.removeEventListener("pointerup", release, true);
+    view?.removeEventListener("selectstart", refuse, true);
+    view?.removeEventListener("mouseup", release, true);
+    view?.removeEventListener("pointerup", release, true);
   };
   const press = (e: MouseEvent) => {
-    if (e.button !== 0 || root.classList.contains(TEXT_SELECTION_HOLD_CLASS)) return;
-    root.classList.add(TEXT_SELECTION_HOLD_CLASS);
+    if (e.button !== 0) return;
     // A press on the canvas ends the page's text selection, as a press on any other content does.
-    page.getSelection()?.removeAllRanges();
-    page.defaultView?.addEventListener("mouseup", release, true);
-    page.defaultView?.addEventListener("pointerup", release, true);
+    const selection = page.getSelection();
+    if (selection !== null && selection.rangeCount > 0 && !selection.isCollapsed) selection.removeAllRanges();
+    view?.addEventListener("selectstart", refuse, true);
+    view?.addEventListener("mouseup", release, true);
+    view?.addEventListener("pointerup", release, true);
   };
   host.addEventListener("mousedown", press, true);
   host.addEventListener("pointerdown", press, true);

@@ -17,6 +17,7 @@ import {
 } from "../../model/thing-capabilities.ts";
 import { IncompatibleRoles } from "./IncompatibleRoles.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
+import { LongSelect, type SelectEntry } from "./LongSelect.tsx";
 
 export function WorkflowSection({ context, hint }: { context: InspectorContext; hint: string }) {
   const hasPublish = context.guide ? formBoxesOf(context.guide).some(isPublishBox) : false;
@@ -49,18 +50,9 @@ export function fieldCaption(context: InspectorContext, fieldId: string): string
   return label === "" ? fieldId : label;
 }
 
-// A select's options for these fields, each captioned as above.
-export function FieldOptions({ context, ids }: { context: InspectorContext; ids: readonly string[] }) {
-  return (
-    <>
-      {ids.map((id) => (
-        <option key={id} value={id}>
-          {fieldCaption(context, id)}
-        </option>
-      ))}
-    </>
-  );
-}
+/** A select's entries for these fields, each captioned as above. */
+export const fieldEntries = (context: InspectorContext, ids: readonly string[]): SelectEntry[] =>
+  ids.map((id) => ({ value: id, caption: fieldCaption(context, id) }));
 
 function Behavior({ context }: { context: InspectorContext }) {
   const { document } = context;
@@ -191,10 +183,13 @@ function AppearanceList({ context, appearanceKey, heading }: { context: Inspecto
         })
       )}
       {missing.length > 0 && (
-        <select aria-label={`Add ${appearanceKey} field`} value="" onChange={(event) => event.target.value !== "" && write([...stored, event.target.value])}>
-          <option value="">Select field…</option>
-          <FieldOptions context={context} ids={missing} />
-        </select>
+        <LongSelect
+          aria-label={`Add ${appearanceKey} field`}
+          value=""
+          onChange={(id) => id !== "" && write([...stored, id])}
+          head={<option value="">Select field…</option>}
+          entries={fieldEntries(context, missing)}
+        />
       )}
       {stored.length > 0 && <p className="inspector-hint">Preview: {quotedName(appearancePreview(document, stored))}</p>}
     </div>

@@ -22,7 +22,8 @@ import { isStockField, isVersionedStockField } from "../../model/stock-changes.t
 import { trim } from "../../model/text.ts";
 import { hasCapability, STOCK_CAPABILITY } from "../../model/thing-capabilities.ts";
 import { latestPerCoordinate } from "../../model/versions.ts";
-import { FieldOptions } from "./DefinitionView.tsx";
+import { fieldEntries } from "./DefinitionView.tsx";
+import { LongSelect } from "./LongSelect.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
 
 const STOCK_PROFILE_MARKS = ["stock-decrease", "stock-increase", "inventory-decrease", "inventory-increase"];
@@ -163,18 +164,17 @@ export function FieldCard({ context, field }: { context: InspectorContext; field
         <div className="field-inventory-delta">
           <label className="inspector-field">
             Commodity
-            <select
+            <LongSelect
               value={textOf(member(inventoryDelta(field) ?? {}, "commodityField")) ?? ""}
-              onChange={(event) => write(patchInventoryDelta(field, { commodityField: event.target.value }))}
-            >
-              <option value="">Select commodity field…</option>
-              <FieldOptions
-                context={context}
-                ids={fieldDefs(context.document)
+              onChange={(commodityField) => write(patchInventoryDelta(field, { commodityField }))}
+              head={<option value="">Select commodity field…</option>}
+              entries={fieldEntries(
+                context,
+                fieldDefs(context.document)
                   .filter((other) => fieldIdOf(other) !== fieldId && refersToThings(other))
-                  .map((other) => fieldIdOf(other) ?? "")}
-              />
-            </select>
+                  .map((other) => fieldIdOf(other) ?? ""),
+              )}
+            />
           </label>
           <p className="inspector-hint">
             Legacy decimal Stock field: pick the sibling commodity reference. Prefer Stock decrease / increase @0.2 for commodity + amount + unit in one field.

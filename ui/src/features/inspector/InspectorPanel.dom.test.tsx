@@ -57,6 +57,12 @@ const ordinary = (extra: JsonObject = {}) => ({ op: "collect-fields", id: "a", l
 const amountField = { fieldId: "amount", label: "Amount", uses: "@varirev/decimal@1.0.0" };
 const profile = (id: string, source: string, label: string | null = null): PackageSummary => ({ id, source, contentHash: null, label });
 
+// Chooses an entry as a person does: the select is reached (focused) first, then changed.
+function choose(select: HTMLElement, value: string) {
+  fireEvent.focus(select);
+  fireEvent.change(select, { target: { value } });
+}
+
 describe("inspector definition view", () => {
   it("edits label and id as typed and keeps the stock and process capabilities apart", () => {
     const { last } = inspect(thing({ capabilities: [{ capability: "collection-unit" }] }));
@@ -103,7 +109,7 @@ describe("inspector app appearance", () => {
     expect(screen.getByText("Preview: Alpha · gone · Beta")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Move Beta up" }));
     expect(last()?.appearance).toEqual({ title: ["b", "gone", "a"] });
-    fireEvent.change(screen.getByLabelText("Add title field"), { target: { value: "c" } });
+    choose(screen.getByLabelText("Add title field"), "c");
     expect(last()?.appearance).toEqual({ title: ["b", "gone", "a", "c"] });
     fireEvent.click(screen.getByRole("button", { name: "Remove Alpha from title" }));
     fireEvent.click(screen.getByRole("button", { name: "Remove Beta from title" }));
@@ -167,13 +173,34 @@ describe("inspector form view", () => {
     const [showProcess] = screen.getAllByLabelText("Process");
     fireEvent.change(showProcess!, { target: { value: "__custom_published__" } });
     const [showField] = screen.getAllByLabelText("Field");
-    fireEvent.change(showField!, { target: { value: "note" } });
+    choose(showField!, "note");
     expect(add().disabled).toBe(true);
     fireEvent.change(screen.getByLabelText("Definition id"), { target: { value: "@x/y@1.0.0" } });
     expect(add().disabled).toBe(false);
     fireEvent.click(add());
     expect(step().show).toEqual([{ process: "@x/y@1.0.0", flow: "*", field: "note", freshness: "copied" }]);
     expect(add().disabled).toBe(true);
+  });
+});
+
+describe("inspector lists of fields and forms", () => {
+  const captions = (select: HTMLSelectElement) => Array.from(select.options).map((o) => o.textContent);
+
+  it("hold only the shown entry until reached, then every entry in order", () => {
+    const fields: JsonObject[] = [amountField, { fieldId: "note", label: " Note " }, { fieldId: "size" }];
+    inspect(thing({ fields }, [ordinary({ fields: ["amount", "note"] }), ordinary({ id: "b", label: "Check" })]), { form: "a" });
+    const target = screen.getByLabelText("Target field") as HTMLSelectElement;
+    expect([target.value, captions(target)]).toEqual(["amount", ["Amount"]]);
+    choose(target, "note");
+    expect([target.value, captions(target)]).toEqual(["note", ["Amount", "Note"]]);
+
+    const [field] = screen.getAllByLabelText("Field") as HTMLSelectElement[];
+    expect(captions(field!)).toEqual(["Choose field…"]);
+    choose(field!, "size");
+    expect([field!.value, captions(field!)]).toEqual(["size", ["Choose field…", "Amount", "Note", "size"]]);
+    const [flow] = screen.getAllByLabelText("Flow") as HTMLSelectElement[];
+    choose(flow!, "b");
+    expect([flow!.value, captions(flow!)]).toEqual(["b", ["Any / field bag", "Review", "Check"]]);
   });
 });
 

@@ -20,8 +20,9 @@ import {
   type KnownRef,
 } from "../../model/known-values.ts";
 import { trim } from "../../model/text.ts";
-import { FieldOptions, fieldCaption } from "./DefinitionView.tsx";
+import { fieldCaption, fieldEntries } from "./DefinitionView.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
+import { LongSelect } from "./LongSelect.tsx";
 
 interface SectionProps {
   context: InspectorContext;
@@ -111,27 +112,23 @@ export function KnownRefPicker({ context, value, onChange }: { context: Inspecto
       )}
       <label className="inspector-field">
         Flow
-        <select
+        <LongSelect
           value={value.flow === "" ? ANY_FLOW : value.flow}
           disabled={!isSelf}
           title={isSelf ? "Other processes use Any / field bag for MVP" : undefined}
-          onChange={(event) => onChange({ ...value, flow: event.target.value })}
-        >
-          <option value={ANY_FLOW}>Any / field bag</option>
-          {isSelf &&
-            forms.map((form) => (
-              <option key={form.id} value={form.id}>
-                {form.label}
-              </option>
-            ))}
-        </select>
+          onChange={(flow) => onChange({ ...value, flow })}
+          head={<option value={ANY_FLOW}>Any / field bag</option>}
+          entries={isSelf ? forms.map((form) => ({ value: form.id, caption: form.label })) : []}
+        />
       </label>
       <label className="inspector-field">
         Field
-        <select value={value.field} onChange={(event) => onChange({ ...value, field: event.target.value })}>
-          <option value="">Choose field…</option>
-          <FieldOptions context={context} ids={fieldDefs(context.document).map((field) => fieldIdOf(field) ?? "")} />
-        </select>
+        <LongSelect
+          value={value.field}
+          onChange={(field) => onChange({ ...value, field })}
+          head={<option value="">Choose field…</option>}
+          entries={fieldEntries(context, fieldDefs(context.document).map((field) => fieldIdOf(field) ?? ""))}
+        />
       </label>
       <label className="inspector-field">
         Freshness
@@ -229,9 +226,7 @@ function PrefillSection({ context, step, formId, fieldIds }: SectionProps & { fi
         <div className="inspector-known-add">
           <label className="inspector-field">
             Target field
-            <select value={target ?? ""} onChange={(event) => setChosen(event.target.value)}>
-              <FieldOptions context={context} ids={targets} />
-            </select>
+            <LongSelect value={target ?? ""} onChange={setChosen} entries={fieldEntries(context, targets)} />
           </label>
           <KnownRefPicker context={context} value={ref} onChange={setRef} />
           <button
