@@ -39,6 +39,7 @@ using json = nlohmann::json;
 constexpr char call_separator = '\x1e';
 // Longer walks repeat what the first steps reached.
 constexpr std::size_t max_walk_steps = 16;
+constexpr std::size_t max_registry_closure = 6;
 
 std::string call_text(std::string_view command, const json& args) {
   return std::string(command) + "\n" + platform::json_text::write_compact(args);
@@ -166,6 +167,13 @@ std::vector<std::string> walk(app::AppState& state, const json& document) {
   return calls;
 }
 
+std::size_t closure_size(const app::AppState& state, const json& document) {
+  auto set = app::local_package_set(state.store, document);
+  if (!set) return 0;
+  const auto closure = dk::closure(document.value("id", ""), *set);
+  return closure ? closure->size() : 0;
+}
+
 std::string joined(const std::vector<std::string>& calls) {
   std::string out;
   for (const std::string& call : calls) {
@@ -223,8 +231,10 @@ int main(int argc, char** argv) {
     ok &= write(folder / file_name("hash", id), call_text("canonical_hash", args));
     ok &= write(folder / file_name("publish", id), call_text("publish_local", args));
     if (!document.contains("flowGuides")) continue;
-    // A registry publish does the local one first: the processes alone reach its own part.
-    ok &= write(folder / file_name("registry", id), call_text("publish_to_registry", args));
+    // A registry publish does the local one first and then sends every document of the closure:
+    // processes with small closures reach its own part without repeating the large ones' requests.
+    if (closure_size(state, document) <= max_registry_closure)
+      ok &= write(folder / file_name("registry", id), call_text("publish_to_registry", args));
     ok &= write(folder / file_name("walk", id), joined(walk(state, document)));
   }
   fs::remove_all(root);
