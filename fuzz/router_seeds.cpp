@@ -132,8 +132,8 @@ json patches_json(const std::vector<app::FieldPatchIn>& patches) {
   return out;
 }
 
-// The calls of a session started on `document` and walked by its first enabled decisions, ending
-// each wait it meets; the walk stops at the run's end or at a decision that is not applied.
+// The calls of a session started on `document`, its first form staged with a value in every field
+// and walked by its first enabled decisions, ending each wait it meets; the walk stops at the run's end or at a decision that is not applied.
 std::vector<std::string> walk(app::AppState& state, const json& document) {
   std::vector<std::string> calls{call_text("session_start", {{"document", document}, {"fieldsJson", nullptr}})};
   const auto started = answer_of(app::session_start(state, document, std::nullopt));
@@ -141,6 +141,13 @@ std::vector<std::string> walk(app::AppState& state, const json& document) {
   const std::string id = (*started)[0].get<std::string>();
   const auto values = sample_values(state, document);
   json form = (*started)[1];
+  // Every field of the first form staged once, so that each value is checked against its rules.
+  std::vector<app::FieldPatchIn> staged;
+  for (const json& field : form.value("fields", json::array()))
+    if (const auto value = values.find(field.value("fieldId", "")); value != values.end())
+      staged.push_back({value->first, value->second});
+  if (!staged.empty())
+    calls.push_back(call_text("session_stage", {{"sessionId", "@session"}, {"patches", patches_json(staged)}}));
   for (std::size_t step = 0; step < max_walk_steps; ++step) {
     const json* decision = first_enabled_decision(form);
     if (decision == nullptr) break;
