@@ -8,7 +8,9 @@
 // start a session and walk it, as the page does.
 //
 // The registry commands reach a fake registry on 127.0.0.1: before each of them the settings are
-// pointed at it, whatever an earlier input set. The export writes only to the sandbox's export
+// pointed at it, whatever an earlier input set, and its time-outs are shortened to a few seconds:
+// a request the fake registry leaves unanswered would otherwise hold the input for the full stall
+// bound, far past libFuzzer's time-out. The export writes only to the sandbox's export
 // folder: `export_definitions_dir` gets it in place of the folder the input names, and the export
 // after a publish is configured to it.
 //
@@ -49,6 +51,7 @@ constexpr char call_separator = '\x1e';
 // More calls than a walk through the longest carried guide needs; bounds the time of one input.
 constexpr std::size_t max_calls_per_input = 32;
 constexpr std::size_t writes_per_root = 16;
+constexpr const char* registry_seconds = "2";
 // Each registry call leaves a finished connection thread in the fake registry until it goes.
 constexpr std::size_t registry_calls_per_fake = 64;
 
@@ -126,7 +129,9 @@ void open_state() {
   std::error_code ignored;
   fs::remove_all(world->root, ignored);
   fs::remove_all(world->exports, ignored);
-  const auto env = platform::env::from_map({{"TARNIVO_DEFINITIONS_DIR", world->exports.string()}});
+  const auto env = platform::env::from_map({{"TARNIVO_DEFINITIONS_DIR", world->exports.string()},
+                                            {"TARNIVO_TEST_REGISTRY_CONNECT_SECONDS", registry_seconds},
+                                            {"TARNIVO_TEST_REGISTRY_STALL_SECONDS", registry_seconds}});
   auto started = app::startup_hook(world->root, env, world->states);
   require(started.has_value(), "the data root opens");
   world->sessions.clear();
@@ -188,6 +193,20 @@ std::set<fs::path> entries_of(const fs::path& folder) {
   return names;
 }
 
+// What libFuzzer itself writes into the working directory while it runs (a slow input, say).
+bool is_fuzzer_artifact(const fs::path& name) {
+  const std::string text = name.string();
+  for (const std::string_view prefix : {"crash-", "leak-", "timeout-", "oom-", "slow-unit-"})
+    if (text.starts_with(prefix)) return true;
+  return false;
+}
+
+std::set<fs::path> working_directory_entries() {
+  auto names = entries_of(fs::current_path());
+  std::erase_if(names, is_fuzzer_artifact);
+  return names;
+}
+
 // The sandbox holds the data root and the export folder and nothing else, and the working
 // directory (where a relative path would land) is as it was.
 void check_outside_untouched() {
@@ -195,7 +214,7 @@ void check_outside_untouched() {
   inside.erase("root");
   inside.erase("export");
   require(inside.empty(), "nothing is written beside the data root and the export folder");
-  require(entries_of(fs::current_path()) == world->working_directory,
+  require(working_directory_entries() == world->working_directory,
           "nothing is written to the working directory");
 }
 
@@ -225,7 +244,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   world->sandbox = pattern;
   world->root = world->sandbox / "root";
   world->exports = world->sandbox / "export";
-  world->working_directory = entries_of(fs::current_path());
+  world->working_directory = working_directory_entries();
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(world->sandbox, ignored);
