@@ -18,5 +18,11 @@ function(tv_warnings target)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
     target_compile_options(${target} PRIVATE "$<$<CONFIG:Release>:-Wno-restrict;-Wno-maybe-uninitialized>")
   endif()
+  # Clang (the fuzz build) reports libstdc++ 12's own use of get_temporary_buffer, deprecated in
+  # C++23, against the code that calls stable_sort, and holds the carried certificate sets, compiled
+  # in as one literal each, to the least string length a compiler must support.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Wno-deprecated-declarations -Wno-overlength-strings)
+  endif()
   target_compile_options(${target} PRIVATE -Werror)
 endfunction()

@@ -1,95 +1,84 @@
-// Serves arbitrary bytes as the registry's answers (status line, headers and body as they arrive on
-// the wire) and lets the registry client read them: an unpublish, then a publish of a package with
-// one dependency. Every call must end with an outcome or an error text, and no error text may carry
-// the publish token, whatever the registry echoes.
+// Feeds arbitrary bytes as the registry's answers to the client's reading of them, in process: no
+// socket and no transfer, so that the reading is explored at the speed it runs. Each answer goes to
+// every reading the client does (an unpublish, the content hash of a package, the publish of a root
+// and of a dependency). Every reading must end with an outcome or an error text, and no error text
+// may carry the publish token, whatever the registry echoes.
 //
-// Input: the answers one after the other, split by the three bytes 00 01 02; the n-th request of a
-// call gets the n-th answer, and the last answer serves every request after it.
-//
-// Every request goes through a proxy on 127.0.0.1 that serves those answers, so no redirect, however
-// it is written, leaves this machine: the registry's host name is never looked up.
+// Input: the answers one after the other, split by the three bytes 00 01 02, each as it arrives on
+// the wire: a status line "HTTP/<version> <three digits> ...", header lines, an empty line and the
+// body (headers are the transfer's business and are skipped). An answer without a status line
+// stands for a request that got no answer; one whose headers never end, for a body that could not
+// be read.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "dodozir_avezedi_vid/registry.hpp"
+#include "dodozir_avezedi_vid/registry_answer.hpp"
 #include "fuzz_check.hpp"
-#include "loopback_http.hpp"
-#include "platform/env.hpp"
 
 namespace {
 
 namespace app = dodozir_avezedi_vid;
-using json = nlohmann::json;
+namespace http = app::http;
 
 constexpr std::string_view token = "fuzz-t0ken-5ecret";
 constexpr std::string_view separator{"\x00\x01\x02", 3};
+constexpr std::string_view package_id = "@fuzz/root@1.0.0";
+constexpr std::string_view local_hash = "0000000000000000000000000000000000000000000000000000000000000000";
 
-std::vector<std::string> split_answers(std::string_view input) {
-  std::vector<std::string> answers;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = input.find(separator, start);
-    answers.emplace_back(input.substr(start, end - start));
-    if (end == std::string_view::npos) return answers;
-    start = end + separator.size();
+// The status of a line "HTTP/<version> <three digits>...", or 0.
+long status_of(std::string_view line) {
+  if (!line.starts_with("HTTP/")) return 0;
+  const std::size_t space = line.find(' ');
+  if (space == std::string_view::npos || line.size() < space + 4) return 0;
+  long status = 0;
+  for (const char c : line.substr(space + 1, 3)) {
+    if (c < '0' || c > '9') return 0;
+    status = status * 10 + (c - '0');
   }
+  return status;
 }
 
-// Hands out the answers in order, one per request, the last one for ever after.
-class Answers {
- public:
-  explicit Answers(std::vector<std::string> answers) : answers_(std::move(answers)) {}
-
-  loopback::Reply next() {
-    std::lock_guard lock(mutex_);
-    const std::string& bytes = answers_[std::min(served_, answers_.size() - 1)];
-    ++served_;
-    return loopback::Reply{.bytes = bytes, .close = true};
+http::Exchange exchange_of(std::string_view answer) {
+  const long status = status_of(answer.substr(0, answer.find('\n')));
+  if (status == 0)
+    return std::unexpected(http::Failure{http::Failure::Stage::send, "Couldn't connect to server"});
+  std::size_t head_end = answer.find("\r\n\r\n");
+  std::size_t blank = 4;
+  if (head_end == std::string_view::npos) {
+    head_end = answer.find("\n\n");
+    blank = 2;
   }
-  void restart() {
-    std::lock_guard lock(mutex_);
-    served_ = 0;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> answers_;
-  std::size_t served_ = 0;
-};
-
-app::RegistryClientConfig config_through(const loopback::Server& proxy) {
-  app::RegistryClientConfig config;
-  config.base_url = "http://registry.fuzz.invalid/base//";
-  config.publish_token = " " + std::string(token) + " ";
-  config.environment = platform::env::from_map({{"all_proxy", proxy.url()}});
-  return config;
+  if (head_end == std::string_view::npos)
+    return std::unexpected(http::Failure{http::Failure::Stage::read, "Transferred a partial file"});
+  return http::Response{status, std::string(answer.substr(head_end + blank))};
 }
 
 void check_error(const std::string& error) {
   require(error.find(token) == std::string::npos, "an error text never carries the publish token");
 }
 
-const json dependency = {{"id", "@fuzz/unit@1.0.0"}, {"shape", {{"kind", "string"}}}};
-const json root = {{"id", "@fuzz/root@1.0.0"},
-                   {"fields", json::array({{{"fieldId", "u"}, {"uses", "@fuzz/unit@1.0.0"}}})}};
+void read_every_way(const http::Exchange& exchange) {
+  if (auto withdrawn = app::registry::read_unpublish_answer(exchange, package_id, token); !withdrawn)
+    check_error(withdrawn.error());
+  for (const bool is_root : {true, false}) {
+    const app::registry::Upload upload{.id = package_id, .local_hash = local_hash, .is_root = is_root};
+    if (auto published = app::registry::read_publish_answer(exchange, upload, token); !published)
+      check_error(published.error());
+  }
+  (void)app::registry::read_content_hash_answer(exchange);
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Answers answers(split_answers(std::string_view(reinterpret_cast<const char*>(data), size)));
-  const loopback::Server proxy([&](const loopback::Request&) { return answers.next(); });
-  const app::RegistryClientConfig config = config_through(proxy);
-
-  if (auto withdrawn = app::registry::unpublish_from_registry(config, "@fuzz/root@1.0.0"); !withdrawn)
-    check_error(withdrawn.error());
-  answers.restart();
-  if (auto published = app::registry::publish_to_registry(config, root, std::vector<json>{dependency});
-      !published)
-    check_error(published.error());
-  return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  for (std::size_t start = 0;;) {
+    const std::size_t end = input.find(separator, start);
+    read_every_way(exchange_of(input.substr(start, end - start)));
+    if (end == std::string_view::npos) return 0;
+    start = end + separator.size();
+  }
 }

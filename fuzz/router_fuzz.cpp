@@ -2,18 +2,23 @@
 // state on a temporary data root with the filesystem object store. Every call must be answered
 // exactly once, and nothing may be written outside the sandbox: the data root and the export folder.
 //
-// Input: the command name, a newline, then the argument text, in which "@session" stands for the id
-// of the newest live session and "@session1" to "@session9" for older ones.
+// Input: one call, or a few split by the byte 1E (which no JSON text holds outside a string): the
+// command name, a newline, then the argument text, in which "@session" stands for the id of the
+// newest live session and "@session1" to "@session9" for older ones. Several calls let an input
+// start a session and walk it, as the page does.
 //
 // The registry commands reach a fake registry on 127.0.0.1: before each of them the settings are
-// pointed at it, whatever an earlier input set. The export writes only to the sandbox's export
+// pointed at it, whatever an earlier input set, and its time-outs are shortened to a few seconds:
+// a request the fake registry leaves unanswered would otherwise hold the input for the full stall
+// bound, far past libFuzzer's time-out. The export writes only to the sandbox's export
 // folder: `export_definitions_dir` gets it in place of the folder the input names, and the export
 // after a publish is configured to it.
 //
 // A few sessions on guides with choices and waits are opened before the first input, so staging,
 // applying and ending waits run on live sessions; the sessions inputs start join them, the oldest
-// leaving once there are more than `kept_sessions`. Now and then the data root is cleared and
-// opened again, which bounds what publishing piles up.
+// leaving once there are more than `kept_sessions`. After `writes_per_root` calls that store a
+// package or a draft the data root is cleared and opened again: validating, publishing and starting
+// a session read every local package, so a root that kept growing would slow every input down.
 
 #include <stdlib.h>
 
@@ -42,7 +47,11 @@ namespace app = dodozir_avezedi_vid;
 using json = nlohmann::json;
 
 constexpr std::size_t kept_sessions = 10;
-constexpr std::size_t calls_per_root = 4096;
+constexpr char call_separator = '\x1e';
+// More calls than a walk through the longest carried guide needs; bounds the time of one input.
+constexpr std::size_t max_calls_per_input = 32;
+constexpr std::size_t writes_per_root = 16;
+constexpr const char* registry_seconds = "2";
 // Each registry call leaves a finished connection thread in the fake registry until it goes.
 constexpr std::size_t registry_calls_per_fake = 64;
 
@@ -68,7 +77,7 @@ struct World {
   std::size_t registry_calls = 0;
   webview_shell::StateRegistry states;
   webview_shell::WorkerRuntime workers;
-  std::size_t calls = 0;
+  std::size_t writes = 0;  // calls on this data root that may have stored a package or a draft
   std::deque<std::string> sessions;      // newest first
   std::set<fs::path> working_directory;  // as it was at the start
 };
@@ -120,10 +129,13 @@ void open_state() {
   std::error_code ignored;
   fs::remove_all(world->root, ignored);
   fs::remove_all(world->exports, ignored);
-  const auto env = platform::env::from_map({{"TARNIVO_DEFINITIONS_DIR", world->exports.string()}});
+  const auto env = platform::env::from_map({{"TARNIVO_DEFINITIONS_DIR", world->exports.string()},
+                                            {"TARNIVO_TEST_REGISTRY_CONNECT_SECONDS", registry_seconds},
+                                            {"TARNIVO_TEST_REGISTRY_STALL_SECONDS", registry_seconds}});
   auto started = app::startup_hook(world->root, env, world->states);
   require(started.has_value(), "the data root opens");
   world->sessions.clear();
+  world->writes = 0;
   for (const char* args : opening_sessions) {
     const Reply reply = call("session_start", args);
     require(reply.ok, "an opening session starts");
@@ -181,6 +193,20 @@ std::set<fs::path> entries_of(const fs::path& folder) {
   return names;
 }
 
+// What libFuzzer itself writes into the working directory while it runs (a slow input, say).
+bool is_fuzzer_artifact(const fs::path& name) {
+  const std::string text = name.string();
+  for (const std::string_view prefix : {"crash-", "leak-", "timeout-", "oom-", "slow-unit-"})
+    if (text.starts_with(prefix)) return true;
+  return false;
+}
+
+std::set<fs::path> working_directory_entries() {
+  auto names = entries_of(fs::current_path());
+  std::erase_if(names, is_fuzzer_artifact);
+  return names;
+}
+
 // The sandbox holds the data root and the export folder and nothing else, and the working
 // directory (where a relative path would land) is as it was.
 void check_outside_untouched() {
@@ -188,8 +214,25 @@ void check_outside_untouched() {
   inside.erase("root");
   inside.erase("export");
   require(inside.empty(), "nothing is written beside the data root and the export folder");
-  require(entries_of(fs::current_path()) == world->working_directory,
+  require(working_directory_entries() == world->working_directory,
           "nothing is written to the working directory");
+}
+
+bool stores_something(std::string_view command) {
+  return command == "publish_local" || command == "publish_to_registry" || command == "save_draft";
+}
+
+void run_call(std::string_view text) {
+  const std::size_t newline = text.find('\n');
+  const std::string command(text.substr(0, newline));
+  std::string args(newline == std::string_view::npos ? std::string_view("{}") : text.substr(newline + 1));
+  prepare(command, args);
+
+  const Reply reply = call(command, std::move(args));
+  require(reply.answers == 1, "every call is answered exactly once");
+  remember_session(command, reply);
+  check_outside_untouched();
+  if (stores_something(command) && ++world->writes == writes_per_root) open_state();
 }
 
 }  // namespace
@@ -201,7 +244,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   world->sandbox = pattern;
   world->root = world->sandbox / "root";
   world->exports = world->sandbox / "export";
-  world->working_directory = entries_of(fs::current_path());
+  world->working_directory = working_directory_entries();
   std::atexit([] {
     std::error_code ignored;
     fs::remove_all(world->sandbox, ignored);
@@ -212,15 +255,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  const std::size_t newline = input.find('\n');
-  const std::string command(input.substr(0, newline));
-  std::string args(newline == std::string_view::npos ? std::string_view("{}") : input.substr(newline + 1));
-  prepare(command, args);
-
-  const Reply reply = call(command, std::move(args));
-  require(reply.answers == 1, "every call is answered exactly once");
-  remember_session(command, reply);
-  check_outside_untouched();
-  if (++world->calls % calls_per_root == 0) open_state();
+  std::size_t start = 0;
+  for (std::size_t n = 0; n < max_calls_per_input; ++n) {
+    const std::size_t end = input.find(call_separator, start);
+    run_call(input.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
   return 0;
 }

@@ -57,13 +57,13 @@ void check_set(const json& v) {
   if (!v.is_array()) return;
   auto set = dk::package_set_from_json(std::vector<json>(v.begin(), v.end()));
   if (!set) return;
-  for (const auto& document : set->documents) {
+  for (const auto& document : set->documents()) {
     const std::string& id = document.id();
     auto missing = dk::missing_dependencies(id, *set);
     auto closed = dk::closure(id, *set);
     require(closed.has_value() == missing.empty(), "closure fails exactly when something is missing");
     if (closed) {
-      require(!closed->empty() && closed->size() <= set->documents.size(),
+      require(!closed->empty() && closed->size() <= set->documents().size(),
               "closure holds each document once");
     } else {
       require(closed.error() == missing, "closure reports the missing ids");
