@@ -23,11 +23,20 @@ std::string bridge_script(std::string_view sender_key) {
     } catch (error) {
       return Promise.reject(String(error));
     }
-    return post(message).then((reply) => {
-      const envelope = JSON.parse(reply);
-      if (envelope.ok) return envelope.value;
-      throw envelope.error;
-    });
+    // Every answer comes back as the text of the reply's error, an envelope; anything else is the
+    // engine's own failure to deliver the message.
+    return post(message).then(
+      () => { throw "the bridge gave no answer"; },
+      (failure) => {
+        let envelope;
+        try {
+          envelope = JSON.parse(failure instanceof Error ? failure.message : "");
+        } catch {
+          throw String(failure);
+        }
+        if (envelope.ok) return envelope.value;
+        throw envelope.error;
+      });
   }
   Object.defineProperty(window, "__veldric__", {
     value: Object.freeze({ invoke }),

@@ -1,7 +1,8 @@
 #pragma once
 // The two texts of the command bridge: the page-side script that defines
 // `window.__veldric__.invoke(cmd, args = {}, options)`, and the reply the native side hands back to
-// it. The reply is an envelope so that a failure reaches the page as a plain string (the promise
+// it. The reply is an envelope, sent as the text of the reply's error (the one form of answer that
+// holds no script value), so that a failure reaches the page as a plain string (the promise
 // rejects with the error text itself, not with an Error object).
 //
 // The script is injected into the top frame of the app's own pages only, and carries the sender

@@ -14,17 +14,12 @@ struct ReplyUnref {
 };
 using ReplyRef = std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>;
 
-// The context every reply value is made in. It lives as long as the process, which ends without
-// tearing it down: a script engine is only ever released by WebKit, for its own contexts.
-JSCContext* reply_context() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
+// The answer travels as the reply's text, which WebKit hands to the page as it stands. A reply
+// value would be a script value, which WebKit reads in its own current script context: one made in
+// any other context (the message's, once WebKit has replaced it after a quiet spell, or one of
+// ours) is read across two script engines and corrupts the heap.
 void send_now(WebKitScriptMessageReply* reply, const std::string& envelope) {
-  JSCValue* value = jsc_value_new_string(reply_context(), envelope.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  webkit_script_message_reply_return_error_message(reply, envelope.c_str());
 }
 
 gboolean send_held(gpointer data) {

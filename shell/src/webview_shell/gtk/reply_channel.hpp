@@ -1,11 +1,7 @@
 #pragma once
 // The answers to the page's calls, given through the reply object WebKit hands to the message
-// handler, on the main thread whichever thread answers.
-//
-// A reply's value is a script string, made in a script context of the channel's own and let go at
-// once. The message's own context belongs to WebKit, which lets it go after a quiet spell and makes
-// another: an answer that still held the old one would be the last to release it, and would tear
-// down a script engine under WebKit. So no script object of a message is kept past its handler.
+// handler, on the main thread whichever thread answers. No script object of a message is kept past
+// its handler, and no answer is a script value: each is the reply's text (see bridge_text.hpp).
 
 #include <webkit2/webkit2.h>
 

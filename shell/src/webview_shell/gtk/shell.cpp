@@ -50,23 +50,18 @@ void activate(GApplication* application, gpointer data) {
   running.window->load();
 }
 
-// A request to end (the session logging out, a service manager stopping the program) closes the
-// window as the user would, so the run ends the same clean way.
-gboolean end_requested(gpointer data) {
-  auto& running = *static_cast<Running*>(data);
-  if (running.window) {
-    running.window->destroy();
-  } else {
-    g_application_quit(g_application_get_default());
-  }
+// A request to end (the session logging out, a service manager stopping the program) ends the run
+// as closing the window does, from the main loop rather than the signal handler.
+gboolean end_requested(gpointer application) {
+  g_application_quit(G_APPLICATION(application));
   return G_SOURCE_CONTINUE;
 }
 
 // The handlers of the end signals, removed when the run is over.
 class EndSignals {
  public:
-  explicit EndSignals(Running& running) {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources_.push_back(g_unix_signal_add(signal, end_requested, &running));
+  explicit EndSignals(GtkApplication* application) {
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sources_.push_back(g_unix_signal_add(signal, end_requested, application));
   }
   ~EndSignals() {
     for (guint source : sources_) g_source_remove(source);
@@ -116,6 +111,7 @@ std::expected<void, std::string> Builder::run(const AppContext& context, const R
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected(display_failure(options.env));
   main_thread::claim();
   GtkApplication* application = gtk_application_new(context.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  const EndSignals end_signals(application);
   GError* error = nullptr;
   if (!g_application_register(G_APPLICATION(application), nullptr, &error)) {
     g_object_unref(application);
@@ -131,8 +127,11 @@ std::expected<void, std::string> Builder::run(const AppContext& context, const R
   }
   Running running{{context, options, dialog_, router_, states_, workers_}, hook_, states_, nullptr, std::nullopt};
   g_signal_connect(application, "activate", G_CALLBACK(activate), &running);
-  const EndSignals end_signals(running);
   g_application_run(G_APPLICATION(application), 0, nullptr);
+  // The process ends right after the run (see the builder's contract): the window and its web view
+  // are left to that end instead of being torn down, which would free memory the web engine may
+  // still have work queued on.
+  static_cast<void>(running.window.release());
   if (running.failure) return std::unexpected(std::move(*running.failure));
   return {};
 }
