@@ -54,17 +54,23 @@ export function patchForms(graph: Graph, input: FlowGraph, formIds: readonly str
   };
   rememberStepRefOffsets(graph);
   removeUnplannedOf(graph, part, ids);
+  applyPart(graph, part, plan);
+  return true;
+}
+
+/** Brings the cells of `part` to their plan, then puts every cell in `plan`'s order, lays out and routes. */
+function applyPart(graph: Graph, part: CellPlan, plan: CellPlan): void {
   const added: Cell[] = [];
   const children: [Node, string[]][] = [];
   const chips = chipsBySource(graph);
   for (const form of part.forms) patchForm(graph, form, chips, added, children);
   for (const spec of part.edges) patchEdge(graph, spec, added);
   addNewCells(graph, added);
-  for (const [form, rowIds] of children) form.prop("children", rowIds);
+  // Set once the rows are on the graph, so a form never names a child it cannot find.
+  for (const [form, ids] of children) form.prop("children", ids);
   keepPlanOrder(graph, plan);
   layoutForms(graph, part);
   routeEdges(graph, true);
-  return true;
 }
 
 /** Removes the cells of the forms `ids` that `part` no longer plans: rows, the forms, their edges. */
@@ -101,17 +107,7 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   if (plan.loose.length > 0) return false;
   rememberStepRefOffsets(graph);
   removeUnplanned(graph, plan);
-  const added: Cell[] = [];
-  const children: [Node, string[]][] = [];
-  const chips = chipsBySource(graph);
-  for (const form of plan.forms) patchForm(graph, form, chips, added, children);
-  for (const spec of plan.edges) patchEdge(graph, spec, added);
-  addNewCells(graph, added);
-  // Set once the rows are on the graph, so a form never names a child it cannot find.
-  for (const [form, ids] of children) form.prop("children", ids);
-  keepPlanOrder(graph, plan);
-  layoutForms(graph, plan);
-  routeEdges(graph, true);
+  applyPart(graph, plan, plan);
   return true;
 }
 
