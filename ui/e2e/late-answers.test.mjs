@@ -5,6 +5,7 @@
 
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
+import path from "node:path";
 import { test } from "node:test";
 
 import { cliPath, start } from "./harness.mjs";
@@ -30,10 +31,11 @@ async function waitForAnswers(app, expected) {
   }
 }
 
-// The answer each call should get, from the command-line runner.
-function expectedHashes(ids) {
+// The answer each call should get, from the command-line runner on a data root of the test's own.
+function expectedHashes(app, ids) {
   const lines = ids.map((id) => JSON.stringify({ id, cmd: "canonical_hash", args: { document: { id } } })).join("\n");
-  const out = execFileSync(cliPath, ["--batch"], { input: lines, encoding: "utf8" });
+  const root = path.join(app.home, "cli");
+  const out = execFileSync(cliPath, ["--data-root", root, "--batch"], { input: lines, encoding: "utf8" });
   return Object.fromEntries(out.trim().split("\n").map((line) => JSON.parse(line)).map(({ id, value }) => [id, value]));
 }
 
@@ -58,10 +60,10 @@ test("late answers reach their own calls once, across reloads and navigation, an
     const ids = Object.keys(got).sort();
     const want = [...Array(150).keys()].flatMap((i) => [`first:${i}`, `second:${i}`]).sort();
     assert.deepEqual(ids, want);
-    const hashes = expectedHashes(ids);
+    const hashes = expectedHashes(app, ids);
     const wrong = ids.filter((id) => got[id].length !== 1 || got[id][0] !== hashes[id]);
     assert.deepEqual(wrong.map((id) => [id, got[id]]), []);
-    assert.equal(await app.invoke("canonical_hash", { document: { id: "after" } }), expectedHashes(["after"]).after);
+    assert.equal(await app.invoke("canonical_hash", { document: { id: "after" } }), expectedHashes(app, ["after"]).after);
   } finally {
     await app.stop();
   }
