@@ -151,3 +151,15 @@ test("a renamed form reaches the document by one command and changes the cells o
   expect([...touched].map((id) => id.replace(/^[^:]*:/u, "")).sort()).toEqual(["B", "e-A-B-always"]);
   expect(h.cell("B")!.textContent).toContain("Check");
 });
+
+test("a title stored while the canvas redraws another change is kept, and drawn once the redraw is over", async () => {
+  h = await mountCanvas(twoForms());
+  await editors[0]!.open();
+  await userEvent.keyboard("Check");
+  // A change from elsewhere: its load keeps the canvas busy a moment after it.
+  await h.rerenderNow({ document: execute(h.latest(), renameForm("A", "Ordered")).document });
+  await userEvent.keyboard("{Enter}");
+  await settle();
+  expect([stepOf(h.latest(), "A").label, stepOf(h.latest(), "B").label]).toEqual(["Ordered", "Check"]);
+  expect([h.cell("A")!.textContent, h.cell("B")!.textContent]).toEqual(["Ordered", "Check"]);
+});
