@@ -25,9 +25,13 @@ function twoForms(): JsonObject {
         steps: [
           { op: "collect-fields", id: "A", label: "Order", fields: ["amount"], role: "Starter" },
           { op: "collect-fields", id: "B", label: "Review", fields: [], role: "Clerk" },
+          { op: "collect-fields", id: "P", label: "Publish", fields: ["amount"], publish: true, role: "Starter" },
         ],
-        edges: [{ from: "A", to: "B", kind: "always" }],
-        layout: { steps: { A: { x: 80, y: 80 }, B: { x: 440, y: 80 } }, fields: { amount: { stepId: "A", order: 0 } } },
+        edges: [
+          { from: "A", to: "B", kind: "always" },
+          { from: "A", to: "P", kind: "always" },
+        ],
+        layout: { steps: { A: { x: 80, y: 80 }, B: { x: 440, y: 80 }, P: { x: 800, y: 80 } }, fields: { amount: { stepId: "A", order: 0 } } },
       },
     ],
   };
@@ -59,8 +63,21 @@ const blankCanvas = async () => {
 
 const editors = [
   // The title band, above the form's New Field button.
-  { name: "title", open: () => userEvent.dblClick(h!.cell("B")!.querySelector("rect")!, { position: { x: 60, y: 10 } }), input: ".form-title-editor__input", stored: (d: JsonObject) => stepOf(d, "B").label },
-  { name: "label", open: () => userEvent.dblClick(h!.cell("field:amount")!), input: ".field-label-editor__input", stored: (d: JsonObject) => fieldOf(d, "amount").label },
+  {
+    name: "title",
+    open: () => userEvent.dblClick(h!.cell("B")!.querySelector("rect")!, { position: { x: 60, y: 10 } }),
+    input: ".form-title-editor__input",
+    stored: (d: JsonObject) => stepOf(d, "B").label,
+    shownBy: ["B"],
+  },
+  {
+    name: "label",
+    open: () => userEvent.dblClick(h!.cell("field:amount")!),
+    input: ".field-label-editor__input",
+    stored: (d: JsonObject) => fieldOf(d, "amount").label,
+    // Its card, and the Publish form's row of it.
+    shownBy: ["field:amount", "field-proj:P:amount"],
+  },
 ];
 const elsewhere = [
   { name: "a button", leave: async () => userEvent.click(await outsideButton()) },
@@ -78,6 +95,8 @@ describe("an editor ends where the focus goes", () => {
     await act(place.leave);
     expect(find(editor.input)).toBeNull();
     expect(editor.stored(h.latest())).toBe("Checked");
+    await settle();
+    expect(editor.shownBy.map((id) => h!.cell(id)!.querySelector("text")!.textContent)).toEqual(editor.shownBy.map(() => "Checked"));
   });
 
   test("the role editor stays open while the focus moves inside it, and a move elsewhere stores its text and collapses the chip", async () => {
