@@ -40,7 +40,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   };
 
   /** Closes the open editor without a commit; the chip of a role editor collapses unless told otherwise. */
-  const close = useCallback((collapse = true) => {
+  const closeEditor = useCallback((collapse = true) => {
     const c = ctl.current;
     if (c) releaseRoleChip(c.graph, collapse, c.selection.slots.role);
     dispatch({ type: "close" });
@@ -54,7 +54,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const wrap = wrapRef.current;
     const formId = dataOf(form).logicalId;
     if (!c || !wrap || !c.editable() || !formId) return;
-    close();
+    closeEditor();
     c.selectForm(formId);
     const rect = toWrapperRect(c.graph, wrap, titleBand(boxOf(form)), { width: FORM_WIDTH, height: TITLE_BAND_HEIGHT });
     const p = c.props();
@@ -66,7 +66,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const wrap = wrapRef.current;
     const fieldId = dataOf(card).fieldId;
     if (!c || !wrap || !c.editable() || dataOf(card).kind !== "field" || !fieldId) return;
-    close();
+    closeEditor();
     if (c.selection.slots.field !== fieldId || c.selection.slots.form !== (formIdOf(card) ?? null)) c.selectField(fieldId);
     else c.applyStyles();
     const rect = toWrapperRect(c.graph, wrap, boxOf(card), { width: ROW_WIDTH, height: ROW_HEIGHT });
@@ -83,7 +83,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     const role = roleName(chipRole || "Starter");
     // A system role is the system's own on an ordinary form: its chip only selects it.
     if (role === "System" && !isPublishOrUnpublishNode(findForm(c.graph, formId))) return c.selectRole(chipRole || "Starter", formId);
-    close();
+    closeEditor();
     c.selectRole(role, formId);
     holdRoleChip(c.graph, formId, c.selection.slots.role);
     const rect = toWrapperRect(c.graph, wrap, boxOf(chip), { width: ROLE_CHIP_SIZE, height: ROLE_CHIP_SIZE });
@@ -99,7 +99,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     // A selected role follows the edit of the chip that was pressed to select it.
     if (c && changed && c.selection.slots.role !== null) c.selectRole(roleName(text), formId);
     // A refused role leaves nothing to show under the pointer.
-    close(changed ? collapse : true);
+    closeEditor(changed ? collapse : true);
   };
 
   useLayoutEffect(() => {
@@ -120,7 +120,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       clearTimeout(timer);
       if (!c) return;
       cancelScroll.current();
-      close();
+      closeEditor();
       c.dispose();
       ctl.current = null;
     };
@@ -138,7 +138,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       },
       onRedrawn: refreshNewFieldButtons,
       onModeLeftEdit: () => {
-        close();
+        closeEditor();
         refreshNewFieldButtons();
       },
       openRoleEditor,
@@ -171,8 +171,8 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   // An editor whose field or form the document no longer holds has nothing to store.
   const { document, guideId } = props;
   useLayoutEffect(() => {
-    if (editor.kind !== "none" && !editorSubjectIn(editor, document, guideId)) close();
-  }, [editor, document, guideId, close]);
+    if (editor.kind !== "none" && !editorSubjectIn(editor, document, guideId)) closeEditor();
+  }, [editor, document, guideId, closeEditor]);
 
   const monitor = props.mode === "monitor";
   const draft = (text: string) => dispatch({ type: "draft", text });
@@ -187,7 +187,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
           editor={editor}
           onDraft={draft}
           onCommit={(text) => {
-            close();
+            closeEditor();
             commit(renameForm(editor.formId, text));
           }}
           onCancel={cancel}
@@ -200,7 +200,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
           editor={editor}
           onDraft={draft}
           onCommit={(text) => {
-            close();
+            closeEditor();
             commit(renameField(editor.fieldId, text));
           }}
           onCancel={cancel}
@@ -215,7 +215,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
           onMenu={(menuOpen) => dispatch({ type: "menu", open: menuOpen })}
           onCommit={(text) => commitRole(editor.formId, text, true)}
           onChoose={(text) => commitRole(editor.formId, text, false)}
-          onCancel={() => close(false)}
+          onCancel={() => closeEditor(false)}
         />
       )}
       {!monitor && <NewFieldButtons ref={buttons} onCreate={(formId) => propsRef.current.onCreateFieldInForm?.(formId)} />}
