@@ -12,7 +12,7 @@ import { restoreSelection } from "../src/canvas/selection.ts";
 import { makeTestGraph } from "../src/canvas/test-graph.ts";
 import { drawAroundView } from "../src/canvas/render-area.ts";
 import { centreOnCells } from "../src/canvas/view-motion.ts";
-import { commitFormTitle } from "../src/canvas/editor-commits.ts";
+import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
 import { deleteForm } from "../src/model/document-ops.ts";
 

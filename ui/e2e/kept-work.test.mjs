@@ -40,7 +40,7 @@ test("a visit to Analytics keeps the open draft: its edit, selection, zoom and u
   await clickButton(app, "Add");
   const chip = await until("the second field's chip", () => elementWithText(app, ".palette .btn-chip", "Field 2"));
   await until("the second field's label editor", () => app.execute(`return document.activeElement?.placeholder !== undefined && document.activeElement?.value === "Field 2";`));
-  // A moment later, as a person would, past the editor's opening guard: the chip's press ends it.
+  // A moment later, as a person would: the chip's press ends it.
   await new Promise((resolve) => setTimeout(resolve, 300));
   await app.click(chip);
   await until("the second field selected", async () => (await chips()).includes("*Field 2"));

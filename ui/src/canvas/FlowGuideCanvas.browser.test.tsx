@@ -1,6 +1,6 @@
 import { act } from "react";
 import { afterEach, describe, expect, test } from "vitest";
-import { centreOf, click, drag, mountCanvas, mouse, pageOf, settle, sleep, type Harness } from "./canvas-harness.tsx";
+import { centreOf, click, drag, mountCanvas, mouse, pageOf, settle, type Harness } from "./canvas-harness.tsx";
 import type { JsonObject } from "./model.ts";
 import { deleteField, deleteForm } from "../model/document-ops.ts";
 
@@ -372,26 +372,6 @@ describe("overlays", () => {
     await type(h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!, "Remark");
     const note = (h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!;
     expect(note.label).toBe("Remark");
-  });
-
-  test("a label editor left within 200 ms of opening stays and keeps the focus; left later, it stores its text", async () => {
-    h = await mountCanvas(sample());
-    const outside = window.document.createElement("button");
-    h.root.appendChild(outside);
-    await dblclick(h.cell("field:note")!);
-    const input = h.root.querySelector<HTMLInputElement>(".field-label-editor__input")!;
-    await act(async () => outside.focus());
-    await settle();
-    expect(window.document.activeElement).toBe(input);
-    await sleep(250);
-    await act(async () => {
-      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!.call(input, "Remark");
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-      outside.focus();
-    });
-    await settle();
-    expect(h.root.querySelector(".field-label-editor")).toBeNull();
-    expect((h.latest().fields as JsonObject[]).find((f) => f.fieldId === "note")!.label).toBe("Remark");
   });
 
   test("an open editor whose field or form is deleted closes and stores nothing", async () => {

@@ -1,78 +1,27 @@
 // The FlowGuide canvas component: the graph, and over it the in-place editors, the "New Field"
 // buttons and the zoom toolbar. Every text is rendered as text.
-import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useCallback, useLayoutEffect, useReducer, useRef, useState } from "react";
 import { flushSync } from "react-dom";
 import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvas-controller.ts";
-import { changeCounter, titleChangesOnly } from "./change-counter.ts";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
-import { canvasState } from "./canvas-state.ts";
-import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
-import { commitFieldLabel, commitFormRole, commitFormTitle, roleMenuEntries } from "./editor-commits.ts";
-import { newFieldButtonRect, titleBand, zoomPercent, type Rect } from "./geometry.ts";
-import { findGuide, roleName, type JsonObject } from "./model.ts";
-import { fieldById } from "../model/fields.ts";
-import { findFormBox } from "../model/guide.ts";
-import { rectStyle, sameRect, toWrapperRect } from "./overlay-geometry.ts";
+import { boxOf, dataOf, findForm, formIdOf, isPublishOrUnpublishNode } from "./cells.ts";
+import { editorReducer, editorSubjectIn, fieldNameIn, formTitleIn, NO_EDITOR, type OpenEditor } from "./editors/editor-state.ts";
+import { LabelEditor } from "./editors/LabelEditor.tsx";
+import { NewFieldButtons, type NewFieldButtonsHandle } from "./editors/NewFieldButtons.tsx";
+import { holdRoleChip, releaseRoleChip } from "./editors/role-chip-hold.ts";
+import { RoleEditor } from "./editors/RoleEditor.tsx";
+import { roleMenuEntries } from "./editors/role-menu.ts";
+import { TitleEditor } from "./editors/TitleEditor.tsx";
+import { titleBand, zoomPercent } from "./geometry.ts";
+import { roleName } from "./model.ts";
+import { changeFormRole, renameField, renameForm, type Command } from "../model/commands.ts";
+import { toWrapperRect } from "./overlay-geometry.ts";
 import { FORM_WIDTH, MAX_ZOOM, MIN_ZOOM, ROLE_CHIP_MAX_WIDTH, ROLE_CHIP_SIZE, ROW_HEIGHT, ROW_WIDTH, TITLE_BAND_HEIGHT, ZOOM_STEP } from "./palette.ts";
-import { styleRoleChip } from "./role-chips.ts";
 import { fitToScreen, resetZoom, scrollFormIntoView, zoomBy } from "./view-motion.ts";
 import "./canvas.css";
 
 export type { FlowGuideCanvasProps } from "./canvas-props.ts";
-
-interface TitleEditor {
-  formId: string;
-  draft: string;
-  rect: Rect;
-}
-interface LabelEditor {
-  fieldId: string;
-  draft: string;
-  rect: Rect;
-}
-interface RoleEditor {
-  formId: string;
-  draft: string;
-  rect: Rect;
-  menuOpen: boolean;
-}
-interface NewFieldEntry {
-  formId: string;
-  rect: Rect;
-}
-
-const LABEL_GUARD_MS = 200;
-const NEW_FIELD_BUTTON_INPUTS = [
-  "node:added",
-  "node:removed",
-  "node:change:position",
-  "node:change:size",
-  "node:change:children",
-  "node:change:data",
-  "node:change:attrs",
-  "model:reseted",
-  "scale",
-  "translate",
-  "resize",
-];
-
-function findStep(props: FlowGuideCanvasProps, formId: string): JsonObject | undefined {
-  const guide = findGuide(props.document, props.guideId);
-  return guide && findFormBox(guide, formId);
-}
-
-const findField = (props: FlowGuideCanvasProps, fieldId: string) => fieldById(props.document, fieldId);
-
-function stepLabel(props: FlowGuideCanvasProps, formId: string): string {
-  const label = findStep(props, formId)?.label;
-  return typeof label === "string" ? label : "";
-}
-
-function fieldLabel(props: FlowGuideCanvasProps, fieldId: string): string {
-  const label = findField(props, fieldId)?.label;
-  return typeof label === "string" ? label : "";
-}
 
 export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   const wrapRef = useRef<HTMLDivElement>(null);
@@ -80,155 +29,77 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   const ctl = useRef<CanvasController | null>(null);
   const propsRef = useRef(props);
   propsRef.current = props;
-  const [zoom, setZoom] = useState(140);
-  const [newFields, setNewFields] = useState<NewFieldEntry[]>([]);
-  const [title, setTitle] = useState<TitleEditor | null>(null);
-  const [label, setLabel] = useState<LabelEditor | null>(null);
-  const [role, setRole] = useState<RoleEditor | null>(null);
-  const titleRef = useRef(title);
-  titleRef.current = title;
-  const labelRef = useRef(label);
-  labelRef.current = label;
-  const roleRef = useRef(role);
-  roleRef.current = role;
-  const labelGuard = useRef(false);
-  const rolePressing = useRef(false);
-  const titleInput = useRef<HTMLInputElement>(null);
-  const labelInput = useRef<HTMLInputElement>(null);
-  const roleInput = useRef<HTMLInputElement>(null);
-  const roleBox = useRef<HTMLDivElement>(null);
+  const buttons = useRef<NewFieldButtonsHandle>(null);
   const cancelScroll = useRef<() => void>(() => {});
+  const [zoom, setZoom] = useState(140);
+  const [editor, dispatch] = useReducer(editorReducer, NO_EDITOR);
 
-  // Recomputed after every gesture and redraw, but the rectangles change only with the forms,
-  // their rows and titles, or the view.
-  const buttonsShown = useRef<{ graph: unknown; at: number } | null>(null);
   const refreshNewFieldButtons = () => {
     const c = ctl.current;
-    const wrap = wrapRef.current;
-    if (!c || !wrap || !c.editable) {
-      buttonsShown.current = null;
-      return setNewFields((old) => (old.length === 0 ? old : []));
-    }
-    const inputs = changeCounter(c.graph, "new-field-buttons", { events: NEW_FIELD_BUTTON_INPUTS, matters: titleChangesOnly });
-    if (buttonsShown.current?.graph === c.graph && buttonsShown.current.at === inputs.value) return;
-    buttonsShown.current = { graph: c.graph, at: inputs.value };
-    const next: NewFieldEntry[] = [];
-    for (const form of formNodes(c.graph)) {
-      const formId = dataOf(form).logicalId;
-      if (!formId || isPublishOrUnpublishNode(form) || childFieldCards(form).length > 0) continue;
-      const box = newFieldButtonRect(boxOf(form), childKnownRows(form).length);
-      next.push({ formId, rect: toWrapperRect(c.graph, wrap, box, { width: box.width, height: box.height }) });
-    }
-    setNewFields((old) =>
-      old.length === next.length && old.every((o, i) => o.formId === next[i]!.formId && sameRect(o.rect, next[i]!.rect)) ? old : next,
-    );
+    buttons.current?.refresh(c?.editable() ? c.graph : null, wrapRef.current);
   };
 
-  const closeRoleEditor = (collapse = true) => {
+  /** Closes the open editor without a commit; the chip of a role editor collapses unless told otherwise. */
+  const closeEditor = useCallback((collapse = true) => {
     const c = ctl.current;
-    const open = roleRef.current;
-    rolePressing.current = false;
-    if (c) {
-      const chips = canvasState(c.graph).roleChips;
-      chips.editingFormId = undefined;
-      if (open && collapse) chips.hovered.delete(open.formId);
-      else if (open) chips.hovered.add(open.formId);
-      const chip = open && findDecoration(c.graph, "role-chip", open.formId);
-      if (chip) styleRoleChip(c.graph, chip, c.selection.slots.role);
-    }
-    roleRef.current = null;
-    setRole(null);
-  };
+    if (c) releaseRoleChip(c.graph, collapse, c.selection.slots.role);
+    dispatch({ type: "close" });
+  }, []);
 
-  const closeAll = () => {
-    titleRef.current = null;
-    labelRef.current = null;
-    setTitle(null);
-    setLabel(null);
-    if (roleRef.current) closeRoleEditor();
-  };
+  // Rendered at once, so that the editor has the focus and its text selected before the next event.
+  const open = (next: OpenEditor) => flushSync(() => dispatch({ type: "open", editor: next }));
 
   const openFormTitleEditor = (form: Node) => {
     const c = ctl.current;
     const wrap = wrapRef.current;
     const formId = dataOf(form).logicalId;
-    if (!c || !wrap || !c.editable || !formId) return;
-    closeAll();
+    if (!c || !wrap || !c.editable() || !formId) return;
+    closeEditor();
     c.selectForm(formId);
     const rect = toWrapperRect(c.graph, wrap, titleBand(boxOf(form)), { width: FORM_WIDTH, height: TITLE_BAND_HEIGHT });
-    setTitle({ formId, draft: stepLabel(propsRef.current, formId), rect });
+    const p = c.props();
+    open({ kind: "title", formId, draft: formTitleIn(p.document, p.guideId, formId), rect });
   };
 
   const openFieldLabelEditor = (card: Node) => {
     const c = ctl.current;
     const wrap = wrapRef.current;
     const fieldId = dataOf(card).fieldId;
-    if (!c || !wrap || !c.editable || dataOf(card).kind !== "field" || !fieldId) return;
-    closeAll();
+    if (!c || !wrap || !c.editable() || dataOf(card).kind !== "field" || !fieldId) return;
+    closeEditor();
     if (c.selection.slots.field !== fieldId || c.selection.slots.form !== (formIdOf(card) ?? null)) c.selectField(fieldId);
     else c.applyStyles();
     const rect = toWrapperRect(c.graph, wrap, boxOf(card), { width: ROW_WIDTH, height: ROW_HEIGHT });
-    labelGuard.current = true;
-    c.later(LABEL_GUARD_MS, () => (labelGuard.current = false));
-    if (propsRef.current.pendingFieldLabelEditId === fieldId) propsRef.current.onPendingFieldLabelEditHandled?.();
-    const editor = { fieldId, draft: fieldLabel(propsRef.current, fieldId), rect };
-    labelRef.current = editor;
-    // Rendered at once, so the focus and the selected text are there before the next event.
-    flushSync(() => setLabel(editor));
-    labelInput.current?.focus();
-    labelInput.current?.select();
+    const p = c.props();
+    if (p.pendingFieldLabelEditId === fieldId) p.onPendingFieldLabelEditHandled?.();
+    open({ kind: "label", fieldId, draft: fieldNameIn(p.document, fieldId), rect });
   };
 
   const openRoleEditor = (chip: Node) => {
     const c = ctl.current;
     const wrap = wrapRef.current;
     const { formId, role: chipRole } = dataOf(chip);
-    if (!c || !wrap || !c.editable || !formId) return;
-    const r = chipRole || "Starter";
-    const form = findForm(c.graph, formId);
-    if (roleName(r) === "System" && !isPublishOrUnpublishNode(form)) return c.selectRole(r, formId);
-    closeAll();
-    canvasState(c.graph).roleChips.editingFormId = formId;
-    c.selectRole(roleName(r), formId);
-    styleRoleChip(c.graph, chip, c.selection.slots.role);
+    if (!c || !wrap || !c.editable() || !formId) return;
+    const role = roleName(chipRole || "Starter");
+    // A system role is the system's own on an ordinary form: its chip only selects it.
+    if (role === "System" && !isPublishOrUnpublishNode(findForm(c.graph, formId))) return c.selectRole(chipRole || "Starter", formId);
+    closeEditor();
+    c.selectRole(role, formId);
+    holdRoleChip(c.graph, formId, c.selection.slots.role);
     const rect = toWrapperRect(c.graph, wrap, boxOf(chip), { width: ROLE_CHIP_SIZE, height: ROLE_CHIP_SIZE });
-    const editor = { formId, draft: roleName(r), rect: { ...rect, width: Math.max(rect.width, ROLE_CHIP_MAX_WIDTH) }, menuOpen: false };
-    roleRef.current = editor;
-    flushSync(() => setRole(editor));
-    roleInput.current?.focus();
-    roleInput.current?.select();
+    open({ kind: "role", formId, draft: role, rect: { ...rect, width: Math.max(rect.width, ROLE_CHIP_MAX_WIDTH) }, menuOpen: false });
   };
 
-  const commitTitle = (editor: TitleEditor) => {
-    titleRef.current = null;
-    setTitle(null);
-    const p = propsRef.current;
-    const next = commitFormTitle(p.document, p.guideId, editor.formId, editor.draft);
-    if (next !== p.document) p.onChange(next);
-  };
+  /** Runs an editor's command; answers whether the document changed. */
+  const commit = (command: Command): boolean => ctl.current?.execute(command, false) ?? false;
 
-  const commitLabel = (editor: LabelEditor, text: string) => {
-    labelRef.current = null;
-    setLabel(null);
-    const p = propsRef.current;
-    const next = commitFieldLabel(p.document, editor.fieldId, text);
-    if (next !== p.document) p.onChange(next);
-  };
-
-  const commitRole = (text: string, collapse: boolean) => {
-    const editor = roleRef.current;
+  const commitRole = (formId: string, text: string, collapse: boolean) => {
     const c = ctl.current;
-    if (!editor || !c) return;
-    const p = propsRef.current;
-    if (!findGuide(p.document, p.guideId)) return closeRoleEditor();
-    const next = commitFormRole(p.document, p.guideId, editor.formId, text);
-    if (next === p.document) return closeRoleEditor();
-    if (c.selection.slots.role !== null) {
-      const selected = roleName(text);
-      c.selectRole(selected, editor.formId);
-    }
-    closeRoleEditor(collapse);
-    p.onChange(next);
+    const changed = commit(changeFormRole(formId, text));
+    // A selected role follows the edit of the chip that was pressed to select it.
+    if (c && changed && c.selection.slots.role !== null) c.selectRole(roleName(text), formId);
+    // A refused role leaves nothing to show under the pointer.
+    closeEditor(changed ? collapse : true);
   };
 
   useLayoutEffect(() => {
@@ -249,8 +120,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       clearTimeout(timer);
       if (!c) return;
       cancelScroll.current();
-      closeRoleEditor();
-      setNewFields([]);
+      closeEditor();
       c.dispose();
       ctl.current = null;
     };
@@ -268,8 +138,8 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       },
       onRedrawn: refreshNewFieldButtons,
       onModeLeftEdit: () => {
-        closeAll();
-        setNewFields([]);
+        closeEditor();
+        refreshNewFieldButtons();
       },
       openRoleEditor,
       openFieldLabelEditor,
@@ -299,189 +169,56 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
   }, [seenRef]);
 
   // An editor whose field or form the document no longer holds has nothing to store.
+  const { document, guideId } = props;
   useLayoutEffect(() => {
-    if (labelRef.current && !findField(props, labelRef.current.fieldId)) {
-      labelRef.current = null;
-      setLabel(null);
-    }
-    if (titleRef.current && !findStep(props, titleRef.current.formId)) {
-      titleRef.current = null;
-      setTitle(null);
-    }
-  }, [props]);
-
-  const onTitleKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter" && titleRef.current) commitTitle(titleRef.current);
-    else if (e.key === "Escape") {
-      titleRef.current = null;
-      setTitle(null);
-    }
-  };
-  const onLabelKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter" && labelRef.current) commitLabel(labelRef.current, e.currentTarget.value);
-    else if (e.key === "Escape") {
-      labelRef.current = null;
-      setLabel(null);
-    }
-  };
-  const onRoleKey = (e: KeyboardEvent<HTMLInputElement>) => {
-    const editor = roleRef.current;
-    if (!editor) return;
-    if (e.key === "Enter") commitRole(editor.draft, false);
-    else if (e.key === "Escape") {
-      if (editor.menuOpen) setRole({ ...editor, menuOpen: false });
-      else closeRoleEditor(false);
-    } else if (e.key === "ArrowDown") setRole({ ...editor, menuOpen: true });
-  };
+    if (editor.kind !== "none" && !editorSubjectIn(editor, document, guideId)) closeEditor();
+  }, [editor, document, guideId, closeEditor]);
 
   const monitor = props.mode === "monitor";
-  const menu = role ? roleMenuEntries(props.document, props.guideId, role.formId) : [];
+  const draft = (text: string) => dispatch({ type: "draft", text });
+  const cancel = () => dispatch({ type: "close" });
 
   return (
     <div className="canvas-host-wrap" ref={wrapRef}>
       <div ref={hostRef} className={monitor ? "canvas-host canvas-host--monitor" : "canvas-host"} aria-label="FlowGuide canvas" />
-      {title && (
-        <div className="form-title-editor" style={rectStyle(title.rect)}>
-          <input
-            ref={titleInput}
-            autoFocus
-            className="form-title-editor__input"
-            placeholder="Form"
-            aria-label="Form name"
-            value={title.draft}
-            onFocus={(e) => e.currentTarget.select()}
-            onChange={(e) => setTitle({ ...title, draft: e.currentTarget.value })}
-            onKeyDown={onTitleKey}
-            onBlur={() =>
-              setTimeout(() => {
-                const open = titleRef.current;
-                if (open && document.activeElement !== titleInput.current) commitTitle(open);
-              }, 0)
-            }
-          />
-        </div>
-      )}
-      {label && (
-        <div className="field-label-editor" style={rectStyle(label.rect)}>
-          <input
-            // One input per field: an editor opened for the next field must not keep this one's text.
-            key={label.fieldId}
-            ref={labelInput}
-            className="field-label-editor__input"
-            defaultValue={label.draft}
-            placeholder={label.fieldId}
-            aria-label="Field name"
-            onFocus={(e) => e.currentTarget.select()}
-            onKeyDown={onLabelKey}
-            onBlur={(e) => {
-              const text = e.currentTarget.value;
-              setTimeout(() => {
-                const open = labelRef.current;
-                if (!open || document.activeElement === labelInput.current) return;
-                // Just opened, the editor stays: it keeps the focus, so that a later press elsewhere
-                // still ends it with a commit.
-                if (labelGuard.current) return labelInput.current?.focus();
-                commitLabel(open, text);
-              }, 0);
-            }}
-          />
-        </div>
-      )}
-      {role && (
-        <div
-          ref={roleBox}
-          className="role-chip-editor"
-          style={{ left: role.rect.x, top: role.rect.y, width: role.rect.width, minHeight: role.rect.height }}
-          onMouseDown={(e) => {
-            if (e.target === roleInput.current) return;
-            rolePressing.current = true;
-            e.preventDefault();
+      {editor.kind === "title" && (
+        <TitleEditor
+          key={editor.formId}
+          editor={editor}
+          onDraft={draft}
+          onCommit={(text) => {
+            closeEditor();
+            commit(renameForm(editor.formId, text));
           }}
-          onPointerDown={(e) => {
-            if (e.target === roleInput.current) return;
-            rolePressing.current = true;
-            e.preventDefault();
-          }}
-          onMouseUp={() => (rolePressing.current = false)}
-          onPointerUp={() => (rolePressing.current = false)}
-          onMouseLeave={() => (rolePressing.current = false)}
-        >
-          <div className="role-chip-editor__field">
-            <input
-              ref={roleInput}
-              className="role-chip-editor__input"
-              value={role.draft}
-              placeholder="Starter"
-              aria-label="Role"
-              aria-autocomplete="list"
-              aria-expanded={role.menuOpen}
-              aria-controls="canvas-role-chip-menu"
-              onChange={(e) => setRole({ ...role, draft: e.currentTarget.value, menuOpen: false })}
-              onKeyDown={onRoleKey}
-              onBlur={() =>
-                setTimeout(() => {
-                  const open = roleRef.current;
-                  if (!open || rolePressing.current || document.activeElement === roleInput.current) return;
-                  if (roleBox.current?.contains(document.activeElement)) return;
-                  commitRole(open.draft, true);
-                }, 0)
-              }
-            />
-            <button
-              type="button"
-              className="role-chip-editor__menu-btn"
-              aria-label="Choose role"
-              aria-expanded={role.menuOpen}
-              aria-controls="canvas-role-chip-menu"
-              tabIndex={-1}
-              onClick={() => {
-                setRole({ ...role, menuOpen: !role.menuOpen });
-                roleInput.current?.focus();
-              }}
-            >
-              <span aria-hidden="true">▾</span>
-            </button>
-          </div>
-          {role.menuOpen && (
-            <ul id="canvas-role-chip-menu" className="role-chip-editor__menu" role="listbox">
-              {menu.map((entry) => (
-                <li key={entry} role="option" aria-selected={entry === role.draft}>
-                  <button
-                    type="button"
-                    className={entry === role.draft ? "role-chip-editor__option is-active" : "role-chip-editor__option"}
-                    onClick={() => commitRole(entry, false)}
-                  >
-                    {entry}
-                  </button>
-                </li>
-              ))}
-            </ul>
-          )}
-        </div>
+          onCancel={cancel}
+        />
       )}
-      {!monitor &&
-        newFields.map((entry) => (
-          <button
-            key={entry.formId}
-            type="button"
-            className="form-empty-new-field"
-            aria-label="New Field"
-            style={rectStyle(entry.rect)}
-            onMouseDown={(e) => {
-              e.preventDefault();
-              e.stopPropagation();
-            }}
-            onClick={(e) => {
-              e.stopPropagation();
-              propsRef.current.onCreateFieldInForm?.(entry.formId);
-            }}
-          >
-            <span className="form-empty-new-field__plus" aria-hidden="true">
-              +
-            </span>
-            <span>New Field</span>
-          </button>
-        ))}
+      {editor.kind === "label" && (
+        <LabelEditor
+          // One input per field: an editor opened for the next field must not keep this one's text.
+          key={editor.fieldId}
+          editor={editor}
+          onDraft={draft}
+          onCommit={(text) => {
+            closeEditor();
+            commit(renameField(editor.fieldId, text));
+          }}
+          onCancel={cancel}
+        />
+      )}
+      {editor.kind === "role" && (
+        <RoleEditor
+          key={editor.formId}
+          editor={editor}
+          menu={roleMenuEntries(document, guideId, editor.formId)}
+          onDraft={draft}
+          onMenu={(menuOpen) => dispatch({ type: "menu", open: menuOpen })}
+          onCommit={(text) => commitRole(editor.formId, text, true)}
+          onChoose={(text) => commitRole(editor.formId, text, false)}
+          onCancel={() => closeEditor(false)}
+        />
+      )}
+      {!monitor && <NewFieldButtons ref={buttons} onCreate={(formId) => propsRef.current.onCreateFieldInForm?.(formId)} />}
       <div className="canvas-zoom-controls" role="toolbar" aria-label="Canvas zoom">
         <button
           type="button"

@@ -44,10 +44,12 @@ export interface CanvasContext {
   /** Reads the graph into a new document and hands it to the host (edit mode, idle only). */
   commitGraph(): void;
   /**
-   * Runs a command on the document and hands the result to the host (edit mode, idle only). The cells
-   * already show what the gesture did, so the document comes back without a redraw of them.
+   * Runs a command on the document and hands the result to the host (edit mode); answers whether the
+   * document changed. A gesture's cells already show what it did (`drawn`), so the document comes
+   * back without a redraw of them, and it runs only while the canvas is idle; otherwise (an editor's
+   * command) the cells of what it changed are patched.
    */
-  execute(command: Command): void;
+  execute(command: Command, drawn?: boolean): boolean;
   /** Hands a document the canvas made from its cells to the host, and redraws the decorations from it. */
   commitDocument(document: FlowGuideCanvasProps["document"], normal?: boolean): void;
   /** Follows one press across the page; a newer press ends the one before. */

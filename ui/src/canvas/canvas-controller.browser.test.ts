@@ -3,7 +3,7 @@ import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvas-controller.ts";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { dataOf, findForm, formNodes } from "./cells.ts";
-import { commitFormTitle } from "./editor-commits.ts";
+import { commitFormTitle } from "../model/labels.ts";
 import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
 import { ONE_STEP_FORMS } from "./loading-steps.ts";
 import { gridGuide } from "../testing/generated-guides.ts";

@@ -4,6 +4,7 @@
 import type { Graph, Node } from "@antv/x6";
 import { noHooks, type CanvasContext, type CanvasHooks } from "./canvas-context.ts";
 import { CanvasSelection } from "./canvas-selection.ts";
+import { patchChangedCells } from "./command-cells.ts";
 import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
@@ -134,12 +135,19 @@ export class CanvasController implements CanvasContext {
     this.dropBadgesWithoutPaths(p.document);
   }
 
-  execute(command: Command): void {
-    if (!this.editable() || this.loading.busy) return;
+  execute(command: Command, drawn = true): boolean {
+    if (!this.editable() || (drawn && this.loading.busy)) return false;
     const p = this.current;
-    const { document } = execute(p.document, command, p.guideId);
-    // A command keeps a document in normal form, so the one coming back needs no normalising.
-    if (document !== p.document) this.commitDocument(document, true);
+    const { document, changed } = execute(p.document, command, p.guideId);
+    if (document === p.document) return false;
+    // While a load replaces the cells, the document it brings is shown by the redraw after it.
+    if (!drawn && this.loading.busy) p.onChange(document);
+    else {
+      if (!drawn) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed);
+      // A command keeps a document in normal form, so the one coming back needs no normalising.
+      this.commitDocument(document, true);
+    }
+    return true;
   }
 
   commitDocument(document: JsonObject, normal = false): void {

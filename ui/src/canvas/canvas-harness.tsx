@@ -101,6 +101,8 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
           changes.push(d);
           doc = d;
           setCurrent(d);
+          // From now on the host passes its own document, as the workspace does after a change.
+          setMore(({ document: _passed, ...rest }) => rest);
         }}
         {...more}
       />

@@ -5,7 +5,8 @@ import { addDecorations } from "./decoration-sync.ts";
 import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { dataOf, MODEL_KINDS } from "./cells.ts";
 import { stripPrefix } from "./cell-ids.ts";
-import { commitFormRole, commitFormTitle } from "./editor-commits.ts";
+import { changeFormRole, execute } from "../model/commands.ts";
+import { commitFormTitle } from "../model/labels.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
@@ -94,7 +95,7 @@ type Edit = (d: JsonObject, pick: <T>(list: readonly T[]) => T, random: () => nu
 
 const EDITS: [string, Edit][] = [
   ["rename a form", (d, pick) => commitFormTitle(d, undefined, pick(formIds(d)), pick(["Review", "Publish", "Unpublish old", "x".repeat(500), ""]))],
-  ["set a role", (d, pick) => commitFormRole(d, undefined, pick(formIds(d)), pick(["Clerk", "Starter", "Buyer"]))],
+  ["set a role", (d, pick) => execute(d, changeFormRole(pick(formIds(d)), pick(["Clerk", "Starter", "Buyer"]))).document],
   ["move a form", (d, pick, random) => {
     const id = pick(formIds(d));
     const guide = guideOf(d);

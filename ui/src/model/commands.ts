@@ -10,7 +10,7 @@ import { edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
 import { boxMember, findFormBox, findGuide, formBoxesOf, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
-import { pruneRoles } from "./roles.ts";
+import { pruneRoles, setFormRole } from "./roles.ts";
 
 export interface Changed {
   readonly forms: readonly string[];
@@ -172,4 +172,9 @@ function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
     const id = stepId(box);
     return id !== undefined && candidates.has(id) && holdsNothingOfTheUser(box, connected.has(id));
   }).map((box) => stepId(box)!);
+}
+
+/** A role typed for a form: the guide's roles follow it, and a system role where none is allowed changes nothing. */
+export function changeFormRole(formId: string, text: string): Command {
+  return { name: "changeFormRole", run: (document, guideId) => ofForms(updateGuide(document, guideId, (guide) => setFormRole(guide, formId, text)), [formId]) };
 }

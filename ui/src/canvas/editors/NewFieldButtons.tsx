@@ -1,0 +1,61 @@
+// The "New Field" button of every empty form. The canvas asks for them to be worked out again after
+// each change of its cells or view; they are drawn again only when one of them moved.
+import { useImperativeHandle, useRef, useState, type Ref } from "react";
+import type { Graph } from "@antv/x6";
+import { rectStyle } from "../overlay-geometry.ts";
+import { buttonInputsVersion, newFieldEntries, sameEntries, type NewFieldEntry } from "./new-field-entries.ts";
+
+export interface NewFieldButtonsHandle {
+  /** Works the buttons out on `graph` drawn in `wrapper`; none without a graph (or in monitor mode). */
+  refresh(graph: Graph | null, wrapper: HTMLElement | null): void;
+}
+
+interface NewFieldButtonsProps {
+  readonly ref: Ref<NewFieldButtonsHandle>;
+  onCreate(formId: string): void;
+}
+
+export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
+  const [entries, setEntries] = useState<readonly NewFieldEntry[]>([]);
+  const seen = useRef<{ graph: Graph; at: number } | null>(null);
+  useImperativeHandle(
+    ref,
+    () => ({
+      refresh(graph, wrapper) {
+        if (!graph || !wrapper) {
+          seen.current = null;
+          return setEntries((old) => (old.length === 0 ? old : []));
+        }
+        const at = buttonInputsVersion(graph);
+        if (seen.current?.graph === graph && seen.current.at === at) return;
+        seen.current = { graph, at };
+        const next = newFieldEntries(graph, wrapper);
+        setEntries((old) => (sameEntries(old, next) ? old : next));
+      },
+    }),
+    [],
+  );
+  return entries.map((entry) => (
+    <button
+      key={entry.formId}
+      type="button"
+      className="form-empty-new-field"
+      aria-label="New Field"
+      style={rectStyle(entry.rect)}
+      onMouseDown={(e) => {
+        // The press neither reaches the canvas nor takes the focus from an open editor.
+        e.preventDefault();
+        e.stopPropagation();
+      }}
+      onClick={(e) => {
+        e.stopPropagation();
+        onCreate(entry.formId);
+      }}
+    >
+      <span className="form-empty-new-field__plus" aria-hidden="true">
+        +
+      </span>
+      <span>New Field</span>
+    </button>
+  ));
+}
