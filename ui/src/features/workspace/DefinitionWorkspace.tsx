@@ -46,6 +46,8 @@ import { isObject } from "../../model/json.ts";
 
 // Only Auto layout uses its engine, so the engine's code is fetched by the first layout.
 const loadLayoutEngine = () => import("./layout-engine.ts").then((engine) => engine.loadLayoutEngine());
+// The window benchmark reads when a layout's answer reached the page.
+const LAYOUT_ANSWERED_MARK = "auto-layout-answered";
 
 function freshDraft(): { document: JsonObject; formId: string } {
   const formId = newUuid();
@@ -236,6 +238,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
     Promise.resolve()
       .then(() => autoLayout(documentToFlowGraph(normalized, guideId, labels)))
       .then((graph) => {
+        performance.mark(LAYOUT_ANSWERED_MARK);
         const laidOut = flowGraphToDocument(normalized, graph, guideId);
         dispatch({ type: "autoLayoutDone", snapshot, normalized, laidOut });
       }, showError)
