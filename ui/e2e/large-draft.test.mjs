@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCells, clickButton, dragFrom, elementWithText, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+  canvasCells, clickButton, dragFrom, elementWithText, gridDraft, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 const FORMS = 400;
@@ -14,20 +14,10 @@ const FORMS = 400;
 let app;
 startForTheseTests((session) => (app = session));
 
-// Forms on a grid, one field each, joined in a row.
-function gridDraft(forms = FORMS, name = "Grid") {
-  const fields = Array.from({ length: forms }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
-  const steps = fields.map((field, i) => ({ op: "collect-fields", id: `form-${i}`, label: `Form ${i}`, role: "Starter", fields: [field.fieldId] }));
-  const positions = Object.fromEntries(steps.map((step, i) => [step.id, { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 }]));
-  const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
-  const id = `@local/${name.toLowerCase()}@0.1.0`;
-  return { id, label: name, fields, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
-}
-
 const chipCount = () => app.execute(`return document.querySelectorAll(".palette .btn-chip").length;`);
 
 test("a large draft: the palette draws its chips as it is scrolled, and presses while the guide arrives lose no form", async () => {
-  const document = gridDraft();
+  const document = gridDraft(FORMS);
   const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
   await app.client.refresh();
   await app.waitForBridge();

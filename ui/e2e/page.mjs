@@ -1,5 +1,5 @@
 // Small steps on the real page shared by the front end's window tests: finding controls by what
-// they say, waiting for texts, and reading the data root the program writes.
+// they say, waiting for texts, reading the data root the program writes, and large drafts to open.
 
 import fs from "node:fs/promises";
 import path from "node:path";
@@ -154,4 +154,14 @@ export function startForTheseTests(use) {
   after(async () => {
     await app?.stop();
   });
+}
+
+// A draft of `forms` forms on a grid, one field each, joined in a row.
+export function gridDraft(forms, name = "Grid") {
+  const fields = Array.from({ length: forms }, (_, i) => ({ fieldId: `f${i}`, label: `Field ${i}`, shape: { kind: "string" } }));
+  const steps = fields.map((field, i) => ({ op: "collect-fields", id: `form-${i}`, label: `Form ${i}`, role: "Starter", fields: [field.fieldId] }));
+  const positions = Object.fromEntries(steps.map((step, i) => [step.id, { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 }]));
+  const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
+  const id = `@local/${name.toLowerCase()}@0.1.0`;
+  return { id, label: name, fields, flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }] };
 }

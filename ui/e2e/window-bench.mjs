@@ -4,8 +4,9 @@
 // WebKitWebDriver and timed from its own process start (/proc/PID/stat): navigation start, first
 // contentful paint and, for the program, the Library shown; the proportional memory (PSS) of each
 // with its web and network processes; the first-load script; the bridge round trip; opening a
-// large saved draft from the Library by a click, with the longest gap between frames; and the
-// gestures on it (select, drag, a title typed in the Inspector, Auto layout) until the page settles.
+// large saved draft from the Library by a click, with the longest gap between frames; the gestures
+// on it (select, drag, a title typed in the Inspector, Auto layout) until the page settles; and Auto
+// layout of a 200-form draft, run in turn, with its longest frame gap.
 //
 //   TV_BUILD_DIR=build-bench node ui/e2e/window-bench.mjs
 
@@ -370,9 +371,9 @@ const ms = (value) => `${Math.round(value)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(", ")}]`;
 
-// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,edges names some of them; and the
-// sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
-const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,edges").split(","));
+// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,layout,edges names some of them;
+// and the sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
+const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,layout,edges").split(","));
 const largeSizes = (process.env.TV_BENCH_FORMS ?? "200,1000").split(",").map(Number);
 
 async function startFigures() {
@@ -452,6 +453,58 @@ function printLargeDraftFigures(large) {
     console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
     if (gestures) printGestureFigures(forms, gestures);
   }
+}
+
+// Auto layout of a saved draft of 200 forms, run several times in one window: the first starts the
+// layout engine, the others find it running.
+const layoutForms = 200;
+const layoutRuns = 5;
+
+async function autoLayoutFigures() {
+  const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+  try {
+    const draftId = await saveGeneratedDraft(app, layoutForms);
+    await openByClick(app, draftId, `Bench ${layoutForms} forms`, benchPackageId(layoutForms));
+    await pause(1000);
+    const runs = [];
+    for (let i = 0; i < layoutRuns; i++) {
+      const run = await autoLayout(app, benchPackageId(layoutForms));
+      runs.push(run && { ...run, ...(await layoutGapSplit(app)) });
+    }
+    return runs;
+  } finally {
+    await app.stop();
+  }
+}
+
+// Of the Auto layout watched last: when the engine's answer reached the page, and the longest frame
+// gaps until then and from then on (the new canvas's load).
+function layoutGapSplit(app) {
+  return app.execute(`
+    const watch = window.__benchWatch;
+    const t0 = watch.events.mousedown;
+    const answered = performance.getEntriesByName("auto-layout-answered", "mark").find((m) => m.startTime > t0)?.startTime ?? Infinity;
+    const frames = watch.frames.filter((t) => t >= t0);
+    let engineGapMs = 0;
+    let canvasGapMs = 0;
+    for (let i = 1; i < frames.length; i++) {
+      const gap = frames[i] - frames[i - 1];
+      if (frames[i] <= answered) engineGapMs = Math.max(engineGapMs, gap);
+      else canvasGapMs = Math.max(canvasGapMs, gap);
+    }
+    return { answeredMs: answered - t0, engineGapMs, canvasGapMs };`);
+}
+
+function printAutoLayoutFigures(runs) {
+  if (runs.some((r) => r === null)) throw new Error("an Auto layout never showed its result");
+  const line = (name, picked) => {
+    const figure = (key) => picked.map((r) => r[key]);
+    const both = (key) => `${ms(median(figure(key)))} ${list(figure(key))}`;
+    return `  ${name}: every form on the new canvas after ${both("readyMs")}, longest frame gap ${both("gapMs")}; the engine answered after ${both("answeredMs")} with the longest gap until then ${both("engineGapMs")}, the longest gap after it ${both("canvasGapMs")}`;
+  };
+  console.log(`Auto layout of ${layoutForms} forms, timed from the press until the page is quiet (target: no frame gap over 200 ms):`);
+  console.log(line("the first, which starts the engine", runs.slice(0, 1)));
+  console.log(line(`the ${runs.length - 1} after it`, runs.slice(1)));
 }
 
 // Pasting a name of 1 MB into the Inspector's Name field of the fresh form, timed inside the page from
@@ -550,5 +603,6 @@ if (parts.has("start")) printStartFigures(await startFigures());
 const script = await firstLoadScript();
 console.log(`first-load script: ${script.bytes.toLocaleString("en")} bytes in ${script.files} file(s), of ${script.chunks} script chunks (target <= 900 KB)`);
 if (parts.has("open") || parts.has("gestures")) printLargeDraftFigures(await largeDraftFigures());
+if (parts.has("layout")) printAutoLayoutFigures(await autoLayoutFigures());
 if (parts.has("edges")) printEdgeFigures(await longPasteFigures(), await stalledStoreFigures());
 console.log(`load average at the end: ${await load()}`);

@@ -1,5 +1,6 @@
 // The Definition workspace in the real window: saving a draft, running a guide in the Test Runner,
-// saving a local package and exporting it for Orvane through the folder picker.
+// saving a local package and exporting it for Orvane through the folder picker, and Auto layout of
+// a large draft.
 
 import assert from "node:assert/strict";
 import fs from "node:fs/promises";
@@ -9,7 +10,7 @@ import path from "node:path";
 import { after, before, test } from "node:test";
 
 import { start } from "./harness.mjs";
-import { button, clickButton, elementWithText, until, waitForStatus } from "./page.mjs";
+import { button, clickButton, elementWithText, gridDraft, KEY_CONTROL, openLibraryItem, pressKeys, until, waitForStatus } from "./page.mjs";
 
 let app;
 let exportDir;
@@ -84,8 +85,33 @@ test("Publish and Unpublish to a registry that never answers end with its error 
   await app.screenshot("registry-silent");
 });
 
-test("Auto layout loads its engine from the program's files on first use", async () => {
-  await clickButton(app, "Canvas");
+// The positions of the open guide's forms, as the Source view shows the document.
+async function shownPositions() {
+  await clickButton(app, "Source");
+  const text = await app.execute(`return document.querySelector(".source-view pre").textContent;`);
+  await clickButton(app, "Source");
+  return JSON.parse(text).flowGuides[0].layout.steps;
+}
+
+test("Auto layout of a 200-form draft runs its engine in a worker from the program's files, and Ctrl+Z puts the forms back", async () => {
+  const draft = gridDraft(200);
+  const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: draft.id, document: draft });
+  await app.client.refresh();
+  await app.waitForBridge();
+  await openLibraryItem(app, "Grid0.1.0");
+  await waitForStatus(app, (text) => text === `Opened draft ${draftId}`);
+  const placed = draft.flowGuides[0].layout.steps;
+  assert.deepEqual(await shownPositions(), placed);
+
   await clickButton(app, "Auto layout");
   await waitForStatus(app, (text) => text === "Auto-laid out FormBoxes", 30000);
+  await app.screenshot("auto-layout-200");
+  // The forms are joined in a row, which the layout lays out left to right.
+  const laidOut = await shownPositions();
+  const xs = draft.flowGuides[0].steps.map((step) => laidOut[step.id].x);
+  assert.ok(xs.every((x, i) => i === 0 || x > xs[i - 1]), `x along the row: ${xs.slice(0, 5).join(", ")}, …`);
+  assert.equal(new Set(Object.values(laidOut).map((p) => p.y)).size, 1);
+
+  await pressKeys(app, [KEY_CONTROL + "z"]);
+  assert.deepEqual(await shownPositions(), placed);
 });

@@ -84,9 +84,9 @@ TEST_F(ShellWindow, PageCallsCommandsAndLoadsItsFiles) {
   EXPECT_EQ(r.at("missingStatus"), 404);
   // Every answer, the missing file's included, carries the one policy.
   EXPECT_EQ(r.at("policies"),
-            json({"default-src 'none'; script-src 'self'; style-src 'self'; style-src-attr 'unsafe-inline'; "
-                  "img-src 'self' data:; font-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'; "
-                  "frame-ancestors 'none'"}));
+            json({"default-src 'none'; script-src 'self'; worker-src 'self'; style-src 'self'; "
+                  "style-src-attr 'unsafe-inline'; img-src 'self' data:; font-src 'self'; connect-src 'self'; "
+                  "base-uri 'none'; form-action 'none'; frame-ancestors 'none'"}));
   const json html = {200, "text/html; charset=utf-8"};
   EXPECT_EQ(r.at("types"), json({{"/", html},
                                  {"/index.html?x=1", html},
@@ -94,6 +94,12 @@ TEST_F(ShellWindow, PageCallsCommandsAndLoadsItsFiles) {
                                  {"/assets/style.css", {200, "text/css; charset=utf-8"}},
                                  {"/logo.png", {200, "image/png"}}}));
   EXPECT_EQ(r.at("lazy"), "lazy module loaded");
+  // The page's own module worker runs (and loads the modules it imports); one made up from a blob:
+  // or data: URL is refused by the policy.
+  EXPECT_EQ(r.at("workers"),
+            json({{"own", "worker: lazy module loaded"}, {"blob", "refused"}, {"data", "refused"}}));
+  EXPECT_EQ(r.at("violations"),
+            json::array({json::array({"worker-src", "blob"}), json::array({"worker-src", "data"})}));
   EXPECT_EQ(r.at("uuidLength"), 36);
   EXPECT_EQ(r.at("secure"), true);
   EXPECT_EQ(r.at("styled"), "7px");

@@ -17,8 +17,8 @@ const LAYOUT_OPTIONS = {
 export type LayoutEngine = Pick<ELK, "layout">;
 export type AutoLayout = (graph: FlowGraph) => Promise<FlowGraph>;
 
-// ELK is most of the script's weight and only this action uses it, so it is fetched as a chunk of
-// its own when the first layout asks for it. The bundled build needs no worker.
+// ELK on the calling thread, for where no worker can run it. It is most of the script's weight and
+// only this action uses it, so it is fetched as a chunk of its own when the first layout asks for it.
 export const loadElk = (): Promise<LayoutEngine> =>
   import("elkjs/lib/elk.bundled.js").then(({ default: Elk }) => new Elk());
 

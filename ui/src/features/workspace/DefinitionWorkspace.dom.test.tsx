@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen, within } from "@testing-librar
 import { afterEach, describe, expect, it } from "vitest";
 import { fakeClient, type FakeClient } from "../../bridge/fake-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
-import { createAutoLayout } from "../../model/auto-layout.ts";
+import { createAutoLayout, type AutoLayout } from "../../model/auto-layout.ts";
 import { DefinitionWorkspace } from "./DefinitionWorkspace.tsx";
 import { preloadLibrary } from "./library-load.ts";
 
@@ -277,7 +277,53 @@ describe("definition workspace layout", () => {
     expect(statusLine()).toBe("Importing a module script failed.");
     expect(autoLayoutButton.disabled).toBe(false);
   });
+
+  // The user goes on while the layout runs; the layout answers only afterwards.
+  it.each([
+    ["a form was deleted", async () => press("Delete"), ["f1"], "Opened draft d1"],
+    ["Ctrl+Z took the layout back", async () => press("z", { ctrlKey: true }), ["f0", "f1"], "Opened draft d1"],
+    ["another draft was opened", openSecondDraft, ["g0", "g1", "g2"], "Opened draft d2"],
+  ])("a layout that answers after %s is dropped, and the document stays as the user left it", async (_, meanwhile, forms, status) => {
+    const { autoLayout, answerLayout } = heldLayout();
+    const fake = fakeClient();
+    render(<DefinitionWorkspace client={fake.client} storage={memoryStorage()} autoLayout={autoLayout} />);
+    await answerLibrary(fake, { drafts: [draftSummary("d1", "@a/t@1.0.0"), draftSummary("d2", "@a/u@1.0.0")] });
+    fireEvent.click(screen.getByText("@a/t"));
+    await openDraft(fake, "d1", placedForms("@a/t@1.0.0", "f", 2));
+    await act(async () => click("Auto layout"));
+    await meanwhile(fake);
+    await answerLayout();
+    expect(screen.getByRole<HTMLButtonElement>("button", { name: "Auto layout" }).disabled).toBe(false);
+    expect(statusLine()).toBe(status);
+    click("Source");
+    const positions = JSON.parse(document.querySelector(".source-view pre")?.textContent ?? "{}").flowGuides[0].layout.steps;
+    expect(positions).toEqual(Object.fromEntries(forms.map((id) => [id, { x: 300 * Number(id.slice(1)), y: 0 }])));
+  });
 });
+
+function draftSummary(draftId: string, packageId: string) {
+  return { draftId, packageId, label: null, updatedAt: "5" };
+}
+
+// Forms with ids `prefix`0, `prefix`1, …, placed in a row 300 apart.
+function placedForms(id: string, prefix: string, count: number): JsonObject {
+  const steps = Array.from({ length: count }, (_, i) => ({ op: "collect-fields", id: `${prefix}${i}`, label: `Form ${i}`, fields: [] }));
+  const placed = Object.fromEntries(steps.map((step, i) => [step.id, { x: 300 * i, y: 0 }]));
+  return { id, label: id, fields: [], flowGuides: [{ id: "main", roles: [], steps, edges: [], layout: { steps: placed, fields: {} } }] };
+}
+
+async function openSecondDraft(fake: FakeClient) {
+  fireEvent.click(screen.getByText("@a/u"));
+  await openDraft(fake, "d2", placedForms("@a/u@1.0.0", "g", 3));
+}
+
+// A layout engine that answers when told to, each layout moving every form far down.
+function heldLayout() {
+  const held: (() => void)[] = [];
+  const autoLayout: AutoLayout = (graph) =>
+    new Promise((resolve) => held.push(() => resolve({ ...graph, nodes: graph.nodes.map((n) => ({ ...n, y: n.y + 5000 })) })));
+  return { autoLayout, answerLayout: () => act(async () => held.shift()?.()) };
+}
 
 // The first Auto layout loads the layout engine, which a busy machine can take seconds over.
 async function waitForStatusText(text: string) {

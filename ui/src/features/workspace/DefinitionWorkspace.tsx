@@ -44,6 +44,11 @@ import type { SelectionSlot } from "../../model/selection.ts";
 import { isObject } from "../../model/json.ts";
 
 
+// Only Auto layout uses its engine, so the engine's code is fetched by the first layout.
+const loadLayoutEngine = () => import("./layout-engine.ts").then((engine) => engine.loadLayoutEngine());
+// The window benchmark reads when a layout's answer reached the page.
+const LAYOUT_ANSWERED_MARK = "auto-layout-answered";
+
 function freshDraft(): { document: JsonObject; formId: string } {
   const formId = newUuid();
   return { document: newUntitledDraft(formId), formId };
@@ -64,14 +69,14 @@ export interface DefinitionWorkspaceProps {
   storage?: LayoutStorage;
   /** Kept but not shown (while Analytics is): it then takes no keys. */
   hidden?: boolean;
-  /** The Auto layout engine; by default one of the workspace's own, loaded on its first use. */
+  /** The Auto layout engine; by default one of the workspace's own, started on its first use. */
   autoLayout?: AutoLayout;
   /** The Library's lists when the page asked for them before the workspace mounted. */
   library?: LibraryPreload;
 }
 
 export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = false, ...props }: DefinitionWorkspaceProps) {
-  const [autoLayout] = useState(() => props.autoLayout ?? createAutoLayout());
+  const [autoLayout] = useState(() => props.autoLayout ?? createAutoLayout(loadLayoutEngine));
   const [state, dispatch] = useReducer(workspaceReducer, undefined, () => {
     const { document, formId } = freshDraft();
     return initialState(document, formId);
@@ -224,20 +229,19 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   };
 
   const autoLayoutForms = () => {
-    const { document, lists, generation } = state;
-    dispatch({ type: "autoLayoutStarted" });
+    const { document, lists, selection } = state;
+    const snapshot = { document, form: selection.form, field: selection.field };
+    dispatch({ type: "autoLayoutStarted", snapshot });
     const normalized = normalizeFlowGuides(document);
     const guideId = firstGuideId(normalized);
     const labels = new Map(lists.profiles.map((p) => [p.id, p.label ?? p.id]));
     Promise.resolve()
       .then(() => autoLayout(documentToFlowGraph(normalized, guideId, labels)))
-      .then(
-        (graph) => {
-          const laidOut = flowGraphToDocument(normalized, graph, guideId);
-          dispatch(answer(generation, "Auto-laid out FormBoxes", (s) => ({ document: laidOut, canvasEpoch: s.canvasEpoch + 1 })));
-        },
-        showError,
-      )
+      .then((graph) => {
+        performance.mark(LAYOUT_ANSWERED_MARK);
+        const laidOut = flowGraphToDocument(normalized, graph, guideId);
+        dispatch({ type: "autoLayoutDone", snapshot, normalized, laidOut });
+      }, showError)
       .finally(() => setBusy(false));
   };
 

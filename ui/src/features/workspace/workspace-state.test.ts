@@ -80,6 +80,30 @@ describe("one gesture, one action", () => {
   });
 });
 
+describe("a layout that answers late", () => {
+  const laidOut = manyForms(3);
+  const start = (state: WorkspaceState) => {
+    const snapshot = { document: state.document, form: state.selection.form, field: state.selection.field };
+    return { started: workspaceReducer(state, { type: "autoLayoutStarted", snapshot }), snapshot };
+  };
+
+  it("applies to the copy the canvas handed back for its document", () => {
+    const { started, snapshot } = start(initialState(manyForms(2), "f0"));
+    const normalized = { ...snapshot.document };
+    const handedBack = workspaceReducer(started, { type: "document", document: { ...normalized } });
+    const done = workspaceReducer(handedBack, { type: "autoLayoutDone", snapshot, normalized, laidOut });
+    expect([done.document, done.canvasEpoch, done.status, done.undo]).toEqual([laidOut, started.canvasEpoch + 1, "Auto-laid out FormBoxes", [snapshot]]);
+  });
+
+  it("is dropped with its undo snapshot once the document changed, and leaves the other snapshots", () => {
+    const deleted = workspaceReducer(initialState(manyForms(3), "f0"), { type: "deleteKey" });
+    const { started, snapshot } = start(deleted);
+    const edited = workspaceReducer(started, { type: "document", document: manyForms(4) });
+    const done = workspaceReducer(edited, { type: "autoLayoutDone", snapshot, normalized: snapshot.document, laidOut });
+    expect([done.document, done.undo, done.canvasEpoch, done.status]).toEqual([edited.document, deleted.undo, edited.canvasEpoch, null]);
+  });
+});
+
 describe("the Delete key", () => {
   it("writes what the canvas reads back: a form left with one path loses its bounds", () => {
     const steps = ["a", "b", "c"].map((id) => ({ op: "collect-fields", id, label: id.toUpperCase(), fields: [], role: "Starter" }));

@@ -8,7 +8,7 @@ import { findGuide } from "../../model/guide.ts";
 import { addPublishStep, deleteField, ensureUnpublishPartner } from "../../model/document-ops.ts";
 import { execute, removeForm } from "../../model/commands.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
-import { isObject } from "../../model/json.ts";
+import { isObject, sameJsonText } from "../../model/json.ts";
 import { applySelectionChange, applySelectionChanges, NO_SELECTION, selectFormChanges, type Selection, type SelectionChange } from "../../model/selection.ts";
 import { addFieldToDocument, placeFieldInForm } from "./field-placement.ts";
 import { defaultFieldProfile } from "./new-draft.ts";
@@ -138,7 +138,8 @@ export type WorkspaceAction =
   | { type: "pendingLabelHandled" }
   | { type: "document"; document: JsonObject }
   | { type: "opened"; document: JsonObject; draftId: string | null; formId: string | null; status: string }
-  | { type: "autoLayoutStarted" }
+  | { type: "autoLayoutStarted"; snapshot: UndoSnapshot }
+  | AutoLayoutAnswer
   | CommandAnswer
   | { type: "deleteKey" }
   | { type: "undo" };
@@ -152,6 +153,30 @@ export const answer = (generation: number, status: string, change?: CommandAnswe
 });
 
 const SHOW_CANVAS = { mainView: "canvas", lastMainView: "canvas" } as const;
+
+/**
+ * A layout computed from `normalized`, the normalised copy of the document in `snapshot` (the undo
+ * snapshot its start pushed).
+ */
+export interface AutoLayoutAnswer {
+  type: "autoLayoutDone";
+  snapshot: UndoSnapshot;
+  normalized: JsonObject;
+  laidOut: JsonObject;
+}
+
+// A layout belongs to the document it was computed from. It applies while that document is still
+// the open one (or the normalised copy the canvas hands back for it) and its snapshot is still on
+// the stack: an undo meanwhile took the layout back, and opening a document emptied the stack.
+// Otherwise the user has moved on: the layout is dropped with its snapshot, and whatever they did
+// meanwhile stays.
+function autoLayoutAnswered(state: WorkspaceState, { snapshot, normalized, laidOut }: AutoLayoutAnswer): WorkspaceState {
+  const current =
+    state.undo.includes(snapshot) && (state.document === snapshot.document || sameJsonText(state.document, normalized));
+  return current
+    ? { ...state, document: laidOut, canvasEpoch: state.canvasEpoch + 1, status: "Auto-laid out FormBoxes" }
+    : { ...state, undo: state.undo.filter((kept) => kept !== snapshot) };
+}
 
 /** The Delete key's change, or null when it deletes nothing (so the key keeps its default). */
 export function deleteSelection(state: WorkspaceState): WorkspaceState | null {
@@ -262,10 +287,10 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
         generation: state.generation + 1,
         status: action.status,
       };
-    case "autoLayoutStarted": {
-      const { document, selection } = state;
-      return { ...state, ...SHOW_CANVAS, busy: true, undo: pushSnapshot(state.undo, { document, form: selection.form, field: selection.field }) };
-    }
+    case "autoLayoutStarted":
+      return { ...state, ...SHOW_CANVAS, busy: true, undo: pushSnapshot(state.undo, action.snapshot) };
+    case "autoLayoutDone":
+      return autoLayoutAnswered(state, action);
     case "answered":
       return action.generation === state.generation && action.change
         ? { ...state, ...action.change(state), status: action.status }
