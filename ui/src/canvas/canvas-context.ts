@@ -41,8 +41,6 @@ export interface CanvasContext {
   overlays(): CanvasHooks;
   /** A timer that is cancelled when the canvas ends. */
   later(ms: number, run: () => void): ReturnType<typeof setTimeout>;
-  /** Reads the graph into a new document and hands it to the host (edit mode, idle only). */
-  commitGraph(): void;
   /**
    * Runs a command on the document and hands the result to the host (edit mode, idle only). The cells
    * already show what the gesture did, so the document comes back without a redraw of them.

@@ -1,5 +1,5 @@
 // One editing canvas: it puts together the graph, the selection it mirrors to its host, the
-// gestures, committing the graph as a new document and redrawing from the document passed back.
+// gestures, running their commands on the document and redrawing from the document passed back.
 // Each of those lives in a module of its own; this class holds what one canvas knows and ends it.
 import type { Graph, Node } from "@antv/x6";
 import { noHooks, type CanvasContext, type CanvasHooks } from "./canvas-context.ts";
@@ -8,7 +8,6 @@ import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
-import { exportFlowGraph } from "./export-graph.ts";
 import { listenToBlankPresses } from "./gestures/blank-press.ts";
 import { listenToEdgePresses } from "./gestures/edge-press.ts";
 import { listenToHovering } from "./gestures/hovering.ts";
@@ -17,7 +16,7 @@ import { listenToNodePresses, pressNode } from "./gestures/node-press.ts";
 import { createCanvasGraph } from "./graph-setup.ts";
 import { LoadingState } from "./loading-state.ts";
 import { refreshFieldCards } from "./load-graph.ts";
-import { countIncoming, countOutgoing, edgesBetweenForms, findGuide, flowGraphToDocument, type JsonObject } from "./model.ts";
+import { countIncoming, countOutgoing, edgesBetweenForms, findGuide, type JsonObject } from "./model.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { change } from "../model/selection.ts";
 import { execute, type Command } from "../model/commands.ts";
@@ -127,19 +126,14 @@ export class CanvasController implements CanvasContext {
     });
   }
 
-  commitGraph(): void {
-    if (!this.editable() || this.loading.busy) return;
-    const p = this.current;
-    this.commitDocument(flowGraphToDocument(p.document, exportFlowGraph(this.graph, p.document, p.guideId), p.guideId));
-    this.dropBadgesWithoutPaths(p.document);
-  }
-
   execute(command: Command): void {
     if (!this.editable() || this.loading.busy) return;
     const p = this.current;
     const { document } = execute(p.document, command, p.guideId);
+    if (document === p.document) return;
     // A command keeps a document in normal form, so the one coming back needs no normalising.
-    if (document !== p.document) this.commitDocument(document, true);
+    this.commitDocument(document, true);
+    this.dropBadgesWithoutPaths(document);
   }
 
   commitDocument(document: JsonObject, normal = false): void {
@@ -151,10 +145,11 @@ export class CanvasController implements CanvasContext {
 
   /** A selected badge whose form has lost its second path is deselected. */
   private dropBadgesWithoutPaths(document: JsonObject): void {
+    const { outBadge, inBadge } = this.selection.slots;
+    if (outBadge === null && inBadge === null) return;
     const guide = findGuide(document, this.current.guideId);
     const ids = formNodes(this.graph).map((f) => dataOf(f).logicalId ?? "");
     const edges = edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], ids);
-    const { outBadge, inBadge } = this.selection.slots;
     if (outBadge !== null && countOutgoing(edges, outBadge).outCount < 2) this.selection.report([change("outBadge", null)]);
     else if (inBadge !== null && countIncoming(edges, inBadge).inCount < 2) this.selection.report([change("inBadge", null)]);
   }

@@ -3,12 +3,15 @@
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, prefixOfId } from "./cell-ids.ts";
-import { connectableForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
+import { connectableForm, edgeSourceForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
 import { routeEdges } from "./edge-routing.ts";
 import { edgeLabelText, writeEdgeLabel } from "./cell-text.ts";
 import { addFormNode } from "./form-cells.ts";
-import { newUuid, nextUnnamedFormLabel } from "./model.ts";
+import { findGuide, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { FORM_MIN_HEIGHT, FORM_WIDTH } from "./palette.ts";
+import { connectForms, type Command } from "../model/commands.ts";
+import { connectToNewForm, moveEdgeEnd } from "../model/commands/edges.ts";
+import { findFormBox } from "../model/guide.ts";
 
 export type EdgeKind = "always" | "choice";
 
@@ -71,4 +74,27 @@ export function validateNewEdge(graph: Graph, edge: Edge): boolean {
   }
   attachBetween(graph, edge, source, target);
   return true;
+}
+
+const kindOfEdge = (edge: Edge): EdgeKind => (dataOf(edge).kind === "choice" ? "choice" : "always");
+
+/**
+ * What the document gains for a new edge the canvas has attached: the edge, and the form made for
+ * it when it was dropped on empty canvas. Nothing when its source is not a form of the document.
+ */
+export function connectCommand(graph: Graph, document: JsonObject, guideId: string | undefined, edge: Edge): Command | undefined {
+  const target = edgeTargetForm(graph, edge);
+  const from = dataOf(edgeSourceForm(graph, edge)).logicalId;
+  const to = dataOf(target).logicalId;
+  const guide = findGuide(document, guideId);
+  if (!target || !from || !to || !guide || !findFormBox(guide, from)) return undefined;
+  if (findFormBox(guide, to)) return connectForms(from, to, kindOfEdge(edge), edgeLabelText(edge));
+  const at = target.getPosition();
+  return connectToNewForm(from, to, titleOf(target), at.x, at.y, kindOfEdge(edge));
+}
+
+/** What the document gains when an edge that joined `from` to `to` has been attached between other forms. */
+export function moveEndCommand(edge: Edge, from: string, to: string): Command {
+  const d = dataOf(edge);
+  return moveEdgeEnd(from, to, d.fromLogicalId ?? "", d.toLogicalId ?? "", edgeLabelText(edge));
 }

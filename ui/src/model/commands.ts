@@ -35,9 +35,9 @@ export function execute(document: JsonObject, command: Command, guideId?: string
   return outcome.document === document ? { document, changed: NOTHING } : outcome;
 }
 
-const ofForms = (document: JsonObject, forms: readonly string[]): Outcome => ({ document, changed: { forms, fields: [] } });
+export const ofForms = (document: JsonObject, forms: readonly string[]): Outcome => ({ document, changed: { forms, fields: [] } });
 
-const objectOr = (value: Json | undefined): JsonObject => (isObject(value) ? value : {});
+export const objectOr = (value: Json | undefined): JsonObject => (isObject(value) ? value : {});
 
 export function moveForm(formId: string, x: number, y: number): Command {
   return {
@@ -64,7 +64,7 @@ export function renameField(fieldId: string, text: string): Command {
   return { name: "renameField", run: (document) => ({ document: commitFieldLabel(document, fieldId, text), changed: { forms: [], fields: [fieldId] } }) };
 }
 
-export function connectForms(from: string, to: string, kind: "always" | "choice"): Command {
+export function connectForms(from: string, to: string, kind: "always" | "choice", label?: string): Command {
   return {
     name: "connectForms",
     run: (document, guideId) =>
@@ -74,7 +74,8 @@ export function connectForms(from: string, to: string, kind: "always" | "choice"
           const edges = listOf(member(guide, "edges"));
           const taken = edges.some((edge) => isObject(edge) && edge.from === from && edge.to === to);
           if (!findFormBox(guide, from) || !findFormBox(guide, to) || taken || (from === to && kind !== "choice")) return guide;
-          return pruneRoles(rebound(withKeys(guide, { edges: [...edges, { from, to, kind }] }), [from, to]));
+          const edge: JsonObject = label === undefined ? { from, to, kind } : { from, to, kind, label };
+          return pruneRoles(rebound(withKeys(guide, { edges: [...edges, edge] }), [from, to]));
         }),
         [from, to],
       ),
@@ -147,7 +148,7 @@ function neighboursOf(guide: JsonObject, formId: string): string[] {
 }
 
 /** The bounds and amounts of the forms `ids` brought in line with the paths they now have. */
-function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
+export function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
   const edges = guideEdges(guide);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
@@ -164,7 +165,7 @@ function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
 }
 
 /** Of the forms `ids`, those left holding nothing of the user's, which reading the canvas back drops. */
-function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
+export function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
   const connected = new Set(guideEdges(guide).flatMap((edge) => [String(edge.from), String(edge.to)]));
   const candidates = new Set(ids);
   const boxes = stepsOf(guide).filter(isFormBox);

@@ -5,13 +5,12 @@ import { placeIncomingBadge, placePathBadge } from "../badges.ts";
 import type { CanvasContext } from "../canvas-context.ts";
 import { dataOf, findForm, formIdOf, kindOf, ROW_KINDS } from "../cells.ts";
 import { isRouting, rememberStepRefOffset, routeEdges } from "../edge-routing.ts";
-import { exportFlowGraph, safeNormalizeGraphState } from "../export-graph.ts";
+import { safeNormalizeGraphState } from "../export-graph.ts";
 import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms } from "../field-placement.ts";
-import { addPublishField, flowGraphToDocument } from "../model.ts";
 import { change } from "../../model/selection.ts";
 import { placeRoleChip } from "../role-chips.ts";
 import { formIdOfSelection } from "../selection.ts";
-import { moveForm } from "../../model/commands.ts";
+import { dropCommand, settledRows } from "./drop-command.ts";
 
 const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
 
@@ -63,6 +62,8 @@ export function dropNode(ctx: CanvasContext, node: Node): void {
   const noted = publish && dropped ? { formId: dataOf(publish).logicalId, fieldId: dataOf(dropped).fieldId } : undefined;
   safeNormalizeGraphState(graph, p.document, p.guideId, dropped);
 
+  const rows = kindOf(node) === "step" ? undefined : settledRows(graph, p.document, p.guideId, node, noted?.formId);
+
   const chosen = settledSelection(ctx, noted);
   const selectedBefore = ctx.selection.slots.form;
   const removed = removeEmptyUnnamedForms(graph, p.document, p.guideId);
@@ -73,17 +74,8 @@ export function dropNode(ctx: CanvasContext, node: Node): void {
     ctx.selection.selectForm(null);
   }
 
-  const movedForm = kindOf(node) === "step" && removed.length === 0 ? dataOf(node).logicalId : undefined;
-  if (movedForm) {
-    const at = node.getPosition();
-    ctx.execute(moveForm(movedForm, at.x, at.y));
-  } else if (noted?.formId && noted.fieldId) {
-    if (!ctx.editable()) return;
-    const written = flowGraphToDocument(p.document, exportFlowGraph(graph, p.document, p.guideId), p.guideId);
-    ctx.commitDocument(addPublishField(written, noted.formId, noted.fieldId, p.guideId));
-  } else {
-    ctx.commitGraph();
-  }
+  const command = dropCommand(node, rows, removed);
+  if (command) ctx.execute(command);
   ctx.overlays().onRedrawn();
 }
 
