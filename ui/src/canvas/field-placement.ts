@@ -276,3 +276,14 @@ export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guid
   for (const form of removed) graph.removeCells([...childNodes(form), form]);
   return removed.flatMap((form) => dataOf(form).logicalId || []);
 }
+
+/** Removes the forms among `formIds` that the guide of `document` no longer holds, with everything inside them. */
+export function removeFormsNotIn(graph: Graph, document: JsonObject, guideId: string | null | undefined, formIds: Iterable<string | undefined>): void {
+  const guide = findGuide(document, guideId ?? undefined);
+  if (!guide) return;
+  const held = new Set(formBoxesOf(guide).map((box) => box.id));
+  for (const id of formIds) {
+    const form = findForm(graph, id);
+    if (form && !held.has(id)) graph.removeCells([...childNodes(form), form]);
+  }
+}

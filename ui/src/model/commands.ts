@@ -10,7 +10,7 @@ import { edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
 import { boxMember, findFormBox, findGuide, formBoxesOf, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
-import { pruneRoles } from "./roles.ts";
+import { fixSystemRoles, pruneRoles } from "./roles.ts";
 
 export interface Changed {
   readonly forms: readonly string[];
@@ -75,7 +75,7 @@ export function connectForms(from: string, to: string, kind: "always" | "choice"
           const taken = edges.some((edge) => isObject(edge) && edge.from === from && edge.to === to);
           if (!findFormBox(guide, from) || !findFormBox(guide, to) || taken || (from === to && kind !== "choice")) return guide;
           const edge: JsonObject = label === undefined ? { from, to, kind } : { from, to, kind, label };
-          return pruneRoles(rebound(withKeys(guide, { edges: [...edges, edge] }), [from, to]));
+          return settleRoles(pruneRoles(rebound(withKeys(guide, { edges: [...edges, edge] }), [from, to])), [from]);
         }),
         [from, to],
       ),
@@ -90,10 +90,9 @@ export function removeForm(formId: string): Command {
       const removed = deleteForm(document, formId, guideId);
       if (!guide || removed === document) return ofForms(document, []);
       const neighbours = neighboursOf(guide, formId);
-      const settled = updateGuide(removed, guideId, (g) => pruneRoles(rebound(g, neighbours)));
+      const settled = updateGuide(removed, guideId, (g) => settleRoles(pruneRoles(rebound(g, neighbours)), neighbours));
       const gone = throwaways(findGuide(settled, guideId)!, neighbours);
-      const next = gone.reduce((d, id) => deleteForm(d, id, guideId), settled);
-      return ofForms(next, [formId, ...neighbours]);
+      return ofForms(removeAll(settled, gone, guideId), [formId, ...neighbours]);
     },
   };
 }
@@ -162,6 +161,25 @@ export function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
     }
     return box;
   });
+}
+
+/**
+ * The forms `ids`, whose paths may have changed, with a system role they may no longer have given to
+ * a person, and the role list kept up, as normalising a guide does.
+ */
+export function settleRoles(guide: JsonObject, ids: readonly string[]): JsonObject {
+  const fixed = fixSystemRoles(guide, ids);
+  return fixed === guide ? guide : pruneRoles(fixed);
+}
+
+/** The document without the forms `ids`, its role list kept up. */
+export function removeAll(document: JsonObject, ids: readonly string[], guideId: string | undefined): JsonObject {
+  if (ids.length === 0) return document;
+  return updateGuide(
+    ids.reduce((d, id) => deleteForm(d, id, guideId), document),
+    guideId,
+    pruneRoles,
+  );
 }
 
 /** Of the forms `ids`, those left holding nothing of the user's, which reading the canvas back drops. */

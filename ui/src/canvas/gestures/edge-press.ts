@@ -2,9 +2,9 @@
 // onto another form moves that end there. Also the commit after a new edge was drawn.
 import type { Edge, Node } from "@antv/x6";
 import type { CanvasContext } from "../canvas-context.ts";
-import { dataOf, patchData } from "../cells.ts";
-import { attachBetween, connectCommand, moveEndCommand } from "../connecting.ts";
-import { edgeSourceForm, edgeTargetForm, formAtPoint, hasEdgeBetween } from "../edge-ends.ts";
+import { dataOf, findForm, patchData } from "../cells.ts";
+import { connectCommand, moveEdgeEndOnto } from "../connecting.ts";
+import { edgeSourceForm, edgeTargetForm, formAtPoint } from "../edge-ends.ts";
 import { isRouting, rememberStepRefOffsets, routeEdges } from "../edge-routing.ts";
 import { switchEdgeKind } from "../../model/commands/edges.ts";
 import type { PortsShown } from "../ports.ts";
@@ -54,7 +54,6 @@ function dropEdgeEnd(ctx: CanvasContext, ports: PortsShown, edge: Edge, movesSou
   const under = formAtPoint(graph, point);
   const source = movesSource ? under : fixed;
   const target = movesSource ? fixed : under;
-  const kind = saved.data.kind ?? "always";
   const putBack = () => {
     edge.setSource(saved.source);
     edge.setTarget(saved.target);
@@ -62,14 +61,13 @@ function dropEdgeEnd(ctx: CanvasContext, ports: PortsShown, edge: Edge, movesSou
     routeEdges(graph);
     ports.setConnecting(false);
   };
-  if (!source || !target || !dataOf(source).logicalId || !dataOf(target).logicalId) return putBack();
-  if (dataOf(source).logicalId === saved.data.fromLogicalId && dataOf(target).logicalId === saved.data.toLogicalId) return putBack();
-  if (source === target && kind !== "choice") return putBack();
-  if (hasEdgeBetween(graph, source, target, edge)) return putBack();
-  rememberStepRefOffsets(graph);
-  attachBetween(graph, edge, source, target);
+  const p = ctx.props();
+  const command = moveEdgeEndOnto(graph, p.document, p.guideId, edge, { source, target }, { from: saved.data.fromLogicalId, to: saved.data.toLogicalId, kind: saved.data.kind });
+  if (!command) return putBack();
   ports.setConnecting(false);
-  ctx.execute(moveEndCommand(edge, saved.data.fromLogicalId ?? "", saved.data.toLogicalId ?? ""));
+  const selected = ctx.selection.slots.form;
+  if (selected !== null && !findForm(graph, selected)) ctx.selection.selectForm(null);
+  ctx.execute(command);
   ctx.overlays().onRedrawn();
 }
 

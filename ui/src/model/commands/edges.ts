@@ -1,7 +1,7 @@
 // Edges drawn and changed on the canvas: an edge that ends on empty canvas makes a form there, an
 // edge's end moved to another form, and an edge switched between "always" and "choice".
-import { objectOr, ofForms, rebound, throwaways, type Command } from "../commands.ts";
-import { deleteForm, setEdgeKind } from "../document-ops.ts";
+import { objectOr, ofForms, rebound, removeAll, settleRoles, throwaways, type Command } from "../commands.ts";
+import { setEdgeKind } from "../document-ops.ts";
 import { findFormBox, findGuide, isFormBox, stepsOf, updateGuide } from "../guide.ts";
 import { isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "../json.ts";
 import { addRole, DEFAULT_ROLE, pruneRoles } from "../roles.ts";
@@ -33,7 +33,7 @@ export function connectToNewForm(from: string, formId: string, label: string, x:
             edges: [...listOf(member(guide, "edges")), edgeOf(from, formId, kind, undefined)],
             layout: withKeys(layout, { steps: withKeys(objectOr(member(layout, "steps")), { [formId]: { x, y } }) }),
           });
-          return pruneRoles(rebound(addRole(placed, DEFAULT_ROLE), [from, formId]));
+          return settleRoles(pruneRoles(rebound(addRole(placed, DEFAULT_ROLE), [from, formId])), [from]);
         }),
         [from, formId],
       ),
@@ -57,14 +57,11 @@ export function moveEdgeEnd(from: string, to: string, newFrom: string, newTo: st
         if (newFrom === newTo && kind !== "choice") return guide;
         const next = edges.slice();
         next[at] = edgeOf(newFrom, newTo, kind, label);
-        return pruneRoles(rebound(withKeys(guide, { edges: next }), [from, to, newFrom, newTo]));
+        return settleRoles(pruneRoles(rebound(withKeys(guide, { edges: next }), [from, to, newFrom, newTo])), [from, newFrom]);
       });
       if (moved === document) return ofForms(document, []);
       const gone = throwaways(findGuide(moved, guideId)!, [from, to]);
-      return ofForms(
-        gone.reduce((d, id) => deleteForm(d, id, guideId), moved),
-        [...new Set([from, to, newFrom, newTo])],
-      );
+      return ofForms(removeAll(moved, gone, guideId), [...new Set([from, to, newFrom, newTo])]);
     },
   };
 }

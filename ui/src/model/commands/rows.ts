@@ -1,9 +1,7 @@
 // Where the rows of forms stand after a drop on the canvas, and the forms it leaves empty.
-import { ofForms, throwaways, type Command } from "../commands.ts";
-import { deleteForm } from "../document-ops.ts";
+import { ofForms, removeAll, settleRoles, throwaways, type Command } from "../commands.ts";
 import { writeFormBoxes, type FlowGraphNode } from "../flow-graph.ts";
 import { findGuide, updateGuide } from "../guide.ts";
-import { pruneRoles } from "../roles.ts";
 
 /**
  * The forms among `nodes` now hold the rows given with them, stacked by their y, each form where
@@ -16,7 +14,11 @@ export function placeRows(nodes: readonly FlowGraphNode[]): Command {
   const forms = nodes.filter((node) => node.kind === "step").map((node) => node.id);
   return {
     name: "placeRows",
-    run: (document, guideId) => ofForms(writeFormBoxes(document, nodes, guideId).document, forms),
+    run: (document, guideId) => {
+      const written = writeFormBoxes(document, nodes, guideId).document;
+      // A form written with a system role it may not have gets a person's role, as normalising gives it.
+      return ofForms(written === document ? document : updateGuide(written, guideId, (guide) => settleRoles(guide, forms)), forms);
+    },
   };
 }
 
@@ -27,9 +29,7 @@ export function removeEmptyForms(ids: readonly string[]): Command {
     run: (document, guideId) => {
       const guide = findGuide(document, guideId);
       const gone = guide ? throwaways(guide, ids) : [];
-      if (gone.length === 0) return ofForms(document, []);
-      const removed = gone.reduce((d, id) => deleteForm(d, id, guideId), document);
-      return ofForms(updateGuide(removed, guideId, pruneRoles), gone);
+      return ofForms(removeAll(document, gone, guideId), gone);
     },
   };
 }
