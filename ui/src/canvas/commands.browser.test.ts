@@ -173,3 +173,29 @@ function stepById(document: JsonObject, id: string): unknown {
   const guide = (document.flowGuides as JsonObject[])[0]!;
   return [(guide.steps as JsonObject[]).find((s) => s.id === id), ((guide.layout as JsonObject).steps as JsonObject)[id]];
 }
+
+test.each([
+  { shows: [], want: { p1: [], p2: ["a"] } },
+  { shows: ["a"], want: { p1: [], p2: ["a"] } },
+])("a projection dropped on a Publish form showing $shows moves its field there, once", ({ shows, want }) => {
+  const guide: JsonObject = {
+    id: "main",
+    roles: ["Starter"],
+    steps: [
+      { op: "collect-fields", id: "f", label: "Form", fields: ["a"], role: "Starter" },
+      { op: "collect-fields", id: "p1", label: "Publish", fields: ["a"], publish: true },
+      { op: "collect-fields", id: "p2", label: "Publish 2", fields: shows, publish: true },
+    ],
+    edges: [],
+    layout: { steps: { f: { x: 0, y: 0 }, p1: { x: 400, y: 0 }, p2: { x: 800, y: 0 } }, fields: { a: { stepId: "f", order: 0 } } },
+  };
+  const opened = normalizeFlowGuides({ id: "d", fields: [{ fieldId: "a", label: "A" }], flowGuides: [guide] }) as JsonObject;
+  loadFlowGraph(byCells.graph, documentToFlowGraph(opened));
+  const document = readBack(byCells.graph, opened);
+  const projection = byCells.graph.getNodes().find((n) => dataOf(n).logicalId === "field-proj:p1:a")!;
+  const command = dropRowAt(byCells.graph, document, projection, { x: 812, y: 80 })!;
+  const next = execute(document, command).document;
+  const fieldsOf = (id: string) => ((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).find((s) => s.id === id)!.fields;
+  expect({ p1: fieldsOf("p1"), p2: fieldsOf("p2") }).toEqual(want);
+  expect(next).toEqual(readBack(byCells.graph, document));
+});

@@ -12,8 +12,11 @@ import { textsOf } from "../../model/json.ts";
 
 const PROJECTION_PREFIX = "field-proj:";
 
-/** The forms that held the dropped row before it moved, by the document (a projection names its own). */
-function formsThatHeld(document: JsonObject, guideId: string | undefined, row: Node): string[] {
+/**
+ * The forms that hold a row the user is dropping, by the document (a projection names its own form
+ * until it is placed in another): asked before the rows are settled.
+ */
+export function formsHolding(document: JsonObject, guideId: string | undefined, row: Node): string[] {
   const { kind, fieldId, logicalId } = dataOf(row);
   if (!fieldId) return [];
   if (kind === "field") {
@@ -28,13 +31,13 @@ function formsThatHeld(document: JsonObject, guideId: string | undefined, row: N
 }
 
 /**
- * The forms a dropped row may have changed, with their rows as they now stand: where it was, where
- * it is, and the Publish form it was projected into. Read before empty forms are tidied away, so
- * that a form the row left empty is written empty, and goes.
+ * The forms a dropped row may have changed, with their rows as they now stand: those that `held` it,
+ * the one it is in, and the Publish form it was projected into. Read before empty forms are tidied
+ * away, so that a form the row left empty is written empty, and goes.
  */
-export function settledRows(graph: Graph, document: JsonObject, guideId: string | undefined, row: Node, publishFormId?: string): FlowGraphNode[] {
+export function settledRows(graph: Graph, row: Node, held: readonly string[], publishFormId?: string): FlowGraphNode[] {
   const now = graph.hasCell(row) ? formIdOf(row) : undefined;
-  return exportForms(graph, [...formsThatHeld(document, guideId, row), ...(now ? [now] : []), ...(publishFormId ? [publishFormId] : [])]);
+  return exportForms(graph, [...held, ...(now ? [now] : []), ...(publishFormId ? [publishFormId] : [])]);
 }
 
 /** The command of a drop of `node`: a form moved, or the rows `rows` placed; `removed` names the forms tidied away. */

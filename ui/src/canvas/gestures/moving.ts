@@ -12,7 +12,7 @@ import { execute } from "../../model/commands.ts";
 import { change } from "../../model/selection.ts";
 import { placeRoleChip } from "../role-chips.ts";
 import { formIdOfSelection } from "../selection.ts";
-import { dropCommand, settledRows } from "./drop-command.ts";
+import { dropCommand, formsHolding, settledRows } from "./drop-command.ts";
 
 const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
 
@@ -63,8 +63,9 @@ export function settleDrop(graph: Graph, document: JsonObject, guideId: string |
   const dropped = kindOf(node) === "field" ? node : undefined;
   const publish = dropped ? nearbyPublishForm(graph, dropped) : undefined;
   const noted = publish && dropped ? { formId: dataOf(publish).logicalId, fieldId: dataOf(dropped).fieldId } : undefined;
+  const held = kindOf(node) === "step" ? [] : formsHolding(document, guideId, node);
   safeNormalizeGraphState(graph, document, guideId, dropped);
-  const rows = kindOf(node) === "step" ? undefined : settledRows(graph, document, guideId, node, noted?.formId);
+  const rows = kindOf(node) === "step" ? undefined : settledRows(graph, node, held, noted?.formId);
   const chosen = settledSelection(graph, noted);
   const removed = removeEmptyUnnamedForms(graph, document, guideId);
   const command = dropCommand(node, rows, removed);
