@@ -199,3 +199,29 @@ test.each([
   expect({ p1: fieldsOf("p1"), p2: fieldsOf("p2") }).toEqual(want);
   expect(next).toEqual(readBack(byCells.graph, document));
 });
+
+test("an edge's end moved off the form made for it takes that form away, from the document and the cells", () => {
+  const guide: JsonObject = {
+    id: "main",
+    roles: ["Starter"],
+    steps: [
+      { op: "collect-fields", id: "a", label: "A", fields: [], role: "Starter" },
+      { op: "collect-fields", id: "b", label: "B", fields: [], role: "Starter" },
+    ],
+    edges: [],
+    layout: { steps: { a: { x: 0, y: 0 }, b: { x: 400, y: 0 } }, fields: {} },
+  };
+  let document = normalizeFlowGuides({ id: "d", fields: [], flowGuides: [guide] }) as JsonObject;
+  loadFlowGraph(byCells.graph, documentToFlowGraph(document));
+  const g = byCells.graph;
+  const edge = g.addEdge({ shape: "edge", zIndex: 0, source: { cell: String(formOf(g, "a").id), port: "right" }, target: { x: 300, y: 600 }, data: { kind: "always" } });
+  expect(validateNewEdge(g, edge)).toBe(true);
+  document = execute(document, connectCommand(g, document, undefined, edge)!).document;
+  const made = dataOf(edgeTargetForm(g, edge)).logicalId!;
+  expect(((document.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => s.label)).toEqual(["A", "B", "Unnamed-Form-1"]);
+  const command = moveEdgeEndOnto(g, document, undefined, edge, { source: formOf(g, "a"), target: formOf(g, "b") }, { from: "a", to: made, kind: "always" })!;
+  const next = execute(document, command).document;
+  expect(((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => s.id)).toEqual(["a", "b"]);
+  expect(findForm(g, made)).toBeUndefined();
+  expect(next).toEqual(readBack(g, document));
+});
