@@ -98,18 +98,25 @@ export function listenToMoving(ctx: CanvasContext): () => void {
     if (ctx.editable() && ROW_KINDS.includes(kindOf(node) ?? "")) drag.start();
   });
   graph.on("node:change:position", idle(({ node }: { node: Node }) => followMove(ctx, node)));
+  // A drop into a form is reported as embedded, then as moved, before the host can pass back the
+  // document the first made: the drop is handled once, on its first report.
+  let embedded: Node | undefined;
   graph.on("node:moved", ({ node }: { node: Node }) => {
     drag.end();
+    const handled = embedded === node;
+    embedded = undefined;
     const kind = kindOf(node);
     if (kind === "step-ref") return rememberStepRefOffset(graph, node);
     if (DECORATION_KINDS.includes(kind ?? "")) return;
     if (ctx.loading.busy) return;
-    dropNode(ctx, node);
+    if (!handled) dropNode(ctx, node);
     routeEdges(graph);
   });
   graph.on("node:embedded", ({ node }: { node: Node }) => {
     drag.end();
-    if (ctx.loading.idle) dropNode(ctx, node);
+    if (!ctx.loading.idle) return;
+    embedded = node;
+    dropNode(ctx, node);
   });
   return () => drag.end();
 }
