@@ -313,18 +313,18 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
  * Writes the FormBoxes of the step nodes among `nodes` (with the rows whose parent they are) as
  * flowGraphToDocument writes them from a graph of the whole guide, and leaves every other step as it
  * is: each replaces the FormBox of its id, or joins the guide after its FormBoxes. The guide's edges
- * stay. Of the FormBoxes written, those holding nothing of the user's are left out; their ids come
- * back as `removed`.
+ * stay. Of the FormBoxes written, those holding nothing of the user's are left out. The very
+ * document comes back when nothing it holds would change.
  */
-export function writeFormBoxes(document: JsonObject, nodes: readonly FlowGraphNode[], guideId?: string): { document: JsonObject; removed: string[] } {
+export function writeFormBoxes(document: JsonObject, nodes: readonly FlowGraphNode[], guideId?: string): JsonObject {
   const guideIndex = findGuideIndex(document, guideId);
-  if (guideIndex < 0) return { document, removed: [] };
+  if (guideIndex < 0) return document;
   const guides = guidesOf(document).slice();
   const guide = guides[guideIndex] as JsonObject;
   const written = new GuideWriter(guide, nodes, guideEdges(guide)).writeSome();
-  if (written.guide === guide) return { document, removed: [] };
-  guides[guideIndex] = written.guide;
-  return { document: withKeys(document, { flowGuides: guides }), removed: written.removed };
+  if (written === guide) return document;
+  guides[guideIndex] = written;
+  return withKeys(document, { flowGuides: guides });
 }
 
 interface BoxRows {
@@ -379,7 +379,7 @@ class GuideWriter {
 
   // The same rules as `write` and `finish`, for the FormBoxes of the nodes given; the other steps,
   // the edges and the layout of other FormBoxes stay.
-  writeSome(): { guide: JsonObject; removed: string[] } {
+  writeSome(): JsonObject {
     for (const node of this.nodes) if (node.kind === "step") this.built.push(this.sameOrNew(this.formBox(node)));
     const byId = new Map(this.built.map((b) => [b.id, b]));
     const steps = stepsOf(this.guide);
@@ -396,14 +396,14 @@ class GuideWriter {
     const lastBox = next.reduce<number>((at, step, index) => (isFormBox(step) ? index : at), -1);
     next.splice(lastBox + 1, 0, ...added.filter((b) => !gone.has(b.id)).map((b) => b.box));
     if (gone.size === 0 && added.length === 0 && this.built.every((b) => b.box === this.existing.get(b.id)) && this.layoutKept()) {
-      return { guide: this.guide, removed: [] };
+      return this.guide;
     }
     let guide = withKeys(this.guide, { steps: next, layout: this.layoutOfSome(byId, gone) });
     for (const b of kept) {
       const role = textOf(member(b.box, "role"));
       if (role !== undefined && role !== "") guide = addRole(guide, role);
     }
-    return { guide: pruneRoles(guide), removed: [...gone] };
+    return pruneRoles(guide);
   }
 
   // A FormBox written as it was stays the very same value, so that an edit is told by identity.

@@ -15,7 +15,7 @@ export function placeRows(nodes: readonly FlowGraphNode[]): Command {
   return {
     name: "placeRows",
     run: (document, guideId) => {
-      const written = writeFormBoxes(document, nodes, guideId).document;
+      const written = writeFormBoxes(document, nodes, guideId);
       // A form written with a system role it may not have gets a person's role, as normalising gives it.
       return ofForms(written === document ? document : updateGuide(written, guideId, (guide) => settleRoles(guide, forms)), forms);
     },
