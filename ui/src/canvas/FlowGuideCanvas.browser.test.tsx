@@ -243,6 +243,21 @@ describe("field placement", () => {
     expect([...(a.fields as string[])].sort()).toEqual(["amount", "note"]);
   });
 
+  test("a card dropped into another form leaves the unnamed form it emptied, which goes", async () => {
+    const d = sample();
+    const guide = guideOf(d);
+    stepOf(d, "A").fields = ["amount"];
+    stepsOf(d).push({ op: "collect-fields", id: "U", label: "Unnamed-Form-2", fields: ["note"], role: "Starter" });
+    (guide.layout as JsonObject).steps = { A: { x: 80, y: 80 }, B: { x: 440, y: 80 }, P: { x: 80, y: 380 }, U: { x: 800, y: 80 } };
+    (guide.layout as JsonObject).fields = { amount: { stepId: "A", order: 0 }, note: { stepId: "U", order: 0 } };
+    h = await mountCanvas(d);
+    await drag(h.cell("field:note")!, centreOf(h.cell("B")!));
+    const doc = h.latest();
+    expect(stepsOf(doc).map((s) => s.id)).toEqual(["A", "B", "P"]);
+    expect(stepOf(doc, "B").fields).toEqual(["note"]);
+    expect(h.cell("U")).toBeNull();
+  });
+
   test("a card dropped on empty canvas gets a form of its own", async () => {
     h = await mountCanvas(sample());
     const card = h.cell("field:note")!;

@@ -41,8 +41,6 @@ export interface CanvasContext {
   overlays(): CanvasHooks;
   /** A timer that is cancelled when the canvas ends. */
   later(ms: number, run: () => void): ReturnType<typeof setTimeout>;
-  /** Reads the graph into a new document and hands it to the host (edit mode, idle only). */
-  commitGraph(): void;
   /**
    * Runs a command on the document and hands the result to the host (edit mode); answers whether the
    * document changed. A gesture's cells already show what it did (`drawn`), so the document comes
@@ -50,8 +48,6 @@ export interface CanvasContext {
    * command) the cells of what it changed are patched.
    */
   execute(command: Command, drawn?: boolean): boolean;
-  /** Hands a document the canvas made from its cells to the host, and redraws the decorations from it. */
-  commitDocument(document: FlowGuideCanvasProps["document"], normal?: boolean): void;
   /** Follows one press across the page; a newer press ends the one before. */
   followPress(move: (e: MouseEvent | PointerEvent) => void, release: (e: MouseEvent | PointerEvent) => void, end?: () => void): void;
 }

@@ -1,5 +1,5 @@
 // One editing canvas: it puts together the graph, the selection it mirrors to its host, the
-// gestures, committing the graph as a new document and redrawing from the document passed back.
+// gestures, running their commands on the document and redrawing from the document passed back.
 // Each of those lives in a module of its own; this class holds what one canvas knows and ends it.
 import type { Graph, Node } from "@antv/x6";
 import { noHooks, type CanvasContext, type CanvasHooks } from "./canvas-context.ts";
@@ -9,7 +9,6 @@ import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
-import { exportFlowGraph } from "./export-graph.ts";
 import { listenToBlankPresses } from "./gestures/blank-press.ts";
 import { listenToEdgePresses } from "./gestures/edge-press.ts";
 import { listenToHovering } from "./gestures/hovering.ts";
@@ -18,7 +17,7 @@ import { listenToNodePresses, pressNode } from "./gestures/node-press.ts";
 import { createCanvasGraph } from "./graph-setup.ts";
 import { LoadingState } from "./loading-state.ts";
 import { refreshFieldCards } from "./load-graph.ts";
-import { countIncoming, countOutgoing, edgesBetweenForms, findGuide, flowGraphToDocument, type JsonObject } from "./model.ts";
+import { countIncoming, countOutgoing, edgesBetweenForms, findGuide, type JsonObject } from "./model.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { change } from "../model/selection.ts";
 import { execute, type Command } from "../model/commands.ts";
@@ -128,13 +127,6 @@ export class CanvasController implements CanvasContext {
     });
   }
 
-  commitGraph(): void {
-    if (!this.editable() || this.loading.busy) return;
-    const p = this.current;
-    this.commitDocument(flowGraphToDocument(p.document, exportFlowGraph(this.graph, p.document, p.guideId), p.guideId));
-    this.dropBadgesWithoutPaths(p.document);
-  }
-
   execute(command: Command, drawn = true): boolean {
     if (!this.editable() || (drawn && this.loading.busy)) return false;
     const p = this.current;
@@ -145,24 +137,25 @@ export class CanvasController implements CanvasContext {
     else {
       if (!drawn) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed);
       // A command keeps a document in normal form, so the one coming back needs no normalising.
-      this.commitDocument(document, true);
+      this.commitDocument(document);
+      this.dropBadgesWithoutPaths(document);
     }
     return true;
   }
 
-  commitDocument(document: JsonObject, normal = false): void {
-    if (!this.editable() || this.loading.busy) return;
-    this.redrawing.committed(document, normal);
+  private commitDocument(document: JsonObject): void {
+    this.redrawing.committed(document, true);
     this.current.onChange(document);
     syncDecorations(this.graph, document, this.current.guideId, this.selection.slots);
   }
 
   /** A selected badge whose form has lost its second path is deselected. */
   private dropBadgesWithoutPaths(document: JsonObject): void {
+    const { outBadge, inBadge } = this.selection.slots;
+    if (outBadge === null && inBadge === null) return;
     const guide = findGuide(document, this.current.guideId);
     const ids = formNodes(this.graph).map((f) => dataOf(f).logicalId ?? "");
     const edges = edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], ids);
-    const { outBadge, inBadge } = this.selection.slots;
     if (outBadge !== null && countOutgoing(edges, outBadge).outCount < 2) this.selection.report([change("outBadge", null)]);
     else if (inBadge !== null && countIncoming(edges, inBadge).inCount < 2) this.selection.report([change("inBadge", null)]);
   }

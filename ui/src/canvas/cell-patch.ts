@@ -75,17 +75,19 @@ function applyPart(graph: Graph, part: CellPlan, plan: CellPlan): void {
 
 /** Removes the cells of the forms `ids` that `part` no longer plans: rows, the forms, their edges. */
 function removeUnplannedOf(graph: Graph, part: CellPlan, ids: ReadonlySet<string>): void {
-  const planned = new Set<string>();
+  // Each planned cell with the form it is planned in (none for forms and edges).
+  const planned = new Map<string, string | undefined>();
   for (const { form, rows } of part.forms) {
-    planned.add(form.id);
-    for (const row of rows) planned.add(row.spec.id);
+    planned.set(form.id, undefined);
+    for (const row of rows) planned.set(row.spec.id, form.id);
   }
-  for (const e of part.edges) planned.add(e.id);
+  for (const e of part.edges) planned.set(e.id, undefined);
   const gone: Cell[] = [];
   for (const id of ids) {
     const form = graph.getCellById(id);
     if (!form?.isNode()) continue;
-    for (const row of childNodes(form)) if (MODEL_KINDS.includes(kindOf(row) ?? "step") && !planned.has(String(row.id))) gone.push(row);
+    // A row planned in another form is made anew there.
+    for (const row of childNodes(form)) if (MODEL_KINDS.includes(kindOf(row) ?? "step") && planned.get(String(row.id)) !== id) gone.push(row);
     if (!planned.has(id)) gone.push(form);
     for (const edge of graph.getConnectedEdges(form)) if (!planned.has(String(edge.id))) gone.push(edge);
   }

@@ -3,12 +3,16 @@
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, prefixOfId } from "./cell-ids.ts";
-import { connectableForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
-import { routeEdges } from "./edge-routing.ts";
+import { connectableForm, edgeSourceForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
+import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
 import { edgeLabelText, writeEdgeLabel } from "./cell-text.ts";
+import { removeFormsNotIn } from "./field-placement.ts";
 import { addFormNode } from "./form-cells.ts";
-import { newUuid, nextUnnamedFormLabel } from "./model.ts";
+import { findGuide, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { FORM_MIN_HEIGHT, FORM_WIDTH } from "./palette.ts";
+import { connectForms, execute, type Command } from "../model/commands.ts";
+import { connectToNewForm, moveEdgeEnd } from "../model/commands/edges.ts";
+import { findFormBox } from "../model/guide.ts";
 
 export type EdgeKind = "always" | "choice";
 
@@ -71,4 +75,48 @@ export function validateNewEdge(graph: Graph, edge: Edge): boolean {
   }
   attachBetween(graph, edge, source, target);
   return true;
+}
+
+const kindOfEdge = (edge: Edge): EdgeKind => (dataOf(edge).kind === "choice" ? "choice" : "always");
+
+/**
+ * What the document gains for a new edge the canvas has attached: the edge, and the form made for
+ * it when it was dropped on empty canvas. Nothing when its source is not a form of the document.
+ */
+export function connectCommand(graph: Graph, document: JsonObject, guideId: string | undefined, edge: Edge): Command | undefined {
+  const target = edgeTargetForm(graph, edge);
+  const from = dataOf(edgeSourceForm(graph, edge)).logicalId;
+  const to = dataOf(target).logicalId;
+  const guide = findGuide(document, guideId);
+  if (!target || !from || !to || !guide || !findFormBox(guide, from)) return undefined;
+  if (findFormBox(guide, to)) return connectForms(from, to, kindOfEdge(edge), edgeLabelText(edge));
+  const at = target.getPosition();
+  return connectToNewForm(from, to, titleOf(target), at.x, at.y, kindOfEdge(edge));
+}
+
+/**
+ * Moves an end of `edge`, which joined the forms `was.from` and `was.to`, so that it runs from
+ * `source` to `target`, when the rules let it; answers what the document gains, or nothing when the
+ * edge is to go back as it was.
+ */
+export function moveEdgeEndOnto(
+  graph: Graph,
+  document: JsonObject,
+  guideId: string | undefined,
+  edge: Edge,
+  ends: { source: Node | undefined; target: Node | undefined },
+  was: { from?: string; to?: string; kind?: string },
+): Command | undefined {
+  const { source, target } = ends;
+  const from = dataOf(source).logicalId;
+  const to = dataOf(target).logicalId;
+  if (!source || !target || !from || !to || (from === was.from && to === was.to)) return undefined;
+  if ((source === target && (was.kind ?? "always") !== "choice") || hasEdgeBetween(graph, source, target, edge)) return undefined;
+  rememberStepRefOffsets(graph);
+  attachBetween(graph, edge, source, target);
+  const command = moveEdgeEnd(was.from ?? "", was.to ?? "", from, to, edgeLabelText(edge));
+  // A form the edge was all the user had given (one made where an edge was dropped) leaves the
+  // document, and so the canvas, with it.
+  removeFormsNotIn(graph, execute(document, command, guideId).document, guideId, [was.from, was.to]);
+  return command;
 }

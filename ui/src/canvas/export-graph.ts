@@ -1,6 +1,6 @@
 // Reads the canvas back into a flow graph model, which the editing model writes into the document.
 import type { Edge, Graph, Node } from "@antv/x6";
-import { childNodes, dataOf, firstLine, isPublishNode, MODEL_KINDS, parentForm, ROW_KINDS, titleOf, typeLabelOf } from "./cells.ts";
+import { childNodes, dataOf, findForm, firstLine, isPublishNode, MODEL_KINDS, parentForm, ROW_KINDS, titleOf, typeLabelOf } from "./cells.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { edgeLabelText } from "./cell-text.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
@@ -83,4 +83,16 @@ export function exportFlowGraph(graph: Graph, document: JsonObject, guideId: str
     nodes: cells.filter((c): c is Node => c.isNode() && MODEL_KINDS.includes(dataOf(c).kind ?? "step")).map(exportNode),
     edges: cells.filter((c): c is Edge => c.isEdge()).map((e) => exportEdge(graph, e)),
   };
+}
+
+/** The forms `formIds` that are on the canvas, each with its rows, read as exportFlowGraph reads them. */
+export function exportForms(graph: Graph, formIds: Iterable<string>): FlowGraphNode[] {
+  const nodes: FlowGraphNode[] = [];
+  for (const id of new Set(formIds)) {
+    const form = findForm(graph, id);
+    if (!form) continue;
+    nodes.push(exportNode(form));
+    for (const row of childNodes(form)) if (ROW_KINDS.includes(dataOf(row).kind ?? "")) nodes.push(exportNode(row));
+  }
+  return nodes;
 }

@@ -15,6 +15,7 @@ import {
   isUnpublishNode,
   kindOf,
   parentForm,
+  patchData,
   projections,
   ROW_KINDS,
   titleOf,
@@ -29,6 +30,7 @@ import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touchi
 import { findGuide, formBoxesOf, formsToRemove, holdsNothingOfTheUser, isAutoFormLabel, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { ROW_INSET_X } from "./palette.ts";
 import { layoutFormRows, layoutPublishRows } from "./row-layout.ts";
+import { projectionNodeId as projectionLogicalId } from "../model/flow-graph.ts";
 
 const smallest = (forms: Node[]): Node | undefined => smallestArea(forms, boxOf);
 
@@ -97,7 +99,7 @@ export function addProjection(graph: Graph, publishForm: Node, card: Node): void
   if (!fieldId || !formId) return;
   const held = childProjections(publishForm);
   if (held.some((p) => dataOf(p).fieldId === fieldId)) return;
-  const logicalId = `field-proj:${formId}:${fieldId}`;
+  const logicalId = projectionLogicalId(formId, fieldId);
   addRowNode(
     graph,
     {
@@ -181,6 +183,9 @@ function placeProjections(graph: Graph): void {
     const y = proj.getPosition().y - target.getPosition().y;
     target.addChild(proj);
     proj.setPosition(ROW_INSET_X, y, { relative: true });
+    // Its id names the Publish form it shows the field on, which is what the document takes.
+    const logicalId = projectionLogicalId(dataOf(target).logicalId ?? "", fieldId ?? "");
+    if (dataOf(proj).logicalId !== logicalId) patchData(proj, { logicalId });
   }
 }
 
@@ -275,4 +280,15 @@ export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guid
   const removed = formsToRemove(forms, removable);
   for (const form of removed) graph.removeCells([...childNodes(form), form]);
   return removed.flatMap((form) => dataOf(form).logicalId || []);
+}
+
+/** Removes the forms among `formIds` that the guide of `document` no longer holds, with everything inside them. */
+export function removeFormsNotIn(graph: Graph, document: JsonObject, guideId: string | null | undefined, formIds: Iterable<string | undefined>): void {
+  const guide = findGuide(document, guideId ?? undefined);
+  if (!guide) return;
+  const held = new Set(formBoxesOf(guide).map((box) => box.id));
+  for (const id of formIds) {
+    const form = findForm(graph, id);
+    if (form && !held.has(id)) graph.removeCells([...childNodes(form), form]);
+  }
 }

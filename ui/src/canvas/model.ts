@@ -30,4 +30,4 @@ export {
   systemRoleAllowed,
   touchRole,
 } from "../model/roles.ts";
-export { addPublishField, replaceField, setEdgeKind } from "../model/document-ops.ts";
+export { replaceField } from "../model/document-ops.ts";

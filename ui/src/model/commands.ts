@@ -10,7 +10,7 @@ import { edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
 import { boxMember, findFormBox, findGuide, formBoxesOf, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
-import { pruneRoles, setFormRole } from "./roles.ts";
+import { fixSystemRoles, pruneRoles, setFormRole } from "./roles.ts";
 
 export interface Changed {
   readonly forms: readonly string[];
@@ -35,9 +35,9 @@ export function execute(document: JsonObject, command: Command, guideId?: string
   return outcome.document === document ? { document, changed: NOTHING } : outcome;
 }
 
-const ofForms = (document: JsonObject, forms: readonly string[]): Outcome => ({ document, changed: { forms, fields: [] } });
+export const ofForms = (document: JsonObject, forms: readonly string[]): Outcome => ({ document, changed: { forms, fields: [] } });
 
-const objectOr = (value: Json | undefined): JsonObject => (isObject(value) ? value : {});
+export const objectOr = (value: Json | undefined): JsonObject => (isObject(value) ? value : {});
 
 export function moveForm(formId: string, x: number, y: number): Command {
   return {
@@ -64,7 +64,7 @@ export function renameField(fieldId: string, text: string): Command {
   return { name: "renameField", run: (document) => ({ document: commitFieldLabel(document, fieldId, text), changed: { forms: [], fields: [fieldId] } }) };
 }
 
-export function connectForms(from: string, to: string, kind: "always" | "choice"): Command {
+export function connectForms(from: string, to: string, kind: "always" | "choice", label?: string): Command {
   return {
     name: "connectForms",
     run: (document, guideId) =>
@@ -74,7 +74,8 @@ export function connectForms(from: string, to: string, kind: "always" | "choice"
           const edges = listOf(member(guide, "edges"));
           const taken = edges.some((edge) => isObject(edge) && edge.from === from && edge.to === to);
           if (!findFormBox(guide, from) || !findFormBox(guide, to) || taken || (from === to && kind !== "choice")) return guide;
-          return pruneRoles(rebound(withKeys(guide, { edges: [...edges, { from, to, kind }] }), [from, to]));
+          const edge: JsonObject = label === undefined ? { from, to, kind } : { from, to, kind, label };
+          return settleRoles(pruneRoles(rebound(withKeys(guide, { edges: [...edges, edge] }), [from, to])), [from]);
         }),
         [from, to],
       ),
@@ -89,10 +90,9 @@ export function removeForm(formId: string): Command {
       const removed = deleteForm(document, formId, guideId);
       if (!guide || removed === document) return ofForms(document, []);
       const neighbours = neighboursOf(guide, formId);
-      const settled = updateGuide(removed, guideId, (g) => pruneRoles(rebound(g, neighbours)));
+      const settled = updateGuide(removed, guideId, (g) => settleRoles(pruneRoles(rebound(g, neighbours)), neighbours));
       const gone = throwaways(findGuide(settled, guideId)!, neighbours);
-      const next = gone.reduce((d, id) => deleteForm(d, id, guideId), settled);
-      return ofForms(next, [formId, ...neighbours]);
+      return ofForms(removeAll(settled, gone, guideId), [formId, ...neighbours]);
     },
   };
 }
@@ -147,7 +147,7 @@ function neighboursOf(guide: JsonObject, formId: string): string[] {
 }
 
 /** The bounds and amounts of the forms `ids` brought in line with the paths they now have. */
-function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
+export function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
   const edges = guideEdges(guide);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
@@ -163,8 +163,27 @@ function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
   });
 }
 
+/**
+ * The forms `ids`, whose paths may have changed, with a system role they may no longer have given to
+ * a person, and the role list kept up, as normalising a guide does.
+ */
+export function settleRoles(guide: JsonObject, ids: readonly string[]): JsonObject {
+  const fixed = fixSystemRoles(guide, ids);
+  return fixed === guide ? guide : pruneRoles(fixed);
+}
+
+/** The document without the forms `ids`, its role list kept up. */
+export function removeAll(document: JsonObject, ids: readonly string[], guideId: string | undefined): JsonObject {
+  if (ids.length === 0) return document;
+  return updateGuide(
+    ids.reduce((d, id) => deleteForm(d, id, guideId), document),
+    guideId,
+    pruneRoles,
+  );
+}
+
 /** Of the forms `ids`, those left holding nothing of the user's, which reading the canvas back drops. */
-function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
+export function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
   const connected = new Set(guideEdges(guide).flatMap((edge) => [String(edge.from), String(edge.to)]));
   const candidates = new Set(ids);
   const boxes = stepsOf(guide).filter(isFormBox);

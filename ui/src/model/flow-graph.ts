@@ -1,7 +1,7 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
 import { fieldIndex } from "./fields.ts";
-import { dedupeEdges, edgesBetweenForms, edgesByEnd } from "./flow-edges.ts";
+import { dedupeEdges, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
@@ -26,7 +26,7 @@ import {
   refField,
   showRowLabel,
 } from "./known-values.ts";
-import { define, hasOwn, isObject, listOf, member, nonEmpty, textOf, textsOf, withKeys } from "./json.ts";
+import { define, hasOwn, isObject, listOf, member, nonEmpty, sameJsonText, textOf, textsOf, withKeys } from "./json.ts";
 import type { Json, JsonObject } from "./json.ts";
 import { clampChoiceBounds, clampJoinAmounts, countIncoming, countOutgoing } from "./path-bounds.ts";
 import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles, stepKindOf } from "./roles.ts";
@@ -304,7 +304,26 @@ export function flowGraphToDocument(document: JsonObject, graph: FlowGraph, guid
   const guideIndex = findGuideIndex(document, guideId);
   if (guideIndex < 0) return document;
   const guides = guidesOf(document).slice();
-  guides[guideIndex] = new GuideWriter(guides[guideIndex] as JsonObject, graph).write();
+  const edges = dedupeEdges<JsonObject>(graph.edges.filter((edge) => edge.from && edge.to).map(edgeRecord));
+  guides[guideIndex] = new GuideWriter(guides[guideIndex] as JsonObject, graph.nodes, edges).write();
+  return withKeys(document, { flowGuides: guides });
+}
+
+/**
+ * Writes the FormBoxes of the step nodes among `nodes` (with the rows whose parent they are) as
+ * flowGraphToDocument writes them from a graph of the whole guide, and leaves every other step as it
+ * is: each replaces the FormBox of its id, or joins the guide after its FormBoxes. The guide's edges
+ * stay. Of the FormBoxes written, those holding nothing of the user's are left out. The very
+ * document comes back when nothing it holds would change.
+ */
+export function writeFormBoxes(document: JsonObject, nodes: readonly FlowGraphNode[], guideId?: string): JsonObject {
+  const guideIndex = findGuideIndex(document, guideId);
+  if (guideIndex < 0) return document;
+  const guides = guidesOf(document).slice();
+  const guide = guides[guideIndex] as JsonObject;
+  const written = new GuideWriter(guide, nodes, guideEdges(guide)).writeSome();
+  if (written === guide) return document;
+  guides[guideIndex] = written;
   return withKeys(document, { flowGuides: guides });
 }
 
@@ -331,30 +350,99 @@ class GuideWriter {
 
   constructor(
     private readonly guide: JsonObject,
-    private readonly graph: FlowGraph,
+    private readonly nodes: readonly FlowGraphNode[],
+    edges: JsonObject[],
   ) {
     // A FormBox without an id is drawn as "step-<index>"; finding it under that name keeps its members.
     stepsOf(guide).forEach((step, index) => {
       const id = stepId(step) ?? `step-${index}`;
       if (isFormBox(step) && !this.existing.has(id)) this.existing.set(id, step);
     });
-    for (const node of graph.nodes) {
+    for (const node of nodes) {
       if (node.kind === "step" || node.parentId === undefined) continue;
       const key = `${node.kind}\u0000${node.parentId}`;
       const list = this.childrenOf.get(key);
       if (list) list.push(node);
       else this.childrenOf.set(key, [node]);
     }
-    this.edges = dedupeEdges(graph.edges.filter((edge) => edge.from && edge.to).map(edgeRecord));
+    this.edges = edges;
     this.edgesFrom = edgesByEnd(this.edges, "from");
     this.edgesTo = edgesByEnd(this.edges, "to");
     this.connected = new Set(this.edges.flatMap((edge) => [edge.from as string, edge.to as string]));
   }
 
   write(): JsonObject {
-    for (const node of this.graph.nodes) if (node.kind === "step") this.built.push(this.formBox(node));
+    for (const node of this.nodes) if (node.kind === "step") this.built.push(this.formBox(node));
     this.addLooseFields();
     return this.finish();
+  }
+
+  // The same rules as `write` and `finish`, for the FormBoxes of the nodes given; the other steps,
+  // the edges and the layout of other FormBoxes stay.
+  writeSome(): JsonObject {
+    for (const node of this.nodes) if (node.kind === "step") this.built.push(this.sameOrNew(this.formBox(node)));
+    const byId = new Map(this.built.map((b) => [b.id, b]));
+    const steps = stepsOf(this.guide);
+    const ids = steps.flatMap((step, index) => (isFormBox(step) ? [stepId(step) ?? `step-${index}`] : []));
+    const added = this.built.filter((b) => !this.existing.has(b.id));
+    const gone = new Set(formsToRemove([...ids, ...added.map((b) => b.id)], (id) => byId.get(id)?.throwaway === true));
+    const kept = this.built.filter((b) => !gone.has(b.id));
+    const next: Json[] = [];
+    steps.forEach((step, index) => {
+      const b = isFormBox(step) ? byId.get(stepId(step) ?? `step-${index}`) : undefined;
+      if (!b) next.push(step);
+      else if (!gone.has(b.id)) next.push(b.box);
+    });
+    const lastBox = next.reduce<number>((at, step, index) => (isFormBox(step) ? index : at), -1);
+    next.splice(lastBox + 1, 0, ...added.filter((b) => !gone.has(b.id)).map((b) => b.box));
+    if (gone.size === 0 && added.length === 0 && this.built.every((b) => b.box === this.existing.get(b.id)) && this.layoutKept()) {
+      return this.guide;
+    }
+    let guide = withKeys(this.guide, { steps: next, layout: this.layoutOfSome(byId, gone) });
+    for (const b of kept) {
+      const role = textOf(member(b.box, "role"));
+      if (role !== undefined && role !== "") guide = addRole(guide, role);
+    }
+    return pruneRoles(guide);
+  }
+
+  // A FormBox written as it was stays the very same value, so that an edit is told by identity.
+  private sameOrNew(built: Built): Built {
+    const old = this.existing.get(built.id);
+    return old !== undefined && sameJsonText(old, built.box) ? { ...built, box: old } : built;
+  }
+
+  // Whether the layout already holds the positions and field places written.
+  private layoutKept(): boolean {
+    const layout = member(this.guide, "layout");
+    const stepsAt = objectMember(layout, "steps");
+    const fieldsAt = objectMember(layout, "fields");
+    const written = new Set(this.built.map((b) => b.id));
+    const sameAs = (value: Json | undefined, want: JsonObject) => value !== undefined && sameJsonText(value, want);
+    for (const [id, point] of this.stepLayout) if (!sameAs(member(stepsAt, id), point)) return false;
+    for (const [fieldId, entry] of this.fieldLayout) if (!sameAs(member(fieldsAt, fieldId), entry)) return false;
+    // No field may still be placed in a written FormBox that no longer holds it.
+    return Object.entries(fieldsAt).every(([fieldId, entry]) => {
+      const at = isObject(entry) ? member(entry, "stepId") : undefined;
+      return !(typeof at === "string" && written.has(at)) || this.fieldLayout.has(fieldId);
+    });
+  }
+
+  private layoutOfSome(written: ReadonlyMap<string, Built>, gone: ReadonlySet<string>): JsonObject {
+    const layout = member(this.guide, "layout");
+    const stepsAt = { ...objectMember(layout, "steps") };
+    const fieldsAt: JsonObject = {};
+    for (const [fieldId, entry] of Object.entries(objectMember(layout, "fields"))) {
+      const at = isObject(entry) ? member(entry, "stepId") : undefined;
+      if (!(typeof at === "string" && written.has(at)) && !this.fieldLayout.has(fieldId)) define(fieldsAt, fieldId, entry as Json);
+    }
+    for (const id of written.keys()) {
+      const point = this.stepLayout.get(id);
+      if (gone.has(id) || !point) delete stepsAt[id];
+      else define(stepsAt, id, point);
+    }
+    for (const [fieldId, entry] of this.fieldLayout) if (!gone.has(entry.stepId)) define(fieldsAt, fieldId, entry);
+    return { steps: stepsAt, fields: fieldsAt };
   }
 
   private formBox(node: FlowGraphNode): Built {
@@ -454,8 +542,8 @@ class GuideWriter {
 
   // A field row outside every FormBox becomes the first row of a FormBox of its own, where it was.
   private addLooseFields(): void {
-    const stepIds = new Set(this.graph.nodes.filter((n) => n.kind === "step").map((n) => n.id));
-    for (const node of this.graph.nodes) {
+    const stepIds = new Set(this.nodes.filter((n) => n.kind === "step").map((n) => n.id));
+    for (const node of this.nodes) {
       if (node.kind !== "field") continue;
       const fieldId = node.id.startsWith(FIELD_NODE_PREFIX) ? node.id.slice(FIELD_NODE_PREFIX.length) : "";
       if (fieldId === "" || this.placed.has(fieldId)) continue;
@@ -512,6 +600,11 @@ export function pathBoundsOf(outgoing: readonly JsonObject[], incoming: readonly
         })
       : undefined;
   return { chooseMin: bounds?.chooseMin, chooseMax: bounds?.chooseMax, continueAmount: amounts?.continueAmount, cancelAmount: amounts?.cancelAmount };
+}
+
+function objectMember(value: Json | undefined, key: string): JsonObject {
+  const inner = isObject(value) ? member(value, key) : undefined;
+  return isObject(inner) ? inner : {};
 }
 
 function keptEntries<T extends JsonObject>(entries: Map<string, T>, keep: (key: string, entry: T) => boolean): JsonObject {

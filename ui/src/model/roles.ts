@@ -151,11 +151,14 @@ export function systemRoleAllowed(guide: JsonObject, box: JsonObject): boolean {
   return !needsHumanChoice(guide, id);
 }
 
-export function fixSystemRoles(guide: JsonObject): JsonObject {
+// `formIds` names the FormBoxes to look at when only those may have changed; else every one is.
+export function fixSystemRoles(guide: JsonObject, formIds?: Iterable<string>): JsonObject {
   const human = firstHumanRole(member(guide, "roles"));
+  const only = formIds === undefined ? undefined : new Set(formIds);
   const fixed = mapSteps(guide, (step) => {
     if (!isFormBox(step)) return step;
     const id = stepId(step);
+    if (only && (id === undefined || !only.has(id))) return step;
     const role = member(step, "role");
     if (id === undefined || !(isSystemRole(role) || isUnpublishSystemRole(role))) return step;
     if (!(isPublishBox(step) || isUnpublishBox(step)) || !needsHumanChoice(guide, id)) return step;

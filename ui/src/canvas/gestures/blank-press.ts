@@ -4,6 +4,7 @@ import type { CanvasContext } from "../canvas-context.ts";
 import { boxOf, dataOf, formNodes } from "../cells.ts";
 import { removeEmptyUnnamedForms } from "../field-placement.ts";
 import { containsPoint } from "../geometry.ts";
+import { removeEmptyForms } from "../../model/commands/rows.ts";
 import { clickThrottle, hasModifier, isPrimaryButton } from "./pointer-input.ts";
 
 const BLANK_CLICK_SLOP_PX = 12;
@@ -14,7 +15,8 @@ export function clickBlank(ctx: CanvasContext, point: { x: number; y: number }):
     ctx.selection.selectForm(dataOf(form).logicalId ?? null);
   } else {
     ctx.selection.selectForm(null);
-    if (ctx.editable() && removeEmptyUnnamedForms(ctx.graph, ctx.props().document, ctx.props().guideId).length > 0) ctx.commitGraph();
+    const removed = ctx.editable() ? removeEmptyUnnamedForms(ctx.graph, ctx.props().document, ctx.props().guideId) : [];
+    if (removed.length > 0) ctx.execute(removeEmptyForms(removed));
   }
   ctx.overlays().onRedrawn();
 }

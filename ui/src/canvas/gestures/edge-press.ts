@@ -1,14 +1,12 @@
 // Pressing an edge: a click switches it between "always" and "choice"; dragging one of its ends
-// onto another form moves that end there. Also the commit after an edge was drawn or removed.
+// onto another form moves that end there. Also the commit after a new edge was drawn.
 import type { Edge, Node } from "@antv/x6";
 import type { CanvasContext } from "../canvas-context.ts";
-import { dataOf, patchData } from "../cells.ts";
-import { attachBetween } from "../connecting.ts";
-import { edgeSourceForm, edgeTargetForm, formAtPoint, hasEdgeBetween } from "../edge-ends.ts";
+import { dataOf, findForm, patchData } from "../cells.ts";
+import { connectCommand, moveEdgeEndOnto } from "../connecting.ts";
+import { edgeSourceForm, edgeTargetForm, formAtPoint } from "../edge-ends.ts";
 import { isRouting, rememberStepRefOffsets, routeEdges } from "../edge-routing.ts";
-import { findGuide, setEdgeKind } from "../model.ts";
-import { connectForms } from "../../model/commands.ts";
-import { findFormBox } from "../../model/guide.ts";
+import { switchEdgeKind } from "../../model/commands/edges.ts";
 import type { PortsShown } from "../ports.ts";
 import { edgeStyle } from "../styles.ts";
 import { clickThrottle, hasModifier, isPrimaryButton } from "./pointer-input.ts";
@@ -21,29 +19,18 @@ interface SavedEdge {
   data: ReturnType<typeof dataOf>;
 }
 
-function afterEdgeChange(ctx: CanvasContext, ports: PortsShown): void {
+/** Connecting ends and the edges are routed again once a new edge is attached or a refused one removed. */
+function endConnecting(ctx: CanvasContext, ports: PortsShown): void {
   if (ports.connecting) ports.setConnecting(false);
   routeEdges(ctx.graph);
-  ctx.commitGraph();
-  ctx.overlays().onRedrawn();
 }
 
-/**
- * A new edge between two forms the document holds is committed as a connect command; a loop, which
- * gets a label, or an edge to a form just made for it, is read back from the cells.
- */
-function connectByCommand(ctx: CanvasContext, ports: PortsShown, edge: Edge): boolean {
-  const graph = ctx.graph;
-  const from = dataOf(edgeSourceForm(graph, edge)).logicalId;
-  const to = dataOf(edgeTargetForm(graph, edge)).logicalId;
+function connect(ctx: CanvasContext, ports: PortsShown, edge: Edge): void {
+  endConnecting(ctx, ports);
   const p = ctx.props();
-  const guide = findGuide(p.document, p.guideId);
-  if (!from || !to || from === to || !guide || !findFormBox(guide, from) || !findFormBox(guide, to)) return false;
-  if (ports.connecting) ports.setConnecting(false);
-  routeEdges(graph);
-  ctx.execute(connectForms(from, to, dataOf(edge).kind === "choice" ? "choice" : "always"));
+  const command = connectCommand(ctx.graph, p.document, p.guideId, edge);
+  if (command) ctx.execute(command);
   ctx.overlays().onRedrawn();
-  return true;
 }
 
 function toggleKind(ctx: CanvasContext, edge: Edge): void {
@@ -57,12 +44,9 @@ function toggleKind(ctx: CanvasContext, edge: Edge): void {
   patchData(edge, { kind });
   edge.setAttrs(edgeStyle(kind));
   if (!from || !to) return;
-  const p = ctx.props();
-  const next = setEdgeKind(p.document, from, to, kind, p.guideId);
-  if (next === p.document) return;
   rememberStepRefOffsets(graph);
   // The cells show the new kind already: the host's answer must not redraw them.
-  ctx.commitDocument(next);
+  ctx.execute(switchEdgeKind(from, to, kind));
 }
 
 function dropEdgeEnd(ctx: CanvasContext, ports: PortsShown, edge: Edge, movesSource: boolean, fixed: Node | undefined, saved: SavedEdge, point: { x: number; y: number }): void {
@@ -70,7 +54,6 @@ function dropEdgeEnd(ctx: CanvasContext, ports: PortsShown, edge: Edge, movesSou
   const under = formAtPoint(graph, point);
   const source = movesSource ? under : fixed;
   const target = movesSource ? fixed : under;
-  const kind = saved.data.kind ?? "always";
   const putBack = () => {
     edge.setSource(saved.source);
     edge.setTarget(saved.target);
@@ -78,14 +61,13 @@ function dropEdgeEnd(ctx: CanvasContext, ports: PortsShown, edge: Edge, movesSou
     routeEdges(graph);
     ports.setConnecting(false);
   };
-  if (!source || !target || !dataOf(source).logicalId || !dataOf(target).logicalId) return putBack();
-  if (dataOf(source).logicalId === saved.data.fromLogicalId && dataOf(target).logicalId === saved.data.toLogicalId) return putBack();
-  if (source === target && kind !== "choice") return putBack();
-  if (hasEdgeBetween(graph, source, target, edge)) return putBack();
-  rememberStepRefOffsets(graph);
-  attachBetween(graph, edge, source, target);
+  const p = ctx.props();
+  const command = moveEdgeEndOnto(graph, p.document, p.guideId, edge, { source, target }, { from: saved.data.fromLogicalId, to: saved.data.toLogicalId, kind: saved.data.kind });
+  if (!command) return putBack();
   ports.setConnecting(false);
-  ctx.commitGraph();
+  const selected = ctx.selection.slots.form;
+  if (selected !== null && !findForm(graph, selected)) ctx.selection.selectForm(null);
+  ctx.execute(command);
   ctx.overlays().onRedrawn();
 }
 
@@ -124,9 +106,13 @@ export function listenToEdgePresses(ctx: CanvasContext, ports: PortsShown): void
   };
   graph.on("edge:mousedown", ctx.loading.whenIdle(({ e, edge }: { e: unknown; edge: Edge }) => press(e as MouseEvent, edge)));
   graph.on("edge:connected", ({ edge, isNew }: { edge: Edge; isNew: boolean }) => {
-    if (!(isNew && connectByCommand(ctx, ports, edge))) afterEdgeChange(ctx, ports);
+    if (isNew) connect(ctx, ports, edge);
+    else endConnecting(ctx, ports);
   });
+  // A gesture removes no edge of the document: only a new edge the canvas refused goes this way.
   graph.on("edge:removed", () => {
-    if (!isRouting(graph) && ctx.loading.idle) afterEdgeChange(ctx, ports);
+    if (isRouting(graph) || !ctx.loading.idle) return;
+    endConnecting(ctx, ports);
+    ctx.overlays().onRedrawn();
   });
 }

@@ -1,17 +1,18 @@
 // Dragging nodes: rows keep to their form's column while they move, a form takes its decorations
 // and edges along, and a drop settles where every row belongs, what is selected, and commits.
-import type { Node } from "@antv/x6";
+import type { Graph, Node } from "@antv/x6";
 import { placeIncomingBadge, placePathBadge } from "../badges.ts";
 import type { CanvasContext } from "../canvas-context.ts";
 import { dataOf, findForm, formIdOf, kindOf, ROW_KINDS } from "../cells.ts";
 import { isRouting, rememberStepRefOffset, routeEdges } from "../edge-routing.ts";
-import { exportFlowGraph, safeNormalizeGraphState } from "../export-graph.ts";
-import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms } from "../field-placement.ts";
-import { addPublishField, flowGraphToDocument } from "../model.ts";
+import { safeNormalizeGraphState } from "../export-graph.ts";
+import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms, removeFormsNotIn } from "../field-placement.ts";
+import type { JsonObject } from "../model.ts";
+import { execute } from "../../model/commands.ts";
 import { change } from "../../model/selection.ts";
 import { placeRoleChip } from "../role-chips.ts";
 import { formIdOfSelection } from "../selection.ts";
-import { moveForm } from "../../model/commands.ts";
+import { dropCommand, formsHolding, settledRows } from "./drop-command.ts";
 
 const FIELD_DRAG_CLASS = "canvas-host-wrap--field-drag";
 
@@ -46,44 +47,46 @@ function followMove(ctx: CanvasContext, node: Node): void {
 }
 
 /** What a drop leaves selected: the Publish form a card was dropped on, else the dropped node's form. */
-function settledSelection(ctx: CanvasContext, noted: { formId?: string; fieldId?: string } | undefined) {
-  const first = ctx.graph.getSelectedCells().find((c): c is Node => c.isNode());
-  if (!first) return { form: formIdOfSelection(ctx.graph), field: null };
+function settledSelection(graph: Graph, noted: { formId?: string; fieldId?: string } | undefined) {
+  const first = graph.getSelectedCells().find((c): c is Node => c.isNode());
+  if (!first) return { form: formIdOfSelection(graph), field: null };
   if (kindOf(first) !== "field") return { form: formIdOf(first), field: null };
   if (noted && dataOf(first).fieldId === noted.fieldId) return { form: noted.formId, field: null };
   return { form: formIdOf(first), field: dataOf(first).fieldId ?? null };
+}
+
+/**
+ * Settles every row after `node` was dropped and tidies away the forms left empty; answers what the
+ * document gains and what is to be selected.
+ */
+export function settleDrop(graph: Graph, document: JsonObject, guideId: string | undefined, node: Node) {
+  const dropped = kindOf(node) === "field" ? node : undefined;
+  const publish = dropped ? nearbyPublishForm(graph, dropped) : undefined;
+  const noted = publish && dropped ? { formId: dataOf(publish).logicalId, fieldId: dataOf(dropped).fieldId } : undefined;
+  const held = kindOf(node) === "step" ? [] : formsHolding(document, guideId, node);
+  safeNormalizeGraphState(graph, document, guideId, dropped);
+  const rows = kindOf(node) === "step" ? undefined : settledRows(graph, node, held, noted?.formId);
+  const chosen = settledSelection(graph, noted);
+  const removed = removeEmptyUnnamedForms(graph, document, guideId);
+  const command = dropCommand(node, rows, removed);
+  // A form the keep rule drops that the canvas keeps (an empty Publish form) leaves the canvas too.
+  if (command && rows) removeFormsNotIn(graph, execute(document, command, guideId).document, guideId, rows.filter((n) => n.kind === "step").map((n) => n.id));
+  return { command, chosen };
 }
 
 export function dropNode(ctx: CanvasContext, node: Node): void {
   const graph = ctx.graph;
   if (!graph.hasCell(node)) return;
   const p = ctx.props();
-  const dropped = kindOf(node) === "field" ? node : undefined;
-  const publish = dropped ? nearbyPublishForm(graph, dropped) : undefined;
-  const noted = publish && dropped ? { formId: dataOf(publish).logicalId, fieldId: dataOf(dropped).fieldId } : undefined;
-  safeNormalizeGraphState(graph, p.document, p.guideId, dropped);
-
-  const chosen = settledSelection(ctx, noted);
   const selectedBefore = ctx.selection.slots.form;
-  const removed = removeEmptyUnnamedForms(graph, p.document, p.guideId);
+  const { command, chosen } = settleDrop(graph, p.document, p.guideId, node);
   if (chosen.form !== undefined && findForm(graph, chosen.form)) {
     ctx.selection.report([change("form", chosen.form), change("field", chosen.field)]);
     ctx.selection.applyStyles();
   } else if (selectedBefore !== null && !findForm(graph, selectedBefore)) {
     ctx.selection.selectForm(null);
   }
-
-  const movedForm = kindOf(node) === "step" && removed.length === 0 ? dataOf(node).logicalId : undefined;
-  if (movedForm) {
-    const at = node.getPosition();
-    ctx.execute(moveForm(movedForm, at.x, at.y));
-  } else if (noted?.formId && noted.fieldId) {
-    if (!ctx.editable()) return;
-    const written = flowGraphToDocument(p.document, exportFlowGraph(graph, p.document, p.guideId), p.guideId);
-    ctx.commitDocument(addPublishField(written, noted.formId, noted.fieldId, p.guideId));
-  } else {
-    ctx.commitGraph();
-  }
+  if (command) ctx.execute(command);
   ctx.overlays().onRedrawn();
 }
 
@@ -95,18 +98,25 @@ export function listenToMoving(ctx: CanvasContext): () => void {
     if (ctx.editable() && ROW_KINDS.includes(kindOf(node) ?? "")) drag.start();
   });
   graph.on("node:change:position", idle(({ node }: { node: Node }) => followMove(ctx, node)));
+  // A drop into a form is reported as embedded, then as moved, before the host can pass back the
+  // document the first made: the drop is handled once, on its first report.
+  let embedded: Node | undefined;
   graph.on("node:moved", ({ node }: { node: Node }) => {
     drag.end();
+    const handled = embedded === node;
+    embedded = undefined;
     const kind = kindOf(node);
     if (kind === "step-ref") return rememberStepRefOffset(graph, node);
     if (DECORATION_KINDS.includes(kind ?? "")) return;
     if (ctx.loading.busy) return;
-    dropNode(ctx, node);
+    if (!handled) dropNode(ctx, node);
     routeEdges(graph);
   });
   graph.on("node:embedded", ({ node }: { node: Node }) => {
     drag.end();
-    if (ctx.loading.idle) dropNode(ctx, node);
+    if (!ctx.loading.idle) return;
+    embedded = node;
+    dropNode(ctx, node);
   });
   return () => drag.end();
 }
