@@ -8,6 +8,7 @@ import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
+import { formsAround, type FormScope } from "./edit-scope.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { listenToBlankPresses } from "./gestures/blank-press.ts";
 import { listenToEdgePresses } from "./gestures/edge-press.ts";
@@ -137,16 +138,17 @@ export class CanvasController implements CanvasContext {
   execute(command: Command): void {
     if (!this.editable() || this.loading.busy) return;
     const p = this.current;
-    const { document } = execute(p.document, command, p.guideId);
-    // A command keeps a document in normal form, so the one coming back needs no normalising.
-    if (document !== p.document) this.commitDocument(document, true);
+    const { document, changed } = execute(p.document, command, p.guideId);
+    // A command keeps a document in normal form, so the one coming back needs no normalising; the
+    // decorations it can change are those of the forms it changed and their neighbours.
+    if (document !== p.document) this.commitDocument(document, true, formsAround(changed.forms, [p.document, document], p.guideId));
   }
 
-  commitDocument(document: JsonObject, normal = false): void {
+  commitDocument(document: JsonObject, normal = false, scope?: FormScope): void {
     if (!this.editable() || this.loading.busy) return;
     this.redrawing.committed(document, normal);
     this.current.onChange(document);
-    syncDecorations(this.graph, document, this.current.guideId, this.selection.slots);
+    syncDecorations(this.graph, document, this.current.guideId, this.selection.slots, scope);
   }
 
   /** A selected badge whose form has lost its second path is deselected. */

@@ -1,6 +1,7 @@
-// Lookups by kind and id, kept per graph, extended as nodes are added and rebuilt only after nodes
+// Lookups by kind and id, kept by each canvas, extended as nodes are added and rebuilt only after nodes
 // were removed or given another identity, so scans over the canvas stay linear in its size.
 import type { Graph, Node } from "@antv/x6";
+import { canvasCache } from "./canvas-state.ts";
 
 export interface CellIndex {
   byKind: Map<string, Node[]>;
@@ -14,8 +15,6 @@ export interface CellIndex {
 const IDENTITY_KEYS = ["kind", "logicalId", "fieldId", "formId", "edgeId"] as const;
 
 type IdentityData = Partial<Record<(typeof IDENTITY_KEYS)[number], unknown>>;
-
-const indexes = new WeakMap<Graph, { index: CellIndex | undefined }>();
 
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
@@ -47,29 +46,31 @@ const identityChanged = (current: unknown, previous: unknown): boolean => {
   return IDENTITY_KEYS.some((k) => a[k] !== b[k]);
 };
 
-export function cellIndex(graph: Graph): CellIndex {
-  let slot = indexes.get(graph);
-  if (!slot) {
-    const created: { index: CellIndex | undefined } = { index: undefined };
-    const stale = () => (created.index = undefined);
+/** The lookups of the canvas on `graph`, kept in step with its nodes from the first use on. */
+function indexSlot(graph: Graph): { index: CellIndex | undefined } {
+  return canvasCache(graph, "cell-index", () => {
+    const slot: { index: CellIndex | undefined } = { index: undefined };
+    const stale = () => (slot.index = undefined);
     // A node is added after every other one, so appending keeps the order a rebuild would give.
     graph.on("node:added", ({ node }: { node: Node }) => {
-      if (created.index) add(created.index, node);
+      if (slot.index) add(slot.index, node);
     });
     graph.on("node:removed", stale);
     graph.on("node:change:data", ({ current, previous }: { current?: unknown; previous?: unknown }) => {
       if (identityChanged(current, previous)) stale();
     });
     graph.on("model:reseted", stale);
-    indexes.set(graph, created);
-    slot = created;
-  }
+    return slot;
+  });
+}
+
+export function cellIndex(graph: Graph): CellIndex {
+  const slot = indexSlot(graph);
   slot.index ??= build(graph);
   return slot.index;
 }
 
 /** Drops the lookups after the graph's cells were put in another order. */
 export function forgetCellIndex(graph: Graph): void {
-  const slot = indexes.get(graph);
-  if (slot) slot.index = undefined;
+  indexSlot(graph).index = undefined;
 }

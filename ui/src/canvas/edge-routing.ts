@@ -70,7 +70,9 @@ interface NewChips {
 function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used: Set<Node>, fresh: NewChips): void {
   routes.sort((a, b) => {
     if (a.self !== b.self) return a.self ? -1 : 1;
-    return firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
+    // Ties keep the graph's order of edges, whichever edges were asked to be routed.
+    const byTitle = firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
+    return byTitle !== 0 ? byTitle : graph.model.collection.indexOf(a.edge) - graph.model.collection.indexOf(b.edge);
   });
   const sourceId = dataOf(source).logicalId ?? "";
   routes.forEach((route, i) => {
@@ -114,18 +116,55 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
   });
 }
 
+/** The edges whose routing can change when the forms in `scope` change, and the chips they may use. */
+function edgesAround(graph: Graph, scope: ReadonlySet<string>): { edges: Set<Edge>; chips: Set<Node> } {
+  const edges = new Set<Edge>();
+  const chips = new Set<Node>();
+  const forms = [...scope].flatMap((id) => findForm(graph, id) ?? []);
+  for (const form of forms) for (const edge of graph.getConnectedEdges(form)) edges.add(edge);
+  // An edge drawn into a chip ends at the chip, not at the form it leads to.
+  for (const chip of stepRefChips(graph)) {
+    const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
+    if ((source && scope.has(source)) || (target && scope.has(target))) chips.add(chip);
+  }
+  for (const chip of chips) for (const edge of graph.getConnectedEdges(chip)) edges.add(edge);
+  // The chips of one form stand in a stack: every edge leaving a form in question is routed again.
+  const sources = new Set<Node>();
+  for (const edge of edges) {
+    const source = edgeSourceForm(graph, edge);
+    if (source) sources.add(source);
+  }
+  for (const source of sources) {
+    for (const edge of graph.getConnectedEdges(source, { outgoing: true })) edges.add(edge);
+    for (const edge of graph.getConnectedEdges(source)) {
+      const chip = edge.getTargetCell();
+      if (chip?.isNode() && dataOf(chip).kind === "step-ref") chips.add(chip);
+    }
+  }
+  for (const chip of stepRefChips(graph)) {
+    const source = findForm(graph, dataOf(chip).sourceLogicalId);
+    if (source && sources.has(source)) chips.add(chip);
+  }
+  for (const chip of chips) for (const edge of graph.getConnectedEdges(chip)) edges.add(edge);
+  return { edges, chips };
+}
+
 /**
- * Routes every edge. Chips keep where they were relative to their form, unless `remembered`: the
- * caller noted that before it moved or resized forms, so that chips follow their forms as a load does.
+ * Routes every edge, or with `scope` those that touch its forms (and the others leaving the same
+ * forms, whose chips stand in one stack). Chips keep where they were relative to their form, unless
+ * `remembered`: the caller noted that before it moved or resized forms, so that chips follow their
+ * forms as a load does.
  */
-export function routeEdges(graph: Graph, remembered = false): void {
+export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet<string>): void {
   const state = canvasState(graph);
   if (state.routingDepth > 0) return;
   state.routingDepth++;
   try {
     if (!remembered) rememberStepRefOffsets(graph);
+    const around = scope ? edgesAround(graph, scope) : undefined;
     const bySource = new Map<Node, ChipRoute[]>();
-    for (const edge of graph.getEdges()) {
+    for (const edge of around ? [...around.edges] : graph.getEdges()) {
+      if (!graph.hasCell(edge)) continue;
       const source = edgeSourceForm(graph, edge);
       const target = edgeTargetForm(graph, edge);
       if (!source || !target) continue;
@@ -157,8 +196,8 @@ export function routeEdges(graph: Graph, remembered = false): void {
     }
     addCells(graph, fresh.created);
     for (const attachTo of fresh.attachments) attachTo();
-    for (const chip of stepRefChips(graph)) {
-      if (!used.has(chip)) removeStepRef(graph, chip);
+    for (const chip of around ? around.chips : stepRefChips(graph)) {
+      if (!used.has(chip) && graph.hasCell(chip)) removeStepRef(graph, chip);
     }
   } finally {
     state.routingDepth--;

@@ -11,6 +11,7 @@ import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuide
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
 import { changedBetween } from "../model/commands.ts";
+import { formsAround } from "./edit-scope.ts";
 import { formsBox, nextStepForms, showingOrder, StepParts, type Area, type ShowingOrder } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
@@ -92,16 +93,20 @@ export class Redraw {
     this.loadLater(generation, document, model, onlyForms);
   }
 
-  /** The forms that differ from those the cells show, when few enough to patch them alone. */
-  private changedForms(document: JsonObject, guideId: string | undefined): readonly string[] | undefined {
+  /**
+   * The forms that differ from those the cells show, with their neighbours, when few enough to
+   * patch them alone.
+   */
+  private changedForms(document: JsonObject, guideId: string | undefined): ReadonlySet<string> | undefined {
     const shown = this.onCells;
     if (!shown || shown.guideId !== guideId) return undefined;
     const changed = changedBetween(shown.document, document, guideId);
-    return changed.fields.length === 0 && changed.forms.length <= PATCHED_FORMS_AT_MOST ? changed.forms : undefined;
+    if (changed.fields.length > 0 || changed.forms.length > PATCHED_FORMS_AT_MOST) return undefined;
+    return formsAround(changed.forms, [shown.document, document], guideId);
   }
 
   // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
-  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): void {
+  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): void {
     queueMicrotask(() => {
       if (this.ctx.loading.ended || generation !== this.generation) return;
       // Until a load has put every form of it on the cells, no edit is told apart from it.
@@ -115,7 +120,7 @@ export class Redraw {
    * Shows `document` on the cells, changing only what differs from what they show; without a model
    * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
-  private load(document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): boolean {
+  private load(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
     const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
     if (model && order) {
@@ -205,22 +210,26 @@ export class Redraw {
     if (chosen !== null && chosen !== formAtStart) this.ctx.overlays().scrollFormIntoView(chosen);
   }
 
-  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): void {
+  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): void {
     const firstLoad = this.ctx.graph.getCellCount() === 0;
     this.ctx.loading.load(() => {
       const changed = model !== undefined && showFlowGraph(this.ctx.graph, model, onlyForms);
-      this.decorate(document, model, firstLoad, onlyForms === undefined);
+      this.decorate(document, model, firstLoad, onlyForms);
       return changed;
     });
     this.shown();
   }
 
-  /** What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them. */
-  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean, everyCard = true): void {
+  /**
+   * What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them.
+   * A patch of the forms `onlyForms` wrote their texts already, and changed only their decorations.
+   */
+  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean, onlyForms?: ReadonlySet<string>): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();
-    if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots);
+    const everyCard = onlyForms === undefined;
+    if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots, onlyForms);
     ctx.selection.restore();
     if (firstLoad) {
       graph.zoomTo(DEFAULT_ZOOM);
