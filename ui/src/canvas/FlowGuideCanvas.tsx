@@ -4,7 +4,6 @@ import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { flushSync } from "react-dom";
 import type { Node } from "@antv/x6";
 import { CanvasController } from "./canvas-controller.ts";
-import { changeCounter, titleChangesOnly } from "./change-counter.ts";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { boxOf, childFieldCards, childKnownRows, dataOf, findDecoration, findForm, formIdOf, formNodes, isPublishOrUnpublishNode } from "./cells.ts";
@@ -43,19 +42,6 @@ interface NewFieldEntry {
 }
 
 const LABEL_GUARD_MS = 200;
-const NEW_FIELD_BUTTON_INPUTS = [
-  "node:added",
-  "node:removed",
-  "node:change:position",
-  "node:change:size",
-  "node:change:children",
-  "node:change:data",
-  "node:change:attrs",
-  "model:reseted",
-  "scale",
-  "translate",
-  "resize",
-];
 
 function findStep(props: FlowGuideCanvasProps, formId: string): JsonObject | undefined {
   const guide = findGuide(props.document, props.guideId);
@@ -101,7 +87,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
 
   // Recomputed after every gesture and redraw, but the rectangles change only with the forms,
   // their rows and titles, or the view.
-  const buttonsShown = useRef<{ graph: unknown; at: number } | null>(null);
+  const buttonsShown = useRef<{ graph: unknown; at: string } | null>(null);
   const refreshNewFieldButtons = () => {
     const c = ctl.current;
     const wrap = wrapRef.current;
@@ -109,9 +95,10 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       buttonsShown.current = null;
       return setNewFields((old) => (old.length === 0 ? old : []));
     }
-    const inputs = changeCounter(c.graph, "new-field-buttons", { events: NEW_FIELD_BUTTON_INPUTS, matters: titleChangesOnly });
-    if (buttonsShown.current?.graph === c.graph && buttonsShown.current.at === inputs.value) return;
-    buttonsShown.current = { graph: c.graph, at: inputs.value };
+    const { tx, ty } = c.graph.translate();
+    const at = `${canvasState(c.graph).version}|${c.graph.zoom()}|${tx}|${ty}`;
+    if (buttonsShown.current?.graph === c.graph && buttonsShown.current.at === at) return;
+    buttonsShown.current = { graph: c.graph, at };
     const next: NewFieldEntry[] = [];
     for (const form of formNodes(c.graph)) {
       const formId = dataOf(form).logicalId;

@@ -22,7 +22,7 @@ import {
   type JsonObject,
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
-import { applySelectionStyles } from "./selection.ts";
+import { styleForSelection } from "./selection.ts";
 import { primeLook } from "./style-cache.ts";
 import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
 
@@ -47,30 +47,43 @@ interface GuideView {
 interface LastView {
   document: JsonObject;
   guideId: string | null | undefined;
+  scope: FormScope;
   forms: object;
   count: number;
   view: GuideView;
 }
 
-function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
+function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope): GuideView {
   const last = canvasCache(graph, "guide-view", () => ({ view: undefined as LastView | undefined }));
   const index = cellIndex(graph);
   const seen = last.view;
   const count = index.formById.size;
-  if (seen && seen.document === document && seen.guideId === guideId && seen.forms === index && seen.count === count) return seen.view;
-  const view = buildGuideView(graph, document, guideId);
-  last.view = { document, guideId, forms: index, count, view };
+  const same = seen && seen.document === document && seen.guideId === guideId && seen.scope === scope;
+  if (same && seen.forms === index && seen.count === count) return seen.view;
+  const view = buildGuideView(graph, document, guideId, scope);
+  last.view = { document, guideId, scope, forms: index, count, view };
   return view;
 }
 
-function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
+/** The view of the guide's FormBoxes and of the edges between forms on the canvas that touch `scope`. */
+function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
-  const formIds = formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
   const steps = new Map<string, JsonObject>();
   for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
     if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && !steps.has(s.id)) steps.set(s.id, s);
   }
-  const edges = edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds);
+  const all = Array.isArray(guide?.edges) ? guide.edges : [];
+  const touches = (edge: unknown) => {
+    const { from, to } = (typeof edge === "object" && edge !== null ? edge : {}) as { from?: unknown; to?: unknown };
+    return scope!.has(from as string) || scope!.has(to as string);
+  };
+  const near = scope ? all.filter(touches) : all;
+  const ends = (edge: unknown) => {
+    const { from, to } = edge as { from?: unknown; to?: unknown };
+    return [from, to].filter((v): v is string => typeof v === "string");
+  };
+  const formIds = scope ? near.flatMap(ends).filter((id) => findForm(graph, id)) : formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
+  const edges = edgesBetweenForms(near, formIds);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
   return { step: (formId) => steps.get(formId), from: (formId) => from.get(formId) ?? [], to: (formId) => to.get(formId) ?? [] };
@@ -106,7 +119,7 @@ function removeUnused(graph: Graph, badges: Node[], kept: Set<string>) {
 }
 
 function restyleForSelection(graph: Graph, s: SelectionSlots) {
-  applySelectionStyles(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, undefined, s.incomingBadgeFormId);
+  styleForSelection(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, s.role, s.incomingBadgeFormId);
 }
 
 /** The badges `forms` have, brought up to date or, in `created`, made and not yet added. */
@@ -140,18 +153,18 @@ function syncBadges(graph: Graph, kind: string, draw: (forms: readonly Node[]) =
 }
 
 export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots, scope?: FormScope): void {
-  const view = guideView(graph, document, guideId);
+  const view = guideView(graph, document, guideId, scope);
   syncBadges(graph, "path-badge", (forms) => drawPathBadges(graph, view, forms), s, scope);
 }
 
 export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots, scope?: FormScope): void {
-  const view = guideView(graph, document, guideId);
+  const view = guideView(graph, document, guideId, scope);
   syncBadges(graph, "incoming-badge", (forms) => drawIncomingBadges(graph, view, forms), s, scope);
 }
 
 /** Draws the badges of `forms` alone, which were just added unselected: no other badge changes. */
 export function addBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, forms: readonly Node[]): void {
-  const view = guideView(graph, document, guideId);
+  const view = guideView(graph, document, guideId, undefined);
   addCells(graph, [...drawPathBadges(graph, view, forms).created, ...drawIncomingBadges(graph, view, forms).created]);
 }
 

@@ -4,8 +4,9 @@
 //
 // The caches are told apart by one version, which every load, patch and commit of the cells bumps,
 // and so does any change to a cell that a pass reads (a cell added or removed, its data, title,
-// place, size or children): a cache made at the current version is good. A pass that redraws only
-// what changed asks which cells changed since the version it last ran at.
+// place, size, ends or children; restyling alone leaves it): a cache made at the current version
+// is good. A pass that redraws only what changed asks which cells changed since the version it
+// last ran at.
 import type { Cell, Graph } from "@antv/x6";
 import type { Point } from "./geometry.ts";
 
@@ -41,7 +42,7 @@ export interface CanvasState {
   readonly version: number;
   /** Marks a change to every cell, made without telling which (a whole load, a commit of unknown extent). */
   bump(): void;
-  /** The cells added or given other data or titles since `version`. */
+  /** The cells added, removed or changed (in anything but a look) since `version`. */
   changedSince(version: number): ChangedCells;
   /** Caches of the canvas's passes, each kept by the module that owns it. */
   readonly caches: Map<string, unknown>;
@@ -59,7 +60,7 @@ function stepRefOffsets(): StepRefOffsets {
   };
 }
 
-// The changes a pass can be told cell by cell; past this many since its version it redraws all.
+// The changes a pass can be told cell by cell; past this many cells it redraws all.
 const CHANGES_KEPT = 2000;
 
 const labelText = (attrs: unknown): unknown => (attrs as { label?: { text?: unknown } } | undefined)?.label?.text;
@@ -71,43 +72,43 @@ interface CellChange {
   previous?: unknown;
 }
 
-/** The version and the log of cells changed since a version, following the graph's own reports. */
+/** The version and the cells changed since a version, following the graph's own reports. */
 class CellVersions {
   version = 0;
-  // Versions up to `everyAt` changed every cell; after it, `log` holds each changed cell once per version.
+  // Versions up to `everyAt` changed every cell; after it, `changed` holds the last version at which
+  // each cell was added, removed or changed, in the order of those versions.
   private everyAt = 0;
-  private log: { version: number; cell: Cell }[] = [];
+  private changed = new Map<Cell, number>();
 
   constructor(graph: Graph) {
-    graph.on("cell:added", ({ cell }: { cell: Cell }) => this.changed(cell));
-    graph.on("cell:removed", () => this.version++);
+    graph.on("cell:added", ({ cell }: { cell: Cell }) => this.note(cell));
+    graph.on("cell:removed", ({ cell }: { cell: Cell }) => this.note(cell));
     graph.on("model:reseted", () => this.bump());
     graph.on("cell:change:*", (change: CellChange) => this.followChange(change));
   }
 
   private followChange({ cell, key, current, previous }: CellChange): void {
-    // Restyling sets attributes but no title, and a look never reads another look.
-    if (key === "attrs" && labelText(current) === labelText(previous)) return;
-    if (key === "data" || key === "attrs") this.changed(cell);
-    else this.version++;
+    // Restyling sets attributes but no title, and no pass reads another's look.
+    if (key !== "attrs" || labelText(current) !== labelText(previous)) this.note(cell);
   }
 
-  private changed(cell: Cell): void {
+  private note(cell: Cell): void {
     this.version++;
-    this.log.push({ version: this.version, cell });
-    if (this.log.length > CHANGES_KEPT) this.bump();
+    this.changed.delete(cell);
+    this.changed.set(cell, this.version);
+    if (this.changed.size > CHANGES_KEPT) this.bump();
   }
 
   bump(): void {
     this.version++;
     this.everyAt = this.version;
-    this.log = [];
+    this.changed.clear();
   }
 
   changedSince(version: number): ChangedCells {
     if (version < this.everyAt) return "every";
     const cells = new Set<Cell>();
-    for (let i = this.log.length - 1; i >= 0 && this.log[i]!.version > version; i--) cells.add(this.log[i]!.cell);
+    for (const [cell, at] of this.changed) if (at > version) cells.add(cell);
     return cells;
   }
 }

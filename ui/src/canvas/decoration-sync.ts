@@ -9,7 +9,7 @@ import type { Selection } from "../model/selection.ts";
 import { addRoleChips, syncRoleChips } from "./role-chips.ts";
 
 function syncBadges(graph: Graph, document: JsonObject, guideId: string | undefined, selection: Readonly<Selection>, scope: FormScope): void {
-  const slots = { formId: selection.form, fieldId: selection.field, outgoingBadgeFormId: selection.outBadge, incomingBadgeFormId: selection.inBadge };
+  const slots = { formId: selection.form, fieldId: selection.field, outgoingBadgeFormId: selection.outBadge, incomingBadgeFormId: selection.inBadge, role: selection.role };
   syncPathBadges(graph, document, guideId, slots, scope);
   syncIncomingBadges(graph, document, guideId, slots, scope);
 }

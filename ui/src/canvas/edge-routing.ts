@@ -1,10 +1,10 @@
 // Draws every edge either straight from form to form or, when it would run backwards or loop back
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
-import { canvasState } from "./canvas-state.ts";
+import { canvasCache, canvasState } from "./canvas-state.ts";
 import { addCells } from "./cell-batch.ts";
 import { drawnChipText, edgeLabelText } from "./cell-text.ts";
-import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, findForm, firstLine, formIdOf, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, stepRefWidth } from "./geometry.ts";
@@ -150,8 +150,9 @@ function edgesAround(graph: Graph, scope: ReadonlySet<string>): { edges: Set<Edg
 }
 
 /**
- * Routes every edge, or with `scope` those that touch its forms (and the others leaving the same
- * forms, whose chips stand in one stack). Chips keep where they were relative to their form, unless
+ * Routes the edges that touch the forms in `scope` (and the others leaving the same forms, whose
+ * chips stand in one stack); without a scope, those of the forms whose cells changed since the last
+ * such routing, or every edge. Chips keep where they were relative to their form, unless
  * `remembered`: the caller noted that before it moved or resized forms, so that chips follow their
  * forms as a load does.
  */
@@ -159,9 +160,11 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   const state = canvasState(graph);
   if (state.routingDepth > 0) return;
   state.routingDepth++;
+  const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
   try {
     if (!remembered) rememberStepRefOffsets(graph);
-    const around = scope ? edgesAround(graph, scope) : undefined;
+    const forms = scope ?? formsChangedSince(graph, routed.at);
+    const around = forms ? edgesAround(graph, forms) : undefined;
     const bySource = new Map<Node, ChipRoute[]>();
     for (const edge of around ? [...around.edges] : graph.getEdges()) {
       if (!graph.hasCell(edge)) continue;
@@ -199,7 +202,34 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
     for (const chip of around ? around.chips : stepRefChips(graph)) {
       if (!used.has(chip) && graph.hasCell(chip)) removeStepRef(graph, chip);
     }
+    // Routing asked about some forms leaves any other change for the next routing to find.
+    if (!scope) routed.at = state.version;
   } finally {
     state.routingDepth--;
   }
+}
+
+/**
+ * The forms of the cells changed since `version`, at either end of a changed edge or chip; none
+ * when every cell may have changed.
+ */
+function formsChangedSince(graph: Graph, version: number): Set<string> | undefined {
+  const changed = version < 0 ? "every" : canvasState(graph).changedSince(version);
+  if (changed === "every") return undefined;
+  const forms = new Set<string>();
+  const add = (id: string | undefined) => void (id && forms.add(id));
+  for (const cell of changed) {
+    const d = dataOf(cell);
+    if (cell.isEdge()) {
+      add(d.fromLogicalId);
+      add(d.toLogicalId);
+      // An edge being drawn or just attached may not name its ends yet.
+      add(dataOf(edgeSourceForm(graph, cell)).logicalId);
+      add(dataOf(edgeTargetForm(graph, cell)).logicalId);
+    } else if (d.kind === "step-ref") {
+      add(d.sourceLogicalId);
+      add(d.targetLogicalId);
+    } else if (cell.isNode()) add(d.kind === "step" ? d.logicalId : (d.formId ?? formIdOf(cell)));
+  }
+  return forms;
 }

@@ -36,7 +36,7 @@ const lastPass = (graph: Graph) => canvasCache(graph, "style-pass", () => ({ las
 
 function styleInputs(graph: Graph, form: Id, field: Id, outBadge: Id, role: Id, inBadge: Id): StyleInputs {
   const s = canvasState(graph).roleChips;
-  return { form, field, outBadge, role, inBadge, editable: s.editable, editing: s.editingFormId, primary: s.primaryFormId, hovered: [...s.hovered] };
+  return { form: form ?? null, field: field ?? null, outBadge: outBadge ?? null, role: role ?? null, inBadge: inBadge ?? null, editable: s.editable, editing: s.editingFormId, primary: s.primaryFormId, hovered: [...s.hovered] };
 }
 
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
@@ -115,19 +115,20 @@ function selectOnly(graph: Graph, cell: Node | undefined): void {
   if (cell) graph.select(cell);
 }
 
-export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
-  if (role != null || outgoingBadgeFormId != null || incomingBadgeFormId != null) selectOnly(graph, undefined);
+/** The highlight of the selection held in those slots, of which the first set one counts. */
+export function styleForSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
   if (role != null) return applySelectionStyles(graph, undefined, undefined, undefined, role);
   if (outgoingBadgeFormId != null) return applySelectionStyles(graph, formId, undefined, outgoingBadgeFormId);
   if (incomingBadgeFormId != null) return applySelectionStyles(graph, formId, undefined, undefined, undefined, incomingBadgeFormId);
-  const card = findFieldCard(graph, fieldId);
-  if (fieldId != null && card) {
-    selectOnly(graph, card);
-    return applySelectionStyles(graph, formId, fieldId);
-  }
-  const form = findForm(graph, formId);
-  selectOnly(graph, form);
-  applySelectionStyles(graph, formId, undefined);
+  applySelectionStyles(graph, formId, fieldId != null && findFieldCard(graph, fieldId) ? fieldId : undefined);
+}
+
+/** The highlight and the graph's selection of the selection held in those slots. */
+export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
+  const card = fieldId != null ? findFieldCard(graph, fieldId) : undefined;
+  const decoration = role != null || outgoingBadgeFormId != null || incomingBadgeFormId != null;
+  selectOnly(graph, decoration ? undefined : (card ?? findForm(graph, formId)));
+  styleForSelection(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);
 }
 
 export function formIdOfSelection(graph: Graph): string | undefined {
