@@ -9,7 +9,7 @@ import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell
 import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { forgetCellIndex } from "./cell-index.ts";
-import { canvasState } from "./canvas-state.ts";
+import { canvasCache, canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
@@ -69,7 +69,10 @@ function applyPart(graph: Graph, part: CellPlan, plan: CellPlan, scope?: Readonl
   addNewCells(graph, added);
   // Set once the rows are on the graph, so a form never names a child it cannot find.
   for (const [form, ids] of children) form.prop("children", ids);
-  keepPlanOrder(graph, plan);
+  // The cells stand in the plan's order until a cell is added or a form's rows change their order.
+  const ordered = canvasCache(graph, "plan-order", () => ({ at: -1 }));
+  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, plan);
+  ordered.at = canvasState(graph).additions;
   layoutForms(graph, part);
   routeEdges(graph, true, scope);
 }
