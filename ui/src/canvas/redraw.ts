@@ -1,7 +1,9 @@
 // Redrawing the canvas from the document the host passes: a document whose guides are not in normal
 // form, or that has no positions, is handed back first; otherwise the newest redraw of this turn
 // loads the document into the cells.
+import type { Graph, Node } from "@antv/x6";
 import type { CanvasContext } from "./canvas-context.ts";
+import { childFieldCards, findForm } from "./cells.ts";
 import { profileList } from "./canvas-props.ts";
 import { addDecorations, syncDecorations } from "./decoration-sync.ts";
 import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
@@ -31,6 +33,14 @@ export const CANVAS_FILLED_MARK = "canvas-filled";
 function markFilled(document: JsonObject): void {
   performance.clearMarks(CANVAS_FILLED_MARK);
   performance.mark(CANVAS_FILLED_MARK, { detail: { documentId: typeof document.id === "string" ? document.id : null } });
+}
+
+/** The field cards on the forms `formIds`. */
+function cardsOf(graph: Graph, formIds: ReadonlySet<string>): Node[] {
+  return [...formIds].flatMap((id) => {
+    const form = findForm(graph, id);
+    return form ? childFieldCards(form) : [];
+  });
 }
 
 export class Redraw {
@@ -222,20 +232,19 @@ export class Redraw {
 
   /**
    * What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them.
-   * A patch of the forms `onlyForms` wrote their texts already, and changed only their decorations.
+   * After a patch of the forms `onlyForms`, only their decorations and field cards are brought up to date.
    */
   private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean, onlyForms?: ReadonlySet<string>): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();
-    const everyCard = onlyForms === undefined;
     if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots, onlyForms);
     ctx.selection.restore();
     if (firstLoad) {
       graph.zoomTo(DEFAULT_ZOOM);
       centreOnCells(graph);
     }
-    if (model && everyCard) refreshFieldCards(graph, p.document, profileList(p));
+    if (model) refreshFieldCards(graph, p.document, profileList(p), onlyForms && cardsOf(graph, onlyForms));
     if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
   }
 
