@@ -169,10 +169,12 @@ function keepPlanOrder(graph: Graph, plan: CellPlan): void {
   for (const f of plan.forms) for (const row of f.rows) rank.set(row.spec.id, rank.size);
   const collection = graph.model.collection;
   const cells = collection.toArray();
-  const place = new Map(cells.map((cell, i) => [cell, i]));
   // Badges and chips keep the order they stand in, after every planned cell of their layer.
-  const key = (cell: Cell) => (cell.getZIndex() ?? 0) * 1e9 + (rank.get(String(cell.id)) ?? rank.size + (place.get(cell) ?? 0));
-  if (cells.every((cell, i) => i === 0 || key(cells[i - 1]!) <= key(cell))) return;
+  const keyAt = (cell: Cell, place: number) => (cell.getZIndex() ?? 0) * 1e9 + (rank.get(String(cell.id)) ?? rank.size + place);
+  const keys = cells.map(keyAt);
+  if (keys.every((k, i) => i === 0 || keys[i - 1]! <= k)) return;
+  const byCell = new Map(cells.map((cell, i) => [cell, keys[i]!]));
+  const key = (cell: Cell) => byCell.get(cell) ?? 0;
   const byZOrder = collection.comparator;
   collection.comparator = key;
   try {
