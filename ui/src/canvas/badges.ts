@@ -1,10 +1,12 @@
 // Path badges (right of a form with two or more ways out) and incoming badges (left of a form with
 // two or more ways in), drawn from what the document stores, clamped as the editing model clamps.
 import type { Graph, Node } from "@antv/x6";
-import { boxOf, dataOf, findDecoration, formNodes, incomingBadges, pathBadges, patchData, titleOf } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, findForm, formNodes, incomingBadges, pathBadges, patchData, titleOf } from "./cells.ts";
 import { addCells } from "./cell-batch.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
-import { changeCounter } from "./change-counter.ts";
+import { canvasCache } from "./canvas-state.ts";
+import { cellIndex } from "./cell-index.ts";
+import type { FormScope } from "./edit-scope.ts";
 import { incomingBadgePosition, pathBadgePosition } from "./geometry.ts";
 import {
   clampChoiceBounds,
@@ -20,7 +22,7 @@ import {
   type JsonObject,
 } from "./model.ts";
 import { BADGE_HEIGHT, BADGE_WIDTH } from "./palette.ts";
-import { applySelectionStyles } from "./selection.ts";
+import { styleForSelection } from "./selection.ts";
 import { primeLook } from "./style-cache.ts";
 import { incomingBadgeStyle, pathBadgeStyle } from "./styles.ts";
 
@@ -40,27 +42,48 @@ interface GuideView {
 }
 
 // The two badge syncs run one after the other on the same document; the second reuses the view of
-// the guide the first made, unless a form came, went or changed its id in between.
-const formSet = (graph: Graph) => changeCounter(graph, "forms", { events: ["node:added", "node:removed", "node:change:data", "model:reseted"] });
-const lastViews = new WeakMap<Graph, { document: JsonObject; guideId: string | null | undefined; forms: number; view: GuideView }>();
+// the guide the first made, unless a form came, went or changed its id in between (which leaves
+// the canvas's lookups with another count of forms, or new lookups).
+interface LastView {
+  document: JsonObject;
+  guideId: string | null | undefined;
+  scope: FormScope;
+  forms: object;
+  count: number;
+  view: GuideView;
+}
 
-function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
-  const forms = formSet(graph).value;
-  const last = lastViews.get(graph);
-  if (last && last.document === document && last.guideId === guideId && last.forms === forms) return last.view;
-  const view = buildGuideView(graph, document, guideId);
-  lastViews.set(graph, { document, guideId, forms, view });
+function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope): GuideView {
+  const last = canvasCache(graph, "guide-view", () => ({ view: undefined as LastView | undefined }));
+  const index = cellIndex(graph);
+  const seen = last.view;
+  const count = index.formById.size;
+  const same = seen && seen.document === document && seen.guideId === guideId && seen.scope === scope;
+  if (same && seen.forms === index && seen.count === count) return seen.view;
+  const view = buildGuideView(graph, document, guideId, scope);
+  last.view = { document, guideId, scope, forms: index, count, view };
   return view;
 }
 
-function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined): GuideView {
+/** The view of the guide's FormBoxes and of the edges between forms on the canvas that touch `scope`. */
+function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
-  const formIds = formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
   const steps = new Map<string, JsonObject>();
   for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
     if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && !steps.has(s.id)) steps.set(s.id, s);
   }
-  const edges = edgesBetweenForms(Array.isArray(guide?.edges) ? guide.edges : [], formIds);
+  const all = Array.isArray(guide?.edges) ? guide.edges : [];
+  const touches = (edge: unknown) => {
+    const { from, to } = (typeof edge === "object" && edge !== null ? edge : {}) as { from?: unknown; to?: unknown };
+    return scope!.has(from as string) || scope!.has(to as string);
+  };
+  const near = scope ? all.filter(touches) : all;
+  const ends = (edge: unknown) => {
+    const { from, to } = edge as { from?: unknown; to?: unknown };
+    return [from, to].filter((v): v is string => typeof v === "string");
+  };
+  const formIds = scope ? near.flatMap(ends).filter((id) => findForm(graph, id)) : formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
+  const edges = edgesBetweenForms(near, formIds);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
   return { step: (formId) => steps.get(formId), from: (formId) => from.get(formId) ?? [], to: (formId) => to.get(formId) ?? [] };
@@ -96,7 +119,7 @@ function removeUnused(graph: Graph, badges: Node[], kept: Set<string>) {
 }
 
 function restyleForSelection(graph: Graph, s: SelectionSlots) {
-  applySelectionStyles(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, undefined, s.incomingBadgeFormId);
+  styleForSelection(graph, s.formId, s.fieldId, s.outgoingBadgeFormId, s.role, s.incomingBadgeFormId);
 }
 
 /** The badges `forms` have, brought up to date or, in `created`, made and not yet added. */
@@ -105,27 +128,43 @@ interface DrawnBadges {
   created: Node[];
 }
 
-/** Replaces the badges `existing` by those `draw` gives every form, styled for the selection. */
-function syncBadges(graph: Graph, existing: Node[], draw: (forms: readonly Node[]) => DrawnBadges, s: SelectionSlots): void {
-  const { kept, created } = draw(formNodes(graph));
+/** The forms in `scope` that are on the canvas, or every form. */
+function formsIn(graph: Graph, scope: FormScope): Node[] {
+  if (!scope) return formNodes(graph);
+  return [...scope].flatMap((id) => findForm(graph, id) ?? []);
+}
+
+/** The badges of `kind` that the forms in `scope` have, or every badge of that kind. */
+function badgesIn(graph: Graph, kind: string, scope: FormScope): Node[] {
+  if (!scope) return kind === "path-badge" ? pathBadges(graph) : incomingBadges(graph);
+  return [...scope].flatMap((id) => findDecoration(graph, kind, id) ?? []);
+}
+
+/**
+ * Replaces the badges of `kind` the forms in `scope` have by those `draw` gives them, styled for the
+ * selection; without a scope, those of every form.
+ */
+function syncBadges(graph: Graph, kind: string, draw: (forms: readonly Node[]) => DrawnBadges, s: SelectionSlots, scope: FormScope): void {
+  const existing = badgesIn(graph, kind, scope);
+  const { kept, created } = draw(formsIn(graph, scope));
   removeUnused(graph, existing, kept);
   addCells(graph, created);
   restyleForSelection(graph, s);
 }
 
-export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
-  const view = guideView(graph, document, guideId);
-  syncBadges(graph, pathBadges(graph), (forms) => drawPathBadges(graph, view, forms), s);
+export function syncPathBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots, scope?: FormScope): void {
+  const view = guideView(graph, document, guideId, scope);
+  syncBadges(graph, "path-badge", (forms) => drawPathBadges(graph, view, forms), s, scope);
 }
 
-export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots): void {
-  const view = guideView(graph, document, guideId);
-  syncBadges(graph, incomingBadges(graph), (forms) => drawIncomingBadges(graph, view, forms), s);
+export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, s: SelectionSlots, scope?: FormScope): void {
+  const view = guideView(graph, document, guideId, scope);
+  syncBadges(graph, "incoming-badge", (forms) => drawIncomingBadges(graph, view, forms), s, scope);
 }
 
 /** Draws the badges of `forms` alone, which were just added unselected: no other badge changes. */
 export function addBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, forms: readonly Node[]): void {
-  const view = guideView(graph, document, guideId);
+  const view = guideView(graph, document, guideId, undefined);
   addCells(graph, [...drawPathBadges(graph, view, forms).created, ...drawIncomingBadges(graph, view, forms).created]);
 }
 

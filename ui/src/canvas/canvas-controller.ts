@@ -9,6 +9,7 @@ import { profileList, type FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dataOf, findFieldCard, findForm, formNodes } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
+import { formsAround, type FormScope } from "./edit-scope.ts";
 import { listenToBlankPresses } from "./gestures/blank-press.ts";
 import { listenToEdgePresses } from "./gestures/edge-press.ts";
 import { listenToHovering } from "./gestures/hovering.ts";
@@ -137,16 +138,17 @@ export class CanvasController implements CanvasContext {
     else {
       if (!drawn) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed);
       // A command keeps a document in normal form, so the one coming back needs no normalising.
-      this.commitDocument(document);
+      this.commitDocument(document, formsAround(changed.forms, [p.document, document], p.guideId));
       this.dropBadgesWithoutPaths(document);
     }
     return true;
   }
 
-  private commitDocument(document: JsonObject): void {
+  /** Hands the host a command's document; the decorations it can change are those of the forms it changed and their neighbours. */
+  private commitDocument(document: JsonObject, scope: FormScope): void {
     this.redrawing.committed(document, true);
     this.current.onChange(document);
-    syncDecorations(this.graph, document, this.current.guideId, this.selection.slots);
+    syncDecorations(this.graph, document, this.current.guideId, this.selection.slots, scope);
   }
 
   /** A selected badge whose form has lost its second path is deselected. */

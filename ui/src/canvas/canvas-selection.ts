@@ -21,7 +21,7 @@ import {
   type SelectionSlot,
 } from "../model/selection.ts";
 import { styleRoleChip } from "./role-chips.ts";
-import { applySelectionStyles, formIdOfSelection, restoreSelection } from "./selection.ts";
+import { formIdOfSelection, restoreSelection, styleForSelection } from "./selection.ts";
 
 type Id = string | null;
 
@@ -99,7 +99,7 @@ export class CanvasSelection {
 
   applyStyles(): void {
     const s = this.current;
-    applySelectionStyles(this.graph, s.form, s.field, s.outBadge, s.role, s.inBadge);
+    styleForSelection(this.graph, s.form, s.field, s.outBadge, s.role, s.inBadge);
     if (!this.editable()) applyMonitorOverlay(this.graph, this.props().formBoxStats ?? []);
   }
 

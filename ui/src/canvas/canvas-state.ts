@@ -1,7 +1,13 @@
 // What one canvas knows beyond its cells: the chip offsets the user set, the role chips' hover and
-// editor state, and the re-entry marks of routing and row justification. It belongs to the graph it
-// was made for and ends with it; no two canvases share any of it.
-import type { Graph } from "@antv/x6";
+// editor state, the re-entry marks of routing and row justification, and the caches its passes
+// keep. It belongs to the graph it was made for and ends with it; no two canvases share any of it.
+//
+// The caches are told apart by one version, which every load, patch and commit of the cells bumps,
+// and so does any change to a cell that a pass reads (a cell added or removed, its data, title,
+// place, size, ends or children; restyling alone leaves it): a cache made at the current version
+// is good. A pass that redraws only what changed asks which cells changed since the version it
+// last ran at.
+import type { Cell, Graph } from "@antv/x6";
 import type { Point } from "./geometry.ts";
 
 export interface RoleChipState {
@@ -21,6 +27,9 @@ export interface StepRefOffsets {
   forget(source: string, target: string): void;
 }
 
+/** The cells whose looks may differ since a version, or every cell. */
+export type ChangedCells = ReadonlySet<Cell> | "every";
+
 export interface CanvasState {
   roleChips: RoleChipState;
   /** Where the user left each step reference chip, relative to its source form, by (source, target). */
@@ -29,6 +38,16 @@ export interface CanvasState {
   routingDepth: number;
   /** A row being put back in its column moves again; that move is the justification's own. */
   justifying: boolean;
+  /** Goes up with every change to the cells: what was worked out at another version may be stale. */
+  readonly version: number;
+  /** Marks a change to every cell, made without telling which (a whole load, a commit of unknown extent). */
+  bump(): void;
+  /** The cells added, removed or changed (in anything but a look) since `version`. */
+  changedSince(version: number): ChangedCells;
+  /** How many cells were added, or replaced by a whole load: a new cell joins the end of its layer. */
+  readonly additions: number;
+  /** Caches of the canvas's passes, each kept by the module that owns it. */
+  readonly caches: Map<string, unknown>;
 }
 
 const pairKey = (source: string, target: string) => JSON.stringify([source, target]);
@@ -43,21 +62,96 @@ function stepRefOffsets(): StepRefOffsets {
   };
 }
 
+// The changes a pass can be told cell by cell; past this many cells it redraws all.
+const CHANGES_KEPT = 2000;
+
+const labelText = (attrs: unknown): unknown => (attrs as { label?: { text?: unknown } } | undefined)?.label?.text;
+
+interface CellChange {
+  cell: Cell;
+  key?: string;
+  current?: unknown;
+  previous?: unknown;
+}
+
+/** The version and the cells changed since a version, following the graph's own reports. */
+class CellVersions {
+  version = 0;
+  additions = 0;
+  // Versions up to `everyAt` changed every cell; after it, `changed` holds the last version at which
+  // each cell was added, removed or changed, in the order of those versions.
+  private everyAt = 0;
+  private changed = new Map<Cell, number>();
+
+  constructor(graph: Graph) {
+    graph.on("cell:added", ({ cell }: { cell: Cell }) => {
+      this.additions++;
+      this.note(cell);
+    });
+    graph.on("cell:removed", ({ cell }: { cell: Cell }) => this.note(cell));
+    graph.on("model:reseted", () => this.bump());
+    graph.on("cell:change:*", (change: CellChange) => this.followChange(change));
+  }
+
+  private followChange({ cell, key, current, previous }: CellChange): void {
+    // Restyling sets attributes but no title, and no pass reads another's look.
+    if (key !== "attrs" || labelText(current) !== labelText(previous)) this.note(cell);
+  }
+
+  private note(cell: Cell): void {
+    this.version++;
+    this.changed.delete(cell);
+    this.changed.set(cell, this.version);
+    if (this.changed.size > CHANGES_KEPT) this.bump();
+  }
+
+  bump(): void {
+    this.version++;
+    this.additions++;
+    this.everyAt = this.version;
+    this.changed.clear();
+  }
+
+  changedSince(version: number): ChangedCells {
+    if (version < this.everyAt) return "every";
+    const cells = new Set<Cell>();
+    for (const [cell, at] of this.changed) if (at > version) cells.add(cell);
+    return cells;
+  }
+}
+
 const states = new WeakMap<Graph, CanvasState>();
 
-/** The state of the canvas drawn on `graph`, made on first use. */
+/** The state of the canvas drawn on `graph`, made with it. */
 export function canvasState(graph: Graph): CanvasState {
   let state = states.get(graph);
   if (!state) {
+    const versions = new CellVersions(graph);
     state = {
       roleChips: { editable: true, editingFormId: undefined, primaryFormId: undefined, hovered: new Set() },
       stepRefOffsets: stepRefOffsets(),
       routingDepth: 0,
       justifying: false,
+      get version() {
+        return versions.version;
+      },
+      get additions() {
+        return versions.additions;
+      },
+      bump: () => versions.bump(),
+      changedSince: (version) => versions.changedSince(version),
+      caches: new Map(),
     };
     states.set(graph, state);
   }
   return state;
+}
+
+/** The cache `name` of the canvas on `graph`, made by `make` on first use. */
+export function canvasCache<T>(graph: Graph, name: string, make: () => T): T {
+  const caches = canvasState(graph).caches;
+  if (!caches.has(name)) caches.set(name, make());
+  return caches.get(name) as T;
 }
 
 export function isRoleChipExpanded(graph: Graph, formId: string | undefined): boolean {

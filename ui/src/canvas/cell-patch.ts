@@ -9,7 +9,7 @@ import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell
 import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { forgetCellIndex } from "./cell-index.ts";
-import { changeCounter } from "./change-counter.ts";
+import { canvasCache, canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
@@ -20,19 +20,16 @@ import type { FlowGraph } from "./model.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { edgeStyle } from "./styles.ts";
 
-const cellChanges = (graph: Graph) => changeCounter(graph, "cells", { events: ["cell:added", "cell:removed", "cell:change:*", "model:reseted"] });
-
 /**
  * Shows `input` on the graph: by difference when the cells show a guide already, else by a whole
  * load. Loose field cards are placed by rules that read the whole canvas, so a model with any loads
  * whole. Answers whether any cell changed.
  */
-export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: readonly string[]): boolean {
-  const changes = cellChanges(graph);
-  const before = changes.value;
+export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: Iterable<string>): boolean {
+  const before = cellChangeCount(graph);
   const patched = onlyForms ? patchForms(graph, input, onlyForms) : patchFlowGraph(graph, input);
   if (!patched) loadFlowGraph(graph, input);
-  return changes.value !== before;
+  return cellChangeCount(graph) !== before;
 }
 
 /**
@@ -40,12 +37,13 @@ export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: readon
  * what a load of `input` gives, and leaves every other cell as it is: an edit costs what it changed.
  * False, with nothing changed, when it cannot.
  */
-export function patchForms(graph: Graph, input: FlowGraph, formIds: readonly string[]): boolean {
+export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>): boolean {
   if (formNodes(graph).length === 0) return false;
+  const logical = new Set(formIds);
   const prefix = graphIdPrefix(graph);
   const plan = planCells(dedupeFlowGraphFields(input), prefix);
   if (plan.loose.length > 0) return false;
-  const ids = new Set(formIds.map((id) => cellId(prefix, id)));
+  const ids = new Set([...logical].map((id) => cellId(prefix, id)));
   const touches = (source: string, target: string) => ids.has(source) || ids.has(target);
   const part: CellPlan = {
     forms: plan.forms.filter((f) => ids.has(f.form.id)),
@@ -53,13 +51,16 @@ export function patchForms(graph: Graph, input: FlowGraph, formIds: readonly str
     loose: [],
   };
   rememberStepRefOffsets(graph);
-  removeUnplannedOf(graph, part, ids);
-  applyPart(graph, part, plan);
+  removeUnplannedOf(graph, part, ids, logical);
+  applyPart(graph, part, plan, logical);
   return true;
 }
 
-/** Brings the cells of `part` to their plan, then puts every cell in `plan`'s order, lays out and routes. */
-function applyPart(graph: Graph, part: CellPlan, plan: CellPlan): void {
+/**
+ * Brings the cells of `part` to their plan, then puts every cell in `plan`'s order, lays out and
+ * routes the edges of the forms in `scope` (every edge without one).
+ */
+function applyPart(graph: Graph, part: CellPlan, plan: CellPlan, scope?: ReadonlySet<string>): void {
   const added: Cell[] = [];
   const children: [Node, string[]][] = [];
   const chips = chipsBySource(graph);
@@ -68,13 +69,16 @@ function applyPart(graph: Graph, part: CellPlan, plan: CellPlan): void {
   addNewCells(graph, added);
   // Set once the rows are on the graph, so a form never names a child it cannot find.
   for (const [form, ids] of children) form.prop("children", ids);
-  keepPlanOrder(graph, plan);
+  // The cells stand in the plan's order until a cell is added or a form's rows change their order.
+  const ordered = canvasCache(graph, "plan-order", () => ({ at: -1 }));
+  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, plan);
+  ordered.at = canvasState(graph).additions;
   layoutForms(graph, part);
-  routeEdges(graph, true);
+  routeEdges(graph, true, scope);
 }
 
 /** Removes the cells of the forms `ids` that `part` no longer plans: rows, the forms, their edges. */
-function removeUnplannedOf(graph: Graph, part: CellPlan, ids: ReadonlySet<string>): void {
+function removeUnplannedOf(graph: Graph, part: CellPlan, ids: ReadonlySet<string>, logical: ReadonlySet<string>): void {
   // Each planned cell with the form it is planned in (none for forms and edges).
   const planned = new Map<string, string | undefined>();
   for (const { form, rows } of part.forms) {
@@ -91,12 +95,11 @@ function removeUnplannedOf(graph: Graph, part: CellPlan, ids: ReadonlySet<string
     if (!planned.has(id)) gone.push(form);
     for (const edge of graph.getConnectedEdges(form)) if (!planned.has(String(edge.id))) gone.push(edge);
   }
-  // Edges drawn into a step reference chip are not connected to their form itself.
-  for (const edge of graph.getEdges()) {
-    const source = edgeSourceForm(graph, edge);
-    const target = edgeTargetForm(graph, edge);
-    const at = (source && ids.has(String(source.id))) || (target && ids.has(String(target.id)));
-    if (at && !planned.has(String(edge.id))) gone.push(edge);
+  // Edges drawn into a step reference chip are not connected to the form they lead to.
+  for (const chip of stepRefChips(graph)) {
+    const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
+    if (!(source && logical.has(source)) && !(target && logical.has(target))) continue;
+    for (const edge of graph.getConnectedEdges(chip)) if (!planned.has(String(edge.id))) gone.push(edge);
   }
   const unique = [...new Set(gone)];
   if (unique.length > 0) graph.removeCells(unique);
@@ -114,7 +117,7 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
 }
 
 /** How many times any cell has changed: a pass that saw this count can tell that no cell changed since. */
-export const cellChangeCount = (graph: Graph): number => cellChanges(graph).value;
+export const cellChangeCount = (graph: Graph): number => canvasState(graph).version;
 
 /**
  * Adds the forms, rows and edges of `input` that the cells lack, with the edges from them to forms
@@ -168,10 +171,12 @@ function keepPlanOrder(graph: Graph, plan: CellPlan): void {
   for (const f of plan.forms) for (const row of f.rows) rank.set(row.spec.id, rank.size);
   const collection = graph.model.collection;
   const cells = collection.toArray();
-  const place = new Map(cells.map((cell, i) => [cell, i]));
   // Badges and chips keep the order they stand in, after every planned cell of their layer.
-  const key = (cell: Cell) => (cell.getZIndex() ?? 0) * 1e9 + (rank.get(String(cell.id)) ?? rank.size + (place.get(cell) ?? 0));
-  if (cells.every((cell, i) => i === 0 || key(cells[i - 1]!) <= key(cell))) return;
+  const keyAt = (cell: Cell, place: number) => (cell.getZIndex() ?? 0) * 1e9 + (rank.get(String(cell.id)) ?? rank.size + place);
+  const keys = cells.map(keyAt);
+  if (keys.every((k, i) => i === 0 || keys[i - 1]! <= k)) return;
+  const byCell = new Map(cells.map((cell, i) => [cell, keys[i]!]));
+  const key = (cell: Cell) => byCell.get(cell) ?? 0;
   const byZOrder = collection.comparator;
   collection.comparator = key;
   try {

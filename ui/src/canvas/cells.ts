@@ -68,17 +68,27 @@ export const incomingBadges = ofKind("incoming-badge");
 export const roleChips = ofKind("role-chip");
 export const stepRefChips = ofKind("step-ref");
 
-// X6 looks every child up by id on each call; the lookups are kept until the list of ids changes,
-// which gives it a new array.
-const childLists = new WeakMap<Node, { ids: unknown; nodes: Node[] }>();
+// What a node's data and props give, worked out again only after they changed, held on the node.
+const CHILDREN = Symbol("children");
+const FORM_KIND = Symbol("form kind");
+
+interface Memos {
+  [CHILDREN]?: { ids: unknown; nodes: Node[] };
+  [FORM_KIND]?: FormKind;
+}
+
+const memosOf = (node: Node): Memos => node as Node & Memos;
 
 /** The node's children that are nodes, in their order. */
 export function childNodes(node: Node): Node[] {
+  // X6 looks every child up by id on each call; the lookups are kept until the list of ids
+  // changes, which gives it a new array.
   const ids: unknown = node.getProp("children");
-  const known = childLists.get(node);
+  const memos = memosOf(node);
+  const known = memos[CHILDREN];
   if (known && known.ids === ids) return known.nodes;
   const nodes = (node.getChildren() ?? []).filter((c): c is Node => c.isNode());
-  childLists.set(node, { ids, nodes });
+  memos[CHILDREN] = { ids, nodes };
   return nodes;
 }
 
@@ -153,19 +163,17 @@ interface FormKind {
 
 // A form's kind is read from its title and data on every pass over the forms; it is worked out
 // again only after either changed.
-const formKinds = new WeakMap<Node, FormKind>();
-
 function formKind(form: Node): FormKind {
   const title = titleOf(form);
   const data = dataOf(form);
-  const known = formKinds.get(form);
+  const known = memosOf(form)[FORM_KIND];
   if (known && known.title === title && known.data === data) return known;
   const role = typeof data.role === "string" && data.role.trim() !== "" ? data.role.trim() : undefined;
   const label = firstLine(title);
   const publish = isPublishStep({ label, role, publish: data.publish === true, unpublish: data.unpublish === true });
   const unpublish = !publish && isUnpublishStep({ label, role, unpublish: data.unpublish === true });
   const kind = { title, data, publish, unpublish };
-  formKinds.set(form, kind);
+  memosOf(form)[FORM_KIND] = kind;
   return kind;
 }
 

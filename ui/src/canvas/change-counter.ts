@@ -1,6 +1,8 @@
 // Counts the changes to a graph that one pass over it reads, so that the pass can tell it would
-// change nothing: nothing it depends on changed since it last ran to the end.
+// change nothing: nothing it depends on changed since it last ran to the end. The counters belong
+// to the canvas; most passes ask the canvas's version instead (canvas-state.ts).
 import type { Graph } from "@antv/x6";
+import { canvasCache } from "./canvas-state.ts";
 
 export interface ChangeCounter {
   readonly value: number;
@@ -18,14 +20,8 @@ const labelText = (attrs: unknown): unknown => (attrs as { label?: { text?: unkn
 export const titleChangesOnly = (event: string, { current, previous }: { current?: unknown; previous?: unknown }): boolean =>
   event !== "node:change:attrs" || labelText(current) !== labelText(previous);
 
-const counters = new WeakMap<Graph, Map<string, { value: number }>>();
-
 export function changeCounter(graph: Graph, name: string, counted: Counted): ChangeCounter {
-  let byName = counters.get(graph);
-  if (!byName) {
-    byName = new Map();
-    counters.set(graph, byName);
-  }
+  const byName = canvasCache(graph, "change-counters", () => new Map<string, { value: number }>());
   let counter = byName.get(name);
   if (!counter) {
     const created = { value: 0 };

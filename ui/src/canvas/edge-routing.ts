@@ -1,10 +1,10 @@
 // Draws every edge either straight from form to form or, when it would run backwards or loop back
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
-import { canvasState } from "./canvas-state.ts";
+import { canvasCache, canvasState } from "./canvas-state.ts";
 import { addCells } from "./cell-batch.ts";
 import { drawnChipText, edgeLabelText } from "./cell-text.ts";
-import { boxOf, dataOf, findDecoration, findForm, firstLine, patchData, stepRefChips, titleOf } from "./cells.ts";
+import { boxOf, dataOf, findDecoration, findForm, firstLine, formIdOf, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, stepRefWidth } from "./geometry.ts";
@@ -70,7 +70,9 @@ interface NewChips {
 function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used: Set<Node>, fresh: NewChips): void {
   routes.sort((a, b) => {
     if (a.self !== b.self) return a.self ? -1 : 1;
-    return firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
+    // Ties keep the graph's order of edges, whichever edges were asked to be routed.
+    const byTitle = firstLine(titleOf(a.target)).localeCompare(firstLine(titleOf(b.target)));
+    return byTitle !== 0 ? byTitle : graph.model.collection.indexOf(a.edge) - graph.model.collection.indexOf(b.edge);
   });
   const sourceId = dataOf(source).logicalId ?? "";
   routes.forEach((route, i) => {
@@ -114,18 +116,58 @@ function drawThroughChips(graph: Graph, source: Node, routes: ChipRoute[], used:
   });
 }
 
+/** The edges whose routing can change when the forms in `scope` change, and the chips they may use. */
+function edgesAround(graph: Graph, scope: ReadonlySet<string>): { edges: Set<Edge>; chips: Set<Node> } {
+  const edges = new Set<Edge>();
+  const chips = new Set<Node>();
+  const forms = [...scope].flatMap((id) => findForm(graph, id) ?? []);
+  for (const form of forms) for (const edge of graph.getConnectedEdges(form)) edges.add(edge);
+  // An edge drawn into a chip ends at the chip, not at the form it leads to.
+  for (const chip of stepRefChips(graph)) {
+    const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
+    if ((source && scope.has(source)) || (target && scope.has(target))) chips.add(chip);
+  }
+  for (const chip of chips) for (const edge of graph.getConnectedEdges(chip)) edges.add(edge);
+  // The chips of one form stand in a stack: every edge leaving a form in question is routed again.
+  const sources = new Set<Node>();
+  for (const edge of edges) {
+    const source = edgeSourceForm(graph, edge);
+    if (source) sources.add(source);
+  }
+  for (const source of sources) {
+    for (const edge of graph.getConnectedEdges(source, { outgoing: true })) edges.add(edge);
+    for (const edge of graph.getConnectedEdges(source)) {
+      const chip = edge.getTargetCell();
+      if (chip?.isNode() && dataOf(chip).kind === "step-ref") chips.add(chip);
+    }
+  }
+  for (const chip of stepRefChips(graph)) {
+    const source = findForm(graph, dataOf(chip).sourceLogicalId);
+    if (source && sources.has(source)) chips.add(chip);
+  }
+  for (const chip of chips) for (const edge of graph.getConnectedEdges(chip)) edges.add(edge);
+  return { edges, chips };
+}
+
 /**
- * Routes every edge. Chips keep where they were relative to their form, unless `remembered`: the
- * caller noted that before it moved or resized forms, so that chips follow their forms as a load does.
+ * Routes the edges that touch the forms in `scope` (and the others leaving the same forms, whose
+ * chips stand in one stack); without a scope, those of the forms whose cells changed since the last
+ * such routing, or every edge. Chips keep where they were relative to their form, unless
+ * `remembered`: the caller noted that before it moved or resized forms, so that chips follow their
+ * forms as a load does.
  */
-export function routeEdges(graph: Graph, remembered = false): void {
+export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet<string>): void {
   const state = canvasState(graph);
   if (state.routingDepth > 0) return;
   state.routingDepth++;
+  const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
   try {
     if (!remembered) rememberStepRefOffsets(graph);
+    const forms = scope ?? formsChangedSince(graph, routed.at);
+    const around = forms ? edgesAround(graph, forms) : undefined;
     const bySource = new Map<Node, ChipRoute[]>();
-    for (const edge of graph.getEdges()) {
+    for (const edge of around ? [...around.edges] : graph.getEdges()) {
+      if (!graph.hasCell(edge)) continue;
       const source = edgeSourceForm(graph, edge);
       const target = edgeTargetForm(graph, edge);
       if (!source || !target) continue;
@@ -157,10 +199,37 @@ export function routeEdges(graph: Graph, remembered = false): void {
     }
     addCells(graph, fresh.created);
     for (const attachTo of fresh.attachments) attachTo();
-    for (const chip of stepRefChips(graph)) {
-      if (!used.has(chip)) removeStepRef(graph, chip);
+    for (const chip of around ? around.chips : stepRefChips(graph)) {
+      if (!used.has(chip) && graph.hasCell(chip)) removeStepRef(graph, chip);
     }
+    // Routing asked about some forms leaves any other change for the next routing to find.
+    if (!scope) routed.at = state.version;
   } finally {
     state.routingDepth--;
   }
+}
+
+/**
+ * The forms of the cells changed since `version`, at either end of a changed edge or chip; none
+ * when every cell may have changed.
+ */
+function formsChangedSince(graph: Graph, version: number): Set<string> | undefined {
+  const changed = version < 0 ? "every" : canvasState(graph).changedSince(version);
+  if (changed === "every") return undefined;
+  const forms = new Set<string>();
+  const add = (id: string | undefined) => void (id && forms.add(id));
+  for (const cell of changed) {
+    const d = dataOf(cell);
+    if (cell.isEdge()) {
+      add(d.fromLogicalId);
+      add(d.toLogicalId);
+      // An edge being drawn or just attached may not name its ends yet.
+      add(dataOf(edgeSourceForm(graph, cell)).logicalId);
+      add(dataOf(edgeTargetForm(graph, cell)).logicalId);
+    } else if (d.kind === "step-ref") {
+      add(d.sourceLogicalId);
+      add(d.targetLogicalId);
+    } else if (cell.isNode()) add(d.kind === "step" ? d.logicalId : (d.formId ?? formIdOf(cell)));
+  }
+  return forms;
 }

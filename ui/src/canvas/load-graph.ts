@@ -54,12 +54,12 @@ export function isRequiredField(field: JsonObject): boolean {
   return Array.isArray(field.rules) && field.rules.some((r) => isObject(r) && r.rule === "required");
 }
 
-export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: readonly FieldProfile[]): void {
+export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: readonly FieldProfile[], cards = fieldCards(graph)): void {
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
   const defs = new Map<string, JsonObject>();
   const list = isObject(document) && Array.isArray(document.fields) ? document.fields : [];
   for (const f of list) if (isObject(f) && typeof f.fieldId === "string" && !defs.has(f.fieldId)) defs.set(f.fieldId, f);
-  for (const card of fieldCards(graph)) {
+  for (const card of cards) {
     const fieldId = dataOf(card).fieldId;
     const field = fieldId !== undefined ? defs.get(fieldId) : undefined;
     if (!field || fieldId === undefined) continue;

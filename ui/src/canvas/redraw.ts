@@ -1,7 +1,9 @@
 // Redrawing the canvas from the document the host passes: a document whose guides are not in normal
 // form, or that has no positions, is handed back first; otherwise the newest redraw of this turn
 // loads the document into the cells.
+import type { Graph, Node } from "@antv/x6";
 import type { CanvasContext } from "./canvas-context.ts";
+import { childFieldCards, findForm } from "./cells.ts";
 import { profileList } from "./canvas-props.ts";
 import { addDecorations, syncDecorations } from "./decoration-sync.ts";
 import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
@@ -11,6 +13,7 @@ import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuide
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
 import { changedBetween } from "../model/commands.ts";
+import { formsAround } from "./edit-scope.ts";
 import { formsBox, nextStepForms, showingOrder, StepParts, type Area, type ShowingOrder } from "./loading-steps.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
@@ -30,6 +33,14 @@ export const CANVAS_FILLED_MARK = "canvas-filled";
 function markFilled(document: JsonObject): void {
   performance.clearMarks(CANVAS_FILLED_MARK);
   performance.mark(CANVAS_FILLED_MARK, { detail: { documentId: typeof document.id === "string" ? document.id : null } });
+}
+
+/** The field cards on the forms `formIds`. */
+function cardsOf(graph: Graph, formIds: ReadonlySet<string>): Node[] {
+  return [...formIds].flatMap((id) => {
+    const form = findForm(graph, id);
+    return form ? childFieldCards(form) : [];
+  });
 }
 
 export class Redraw {
@@ -92,16 +103,20 @@ export class Redraw {
     this.loadLater(generation, document, model, onlyForms);
   }
 
-  /** The forms that differ from those the cells show, when few enough to patch them alone. */
-  private changedForms(document: JsonObject, guideId: string | undefined): readonly string[] | undefined {
+  /**
+   * The forms that differ from those the cells show, with their neighbours, when few enough to
+   * patch them alone.
+   */
+  private changedForms(document: JsonObject, guideId: string | undefined): ReadonlySet<string> | undefined {
     const shown = this.onCells;
     if (!shown || shown.guideId !== guideId) return undefined;
     const changed = changedBetween(shown.document, document, guideId);
-    return changed.fields.length === 0 && changed.forms.length <= PATCHED_FORMS_AT_MOST ? changed.forms : undefined;
+    if (changed.fields.length > 0 || changed.forms.length > PATCHED_FORMS_AT_MOST) return undefined;
+    return formsAround(changed.forms, [shown.document, document], guideId);
   }
 
   // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
-  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): void {
+  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): void {
     queueMicrotask(() => {
       if (this.ctx.loading.ended || generation !== this.generation) return;
       // Until a load has put every form of it on the cells, no edit is told apart from it.
@@ -115,7 +130,7 @@ export class Redraw {
    * Shows `document` on the cells, changing only what differs from what they show; without a model
    * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
-  private load(document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): boolean {
+  private load(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
     const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
     if (model && order) {
@@ -205,28 +220,31 @@ export class Redraw {
     if (chosen !== null && chosen !== formAtStart) this.ctx.overlays().scrollFormIntoView(chosen);
   }
 
-  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: readonly string[]): void {
+  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): void {
     const firstLoad = this.ctx.graph.getCellCount() === 0;
     this.ctx.loading.load(() => {
       const changed = model !== undefined && showFlowGraph(this.ctx.graph, model, onlyForms);
-      this.decorate(document, model, firstLoad, onlyForms === undefined);
+      this.decorate(document, model, firstLoad, onlyForms);
       return changed;
     });
     this.shown();
   }
 
-  /** What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them. */
-  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean, everyCard = true): void {
+  /**
+   * What follows the cells of a load: decorations, selection, texts; a new canvas is centred on them.
+   * After a patch of the forms `onlyForms`, only their decorations and field cards are brought up to date.
+   */
+  private decorate(document: JsonObject, model: FlowGraph | undefined, firstLoad: boolean, onlyForms?: ReadonlySet<string>): void {
     const ctx = this.ctx;
     const graph = ctx.graph;
     const p = ctx.props();
-    if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots);
+    if (model) syncDecorations(graph, document, p.guideId, ctx.selection.slots, onlyForms);
     ctx.selection.restore();
     if (firstLoad) {
       graph.zoomTo(DEFAULT_ZOOM);
       centreOnCells(graph);
     }
-    if (model && everyCard) refreshFieldCards(graph, p.document, profileList(p));
+    if (model) refreshFieldCards(graph, p.document, profileList(p), onlyForms && cardsOf(graph, onlyForms));
     if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
   }
 

@@ -8,6 +8,7 @@ import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
 import { ROLE_CHIP_SIZE } from "./palette.ts";
 import { drawnChipText } from "./cell-text.ts";
+import type { FormScope } from "./edit-scope.ts";
 import { restyle } from "./style-cache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
@@ -63,10 +64,12 @@ function formBoxesById(guide: JsonObject | undefined): Map<string, JsonObject> {
   return byId;
 }
 
-export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined): void {
-  const chips = roleChips(graph);
+/** Brings the role chips of the forms in `scope` (of every form without one) up to date. */
+export function syncRoleChips(graph: Graph, document: JsonObject, guideId: string | null | undefined, selectedRole: string | null | undefined, scope?: FormScope): void {
+  const chips = scope ? [...scope].flatMap((id) => findDecoration(graph, "role-chip", id) ?? []) : roleChips(graph);
+  const forms = scope ? [...scope].flatMap((id) => findForm(graph, id) ?? []) : formNodes(graph);
   const chipByForm = new Map(chips.map((c) => [dataOf(c).formId ?? "", c]));
-  const onCanvas = drawRoleChips(graph, document, guideId, selectedRole, formNodes(graph), chipByForm);
+  const onCanvas = drawRoleChips(graph, document, guideId, selectedRole, forms, chipByForm);
   const gone = chips.filter((c) => !onCanvas.has(dataOf(c).formId ?? ""));
   if (gone.length > 0) graph.removeCells(gone);
 }

@@ -1,10 +1,10 @@
-// The highlight that follows the selection; every look is recomputed from the slots passed in.
-import type { Graph, Node } from "@antv/x6";
+// The highlight that follows the selection; every look is worked out from the slots passed in.
+import type { Cell, Graph, Node } from "@antv/x6";
 // The selection plugin adds select, cleanSelection and getSelectedCells to the graph.
 import "@antv/x6-plugin-selection";
-import { changeCounter } from "./change-counter.ts";
-import { canvasState } from "./canvas-state.ts";
-import { dataOf, fieldCards, findFieldCard, findForm, formIdOf, formNodes, incomingBadges, isPublishOrUnpublishNode, pathBadges, projections, roleChips } from "./cells.ts";
+import { canvasCache, canvasState } from "./canvas-state.ts";
+import { cellIndex } from "./cell-index.ts";
+import { dataOf, fieldCards, findDecoration, findFieldCard, findForm, formIdOf, isPublishOrUnpublishNode, kindOf, roleChips } from "./cells.ts";
 import { styleRoleChip } from "./role-chips.ts";
 import { restyle } from "./style-cache.ts";
 import { fieldCardStyle, formStyle, incomingBadgeStyle, pathBadgeStyle, projectionStyle } from "./styles.ts";
@@ -12,50 +12,99 @@ import { fieldCardStyle, formStyle, incomingBadgeStyle, pathBadgeStyle, projecti
 type Id = string | null | undefined;
 
 // Every look below is a function of the cells' data and titles, the role chip state and the
-// arguments. A pass repeated while none of them changed would change nothing, and on a large guide
-// such passes come several to a gesture, so a repeat is skipped.
+// arguments. A pass restyles only the cells whose look can have changed since the last: those the
+// canvas changed since its version then, and those the selection or the chip state names now or
+// named then. On a large guide such passes come several to a gesture.
+interface StyleInputs {
+  form: Id;
+  field: Id;
+  outBadge: Id;
+  role: Id;
+  inBadge: Id;
+  editable: boolean;
+  editing: string | undefined;
+  primary: string | undefined;
+  hovered: readonly string[];
+}
+
 interface LastPass {
   version: number;
-  key: string;
+  inputs: StyleInputs;
 }
-const lastPasses = new WeakMap<Graph, LastPass>();
 
-const styleInputs = (graph: Graph) =>
-  changeCounter(graph, "styles", {
-    events: ["node:added", "node:removed", "node:change:data", "node:change:attrs", "node:change:size", "model:reseted"],
-  });
+const lastPass = (graph: Graph) => canvasCache(graph, "style-pass", () => ({ last: undefined as LastPass | undefined }));
 
-function passKey(graph: Graph, args: Id[]): string {
+function styleInputs(graph: Graph, form: Id, field: Id, outBadge: Id, role: Id, inBadge: Id): StyleInputs {
   const s = canvasState(graph).roleChips;
-  return JSON.stringify([args, s.editable, s.editingFormId ?? null, s.primaryFormId ?? null, [...s.hovered]]);
+  return { form: form ?? null, field: field ?? null, outBadge: outBadge ?? null, role: role ?? null, inBadge: inBadge ?? null, editable: s.editable, editing: s.editingFormId, primary: s.primaryFormId, hovered: [...s.hovered] };
 }
 
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
   if (role == null) canvasState(graph).roleChips.primaryFormId = undefined;
-  const version = styleInputs(graph);
-  const key = passKey(graph, [formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId]);
-  const last = lastPasses.get(graph);
-  if (last && last.version === version.value && last.key === key) return;
-  stylePass(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);
-  lastPasses.set(graph, { version: version.value, key });
+  const inputs = styleInputs(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);
+  const pass = lastPass(graph);
+  const last = pass.last;
+  const changed = last && last.inputs.editable === inputs.editable ? canvasState(graph).changedSince(last.version) : "every";
+  if (changed === "every") stylePass(graph, inputs);
+  else for (const node of cellsToRestyle(graph, changed, last!.inputs, inputs)) if (graph.hasCell(node)) styleCell(graph, node, inputs);
+  pass.last = { version: canvasState(graph).version, inputs };
 }
 
-function stylePass(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
-  for (const card of fieldCards(graph)) {
-    const d = dataOf(card);
-    const required = d.required === true;
-    const selected = fieldId != null && d.fieldId === fieldId;
-    restyle(card, "body", `${required}|${selected}`, () => ({ body: fieldCardStyle(required, selected) }));
+/** The nodes whose look can differ between a pass with `was` and one with `is`, given the cells changed between. */
+function cellsToRestyle(graph: Graph, changed: ReadonlySet<Cell>, was: StyleInputs, is: StyleInputs): Set<Node> {
+  const nodes = new Set<Node>();
+  const add = (node: Node | undefined) => void (node && nodes.add(node));
+  const chipOf = (formId: string | null | undefined) => add(findDecoration(graph, "role-chip", formId));
+  for (const cell of changed) {
+    if (!cell.isNode()) continue;
+    nodes.add(cell);
+    // Whether a form is a Publish or Unpublish form decides whether its chip can be pressed.
+    if (kindOf(cell) === "step") chipOf(dataOf(cell).logicalId);
   }
-  for (const p of projections(graph)) restyle(p, "body", "projection", () => ({ body: projectionStyle() }));
-  const formHighlight = outgoingBadgeFormId == null && incomingBadgeFormId == null && role == null;
-  for (const form of formNodes(graph)) {
-    const selected = formHighlight && formId != null && dataOf(form).logicalId === formId;
-    const publishLook = isPublishOrUnpublishNode(form);
-    restyle(form, "body", `${selected}|${publishLook}`, () => ({ body: formStyle(selected, publishLook) }));
+  for (const formId of [was.form, is.form]) add(findForm(graph, formId));
+  if (was.field !== is.field) for (const card of fieldCards(graph)) if ([was.field, is.field].includes(dataOf(card).fieldId)) nodes.add(card);
+  for (const formId of [was.outBadge, is.outBadge]) add(findDecoration(graph, "path-badge", formId));
+  for (const formId of [was.inBadge, is.inBadge]) add(findDecoration(graph, "incoming-badge", formId));
+  if (was.role !== is.role) for (const chip of roleChips(graph)) nodes.add(chip);
+  else for (const formId of [was.editing, is.editing, was.primary, is.primary, ...was.hovered, ...is.hovered]) chipOf(formId);
+  return nodes;
+}
+
+function stylePass(graph: Graph, inputs: StyleInputs): void {
+  for (const kind of ["field", "field-projection", "step", "path-badge", "incoming-badge", "role-chip"]) {
+    for (const node of cellIndex(graph).byKind.get(kind) ?? []) styleCell(graph, node, inputs);
   }
-  styleBadges(graph, outgoingBadgeFormId, incomingBadgeFormId);
-  for (const chip of roleChips(graph)) styleRoleChip(graph, chip, role);
+}
+
+/** Gives a node the look the selection asks of it; a node of no selectable kind keeps its look. */
+function styleCell(graph: Graph, node: Node, s: StyleInputs): void {
+  const d = dataOf(node);
+  switch (d.kind) {
+    case "field": {
+      const required = d.required === true;
+      const selected = s.field != null && d.fieldId === s.field;
+      return restyle(node, "body", `${required}|${selected}`, () => ({ body: fieldCardStyle(required, selected) }));
+    }
+    case "field-projection":
+      return restyle(node, "body", "projection", () => ({ body: projectionStyle() }));
+    case "step": {
+      const formHighlight = s.outBadge == null && s.inBadge == null && s.role == null;
+      const selected = formHighlight && s.form != null && d.logicalId === s.form;
+      const publishLook = isPublishOrUnpublishNode(node);
+      return restyle(node, "body", `${selected}|${publishLook}`, () => ({ body: formStyle(selected, publishLook) }));
+    }
+    case "path-badge": {
+      const selected = s.outBadge != null && d.formId === s.outBadge;
+      return restyle(node, "look", `${selected}`, () => pathBadgeStyle(selected));
+    }
+    case "incoming-badge": {
+      const selected = s.inBadge != null && d.formId === s.inBadge;
+      const warn = d.warn === true;
+      return restyle(node, "look", `${selected}|${warn}`, () => incomingBadgeStyle(selected, warn));
+    }
+    case "role-chip":
+      return styleRoleChip(graph, node, s.role);
+  }
 }
 
 /** Leaves the graph's selection at exactly `cell` (or at nothing), touching it only when it differs. */
@@ -66,33 +115,20 @@ function selectOnly(graph: Graph, cell: Node | undefined): void {
   if (cell) graph.select(cell);
 }
 
-/** Restyles every badge for the selected badge forms. */
-function styleBadges(graph: Graph, outgoingBadgeFormId?: string | null, incomingBadgeFormId?: string | null): void {
-  for (const b of pathBadges(graph)) {
-    const selected = outgoingBadgeFormId != null && dataOf(b).formId === outgoingBadgeFormId;
-    restyle(b, "look", `${selected}`, () => pathBadgeStyle(selected));
-  }
-  for (const b of incomingBadges(graph)) {
-    const d = dataOf(b);
-    const selected = incomingBadgeFormId != null && d.formId === incomingBadgeFormId;
-    const warn = d.warn === true;
-    restyle(b, "look", `${selected}|${warn}`, () => incomingBadgeStyle(selected, warn));
-  }
-}
-
-export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
-  if (role != null || outgoingBadgeFormId != null || incomingBadgeFormId != null) selectOnly(graph, undefined);
+/** The highlight of the selection held in those slots, of which the first set one counts. */
+export function styleForSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
   if (role != null) return applySelectionStyles(graph, undefined, undefined, undefined, role);
   if (outgoingBadgeFormId != null) return applySelectionStyles(graph, formId, undefined, outgoingBadgeFormId);
   if (incomingBadgeFormId != null) return applySelectionStyles(graph, formId, undefined, undefined, undefined, incomingBadgeFormId);
-  const card = findFieldCard(graph, fieldId);
-  if (fieldId != null && card) {
-    selectOnly(graph, card);
-    return applySelectionStyles(graph, formId, fieldId);
-  }
-  const form = findForm(graph, formId);
-  selectOnly(graph, form);
-  applySelectionStyles(graph, formId, undefined);
+  applySelectionStyles(graph, formId, fieldId != null && findFieldCard(graph, fieldId) ? fieldId : undefined);
+}
+
+/** The highlight and the graph's selection of the selection held in those slots. */
+export function restoreSelection(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId: Id, role: Id, incomingBadgeFormId: Id): void {
+  const card = fieldId != null ? findFieldCard(graph, fieldId) : undefined;
+  const decoration = role != null || outgoingBadgeFormId != null || incomingBadgeFormId != null;
+  selectOnly(graph, decoration ? undefined : (card ?? findForm(graph, formId)));
+  styleForSelection(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);
 }
 
 export function formIdOfSelection(graph: Graph): string | undefined {

@@ -17,7 +17,7 @@ interface NewFieldButtonsProps {
 
 export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
   const [entries, setEntries] = useState<readonly NewFieldEntry[]>([]);
-  const seen = useRef<{ graph: Graph; at: number } | null>(null);
+  const seen = useRef<{ graph: Graph; at: string } | null>(null);
   useImperativeHandle(
     ref,
     () => ({

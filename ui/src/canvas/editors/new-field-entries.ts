@@ -1,7 +1,7 @@
 // Where the "New Field" buttons stand: one on every empty form that takes fields, placed over the
 // form through the graph's transform.
 import type { Graph } from "@antv/x6";
-import { changeCounter, titleChangesOnly } from "../change-counter.ts";
+import { canvasState } from "../canvas-state.ts";
 import { boxOf, childFieldCards, childKnownRows, dataOf, formNodes, isPublishOrUnpublishNode } from "../cells.ts";
 import { newFieldButtonRect, type Rect } from "../geometry.ts";
 import { sameRect, toWrapperRect } from "../overlay-geometry.ts";
@@ -11,26 +11,13 @@ export interface NewFieldEntry {
   readonly rect: Rect;
 }
 
-const BUTTON_INPUTS = [
-  "node:added",
-  "node:removed",
-  "node:change:position",
-  "node:change:size",
-  "node:change:children",
-  "node:change:data",
-  "node:change:attrs",
-  "model:reseted",
-  "scale",
-  "translate",
-  "resize",
-];
-
 /**
- * A number that changes whenever the buttons may stand elsewhere: the forms, their rows or titles,
- * or the view changed. The one place that says when the buttons are worked out again.
+ * A key that changes whenever the buttons may stand elsewhere: a cell of the canvas changed, or the
+ * view moved. The one place that says when the buttons are worked out again.
  */
-export function buttonInputsVersion(graph: Graph): number {
-  return changeCounter(graph, "new-field-buttons", { events: BUTTON_INPUTS, matters: titleChangesOnly }).value;
+export function buttonInputsVersion(graph: Graph): string {
+  const { tx, ty } = graph.translate();
+  return `${canvasState(graph).version}|${graph.zoom()}|${tx}|${ty}`;
 }
 
 export function newFieldEntries(graph: Graph, wrapper: HTMLElement): NewFieldEntry[] {
