@@ -29,6 +29,7 @@ export interface CanvasState {
   routingDepth: number;
   /** A row being put back in its column moves again; that move is the justification's own. */
   justifying: boolean;
+  textFitter?: import("./text-fit.ts").TextFitter;
 }
 
 const pairKey = (source: string, target: string) => JSON.stringify([source, target]);
