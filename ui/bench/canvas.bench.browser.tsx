@@ -347,7 +347,7 @@ test("stepped first load of 1000 forms on a new canvas", async () => {
   const frames: number[] = [];
   const bare: number[] = [];
   const markSince = (name: string, since: number) => performance.getEntriesByName(name, "mark").some((m) => m.startTime >= since);
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 5; i++) {
     let last = performance.now();
     let gap = 0;
     let count = 0;
@@ -357,7 +357,8 @@ test("stepped first load of 1000 forms on a new canvas", async () => {
       gap = Math.max(gap, now - last);
       last = now;
       count++;
-      if (shownAt === 0 && markSince(CANVAS_SHOWN_MARK, t0)) shownAt = now;
+      // A frame's time is when it began, which may lie before the step that it draws ended.
+      if (shownAt === 0 && markSince(CANVAS_SHOWN_MARK, t0)) shownAt = performance.now();
       if (watching) requestAnimationFrame(watch);
     };
     const t0 = performance.now();
