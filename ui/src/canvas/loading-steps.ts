@@ -4,6 +4,7 @@
 // brings order and routing in line, so the cells end exactly as a whole load leaves them. Steps are
 // sized by how long the one before took with the frame drawn after it, so that each stays within a
 // frame budget.
+import type { Graph } from "@antv/x6";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { formHeight } from "./geometry.ts";
 import type { FlowGraph, FlowGraphEdge, FlowGraphNode, JsonObject } from "./model.ts";
@@ -93,6 +94,22 @@ export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | unde
 export function nextStepForms(added: number, ms: number): number {
   const fitting = Math.round((added * STEP_MS) / Math.max(ms, 1));
   return Math.min(MAX_STEP_FORMS, Math.max(MIN_STEP_FORMS, fitting));
+}
+
+/**
+ * Runs `grow` with the graph's cells left in the order they were added: sorting every cell by
+ * z-order after each batch costs the more the more the canvas holds, and the last step of a load
+ * puts every cell in order once.
+ */
+export function unsorted(graph: Graph, grow: () => void): void {
+  const collection = graph.model.collection;
+  const byZOrder = collection.comparator;
+  collection.comparator = null;
+  try {
+    grow();
+  } finally {
+    collection.comparator = byZOrder;
+  }
 }
 
 function push<T>(map: Map<string, T[]>, key: string, value: T): void {

@@ -11,7 +11,7 @@ import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuide
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
 import { changedBetween } from "../model/commands.ts";
-import { formsBox, markShown, nextStepForms, showingOrder, StepParts, type Area, type ShowingOrder } from "./loading-steps.ts";
+import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
 import { drawNow, drawViewAlone } from "./render-area.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
@@ -173,7 +173,7 @@ export class Redraw {
       if (firstStep) {
         this.show(document, part);
         viewAtFirst = view();
-      } else addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part));
+      } else unsorted(graph, () => addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part)));
       drawNow(graph);
       if (firstStep) markShown(document);
       grownTo = cellChangeCount(graph);
