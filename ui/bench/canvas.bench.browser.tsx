@@ -11,6 +11,9 @@ import { syncRoleChips } from "../src/canvas/role-chips.ts";
 import { restoreSelection } from "../src/canvas/selection.ts";
 import { makeTestGraph } from "../src/canvas/test-graph.ts";
 import { drawAroundView } from "../src/canvas/render-area.ts";
+import { shareViewOptions } from "../src/canvas/cell-views.ts";
+import { CANVAS_SHOWN_MARK } from "../src/canvas/loading-steps.ts";
+import { CANVAS_FILLED_MARK } from "../src/canvas/redraw.ts";
 import { centreOnCells } from "../src/canvas/view-motion.ts";
 import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
@@ -54,8 +57,16 @@ function viewGraph(): ReturnType<typeof makeTestGraph> {
   return env;
 }
 
+/** A graph that makes its cells' views as the canvas does, and draws what it does. */
+function canvasGraph(): ReturnType<typeof makeTestGraph> {
+  const env = makeTestGraph();
+  shareViewOptions(env.graph);
+  drawAroundView(env.graph);
+  return env;
+}
+
 test("load timings", async () => {
-  const env = viewGraph();
+  const env = canvasGraph();
   const small = guideDocument(60, 2);
   const times: number[] = [];
   for (let i = 0; i < 9; i++) {
@@ -74,7 +85,7 @@ test("load timings", async () => {
   const bare: number[] = [];
   let counts = "";
   for (let i = 0; i < 3; i++) {
-    const loaded = viewGraph();
+    const loaded = canvasGraph();
     const t0 = performance.now();
     fullLoad(loaded.graph, large);
     await frame();
@@ -326,29 +337,36 @@ test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => 
 });
 
 // A new canvas shows a large guide in steps (the page draws frames between them); figured from the
-// mount until the canvas holds every form, beside bare X6 making a graph of the cells it ends with.
+// mount until the first frame that shows the forms of the first view, and until the canvas holds
+// every form, beside bare X6 making a graph of the cells it ends with.
 test("stepped first load of 1000 forms on a new canvas", async () => {
   const document = guideDocument(1000, 1);
+  const shown: number[] = [];
   const filled: number[] = [];
   const gaps: number[] = [];
   const frames: number[] = [];
   const bare: number[] = [];
-  for (let i = 0; i < 3; i++) {
+  const markSince = (name: string, since: number) => performance.getEntriesByName(name, "mark").some((m) => m.startTime >= since);
+  for (let i = 0; i < 5; i++) {
     let last = performance.now();
     let gap = 0;
     let count = 0;
     let watching = true;
+    let shownAt = 0;
     const watch = (now: number) => {
       gap = Math.max(gap, now - last);
       last = now;
       count++;
+      // A frame's time is when it began, which may lie before the step that it draws ended.
+      if (shownAt === 0 && markSince(CANVAS_SHOWN_MARK, t0)) shownAt = performance.now();
       if (watching) requestAnimationFrame(watch);
     };
-    requestAnimationFrame(watch);
     const t0 = performance.now();
+    requestAnimationFrame(watch);
     const h = await mountCanvas(document);
-    const mark = performance.getEntriesByName("canvas-filled", "mark").at(-1)!;
+    const mark = performance.getEntriesByName(CANVAS_FILLED_MARK, "mark").at(-1)!;
     watching = false;
+    shown.push(shownAt - t0);
     filled.push(mark.startTime - t0);
     gaps.push(gap);
     frames.push(count);
@@ -364,9 +382,11 @@ test("stepped first load of 1000 forms on a new canvas", async () => {
     bare.push(performance.now() - t1);
     plain.dispose();
   }
+  const list = (xs: number[]) => `[${xs.map((t) => t.toFixed(0)).join(", ")}]`;
   console.log(
-    `canvas: stepped first load of 1000 forms on a new canvas, until every form is on it: median ${median(filled).toFixed(0)} ms ` +
-      `[${filled.map((t) => t.toFixed(0)).join(", ")}], ${median(frames)} frames, longest frame gap ${median(gaps).toFixed(0)} ms; ` +
+    `canvas: stepped first load of 1000 forms on a new canvas: first view shown after ${median(shown).toFixed(0)} ms ${list(shown)} (target <= 300 ms), ` +
+      `every form on it after ${median(filled).toFixed(0)} ms ${list(filled)} (target <= 1000 ms), ${median(frames)} frames, ` +
+      `longest frame gap ${median(gaps).toFixed(0)} ms ${list(gaps)} (target <= 100 ms); ` +
       `bare X6 graph of the same cells: ${median(bare).toFixed(0)} ms; ratio ${(median(filled) / median(bare)).toFixed(2)}`,
   );
 });

@@ -146,14 +146,14 @@ async function saveGeneratedDraft(app, forms) {
 }
 
 // Reopens the page so that the Library lists the saved drafts, then opens the draft by clicking its
-// Library item; answers the time until the status line names it and a frame was drawn, the time until
-// the canvas of that document holds every form and a frame was drawn after, and the longest gap
-// between two frames until then.
-async function openByClick(app, draftId, title, packageId) {
+// Library item; answers the time until the canvas of that document has drawn the forms of its first
+// view and a frame was drawn after, the time until it holds every form and a frame was drawn after,
+// and the longest gap between two frames until then.
+async function openByClick(app, title, packageId) {
   await app.client.refresh();
   await app.waitForBridge();
   return app.executeAsync(`
-    const [draftId, title, packageId, done] = arguments;
+    const [title, packageId, done] = arguments;
     const itemFor = () => Array.from(document.querySelectorAll(".library-item"))
       .find((b) => b.querySelector(".library-item__title")?.textContent === title);
     const whenListed = () => {
@@ -167,16 +167,17 @@ async function openByClick(app, draftId, title, packageId) {
         gap = Math.max(gap, now - last);
         last = now;
         if (filled !== null) return done({ shownMs: shown - started, filledMs: filled - started, gapMs: gap });
-        if (shown === null && document.querySelector(".status-line")?.textContent === "Opened draft " + draftId) shown = now;
-        const marks = performance.getEntriesByName("canvas-filled", "mark");
-        if (shown !== null && marks.some((m) => m.startTime > started && m.detail?.documentId === packageId)) filled = now;
+        const marked = (name) => performance.getEntriesByName(name, "mark").some((m) => m.startTime > started && m.detail?.documentId === packageId);
+        // A guide drawn in one step is shown when it is filled.
+        if (shown === null && (marked("canvas-shown") || marked("canvas-filled"))) shown = now;
+        if (shown !== null && marked("canvas-filled")) filled = now;
         requestAnimationFrame(frame);
       };
       const started = performance.now();
       item.click();
       requestAnimationFrame(frame);
     };
-    whenListed();`, [draftId, title, packageId]);
+    whenListed();`, [title, packageId]);
 }
 
 async function roundTripMs(app) {
@@ -389,8 +390,8 @@ async function startFigures() {
         samples[kind].push(figures);
         if (kind === "program" && round === rounds - 1) {
           roundTrip = await roundTripMs(app);
-          const draftId = await saveGeneratedDraft(app, 60);
-          await openByClick(app, draftId, "Bench 60 forms", benchPackageId(60));
+          await saveGeneratedDraft(app, 60);
+          await openByClick(app, "Bench 60 forms", benchPackageId(60));
           await pause(settleMs);
           withDraft = await treePss(pid);
         }
@@ -433,9 +434,9 @@ async function largeDraftFigures() {
   const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
   try {
     for (const forms of largeSizes) {
-      const draftId = await saveGeneratedDraft(app, forms);
+      await saveGeneratedDraft(app, forms);
       const runs = [];
-      for (let i = 0; i < 3; i++) runs.push(await openByClick(app, draftId, `Bench ${forms} forms`, benchPackageId(forms)));
+      for (let i = 0; i < 3; i++) runs.push(await openByClick(app, `Bench ${forms} forms`, benchPackageId(forms)));
       const gestures = parts.has("gestures") ? await gestureFigures(app, benchPackageId(forms)) : null;
       large.push({ forms, runs, gestures });
     }
@@ -450,7 +451,7 @@ function printLargeDraftFigures(large) {
     const shown = runs.map((r) => r.shownMs);
     const filled = runs.map((r) => r.filledMs);
     const gaps = runs.map((r) => r.gapMs);
-    console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target: shown <= 500 ms, gap <= 200 ms at 1,000)`);
+    console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target at 1,000: shown <= 300 ms, every form <= 1.0 s, gap <= 100 ms)`);
     if (gestures) printGestureFigures(forms, gestures);
   }
 }

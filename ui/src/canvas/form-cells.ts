@@ -21,7 +21,8 @@ export interface FormSpec {
 
 export const addFormNode = (graph: Graph, spec: FormSpec): Node => graph.addNode(createFormNode(graph, spec));
 
-export function createFormNode(graph: Graph, spec: FormSpec): Node {
+/** A form cell; `children` names its rows, which must be added with it. */
+export function createFormNode(graph: Graph, spec: FormSpec, children?: string[]): Node {
   const publishLook = spec.publishLook === true;
   const form = graph.createNode({
     id: spec.id,
@@ -34,6 +35,7 @@ export function createFormNode(graph: Graph, spec: FormSpec): Node {
     ports: formPorts(),
     attrs: { body: formStyle(false, publishLook), label: formTitle(drawnTitle(graph, spec.title)) },
     data: { ...spec.data, kind: "step", label: spec.title },
+    ...(children ? { children } : {}),
   });
   // The same keys as the selection highlight uses for an unselected form.
   primeLook(form, "body", `false|${publishLook}`);
@@ -70,8 +72,8 @@ export function createRowNode(graph: Graph, spec: RowSpec, at: { x: number; y: n
 
 /** A planned form (first) and its rows, the form naming them as its children, to be added together. */
 export function createFormCells(graph: Graph, { form: spec, rows }: FormCells): Node[] {
-  const form = createFormNode(graph, spec);
-  form.prop("children", rows.map((row) => row.spec.id));
+  // Named when the form is made: setting them afterwards copies the whole cell once more.
+  const form = createFormNode(graph, spec, rows.map((row) => row.spec.id));
   return [form, ...rows.map((row) => createRowNode(graph, row.spec, row, spec.id))];
 }
 

@@ -7,6 +7,7 @@ import { kindOf } from "./cells.ts";
 import { validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
 import { findParent } from "./field-placement.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
+import { shareViewOptions } from "./cell-views.ts";
 import { drawAroundView } from "./render-area.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { edgeStyle } from "./styles.ts";
@@ -73,6 +74,7 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
     }),
   );
   graph.use(new Snapline({ enabled: true }));
+  shareViewOptions(graph);
   drawAroundView(graph);
   return graph;
 }

@@ -4,9 +4,10 @@
 // brings order and routing in line, so the cells end exactly as a whole load leaves them. Steps are
 // sized by how long the one before took with the frame drawn after it, so that each stays within a
 // frame budget.
+import type { Graph } from "@antv/x6";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { formHeight } from "./geometry.ts";
-import type { FlowGraph, FlowGraphEdge, FlowGraphNode } from "./model.ts";
+import type { FlowGraph, FlowGraphEdge, FlowGraphNode, JsonObject } from "./model.ts";
 import { FORM_WIDTH } from "./palette.ts";
 
 /** Guides of up to this many forms are drawn in one step. */
@@ -18,6 +19,17 @@ export const ONE_STEP_FORMS = 150;
 const STEP_MS = 70;
 const MIN_STEP_FORMS = 20;
 const MAX_STEP_FORMS = 400;
+
+/**
+ * Marked when a new canvas that shows its document in steps has drawn the first view's forms, with
+ * that document's id: the benchmarks time how soon the user sees the guide by it.
+ */
+export const CANVAS_SHOWN_MARK = "canvas-shown";
+
+export function markShown(document: JsonObject): void {
+  performance.clearMarks(CANVAS_SHOWN_MARK);
+  performance.mark(CANVAS_SHOWN_MARK, { detail: { documentId: typeof document.id === "string" ? document.id : null } });
+}
 
 export interface Area {
   x: number;
@@ -68,13 +80,13 @@ export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | unde
   if (forms.length <= ONE_STEP_FORMS || loose) return undefined;
   const rows = rowCounts(model);
   const centre = { x: first.x + first.width / 2, y: first.y + first.height / 2 };
-  const distance = (node: FlowGraphNode) => Math.hypot(node.x + FORM_WIDTH / 2 - centre.x, node.y - centre.y);
   const meets = (node: FlowGraphNode) =>
     node.x < first.x + first.width && node.x + FORM_WIDTH > first.x && node.y < first.y + first.height && node.y + formHeight(rows.get(node.id) ?? 0) > first.y;
   const seen: FlowGraphNode[] = [];
   const others: FlowGraphNode[] = [];
   for (const node of forms) (meets(node) ? seen : others).push(node);
-  others.sort((a, b) => distance(a) - distance(b));
+  const distance = new Map(others.map((node) => [node, Math.hypot(node.x + FORM_WIDTH / 2 - centre.x, node.y - centre.y)]));
+  others.sort((a, b) => distance.get(a)! - distance.get(b)!);
   return { forms: [...seen, ...others].map((node) => node.id), first: Math.max(1, seen.length) };
 }
 
@@ -82,6 +94,22 @@ export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | unde
 export function nextStepForms(added: number, ms: number): number {
   const fitting = Math.round((added * STEP_MS) / Math.max(ms, 1));
   return Math.min(MAX_STEP_FORMS, Math.max(MIN_STEP_FORMS, fitting));
+}
+
+/**
+ * Runs `grow` with the graph's cells left in the order they were added: sorting every cell by
+ * z-order after each batch costs the more the more the canvas holds, and the last step of a load
+ * puts every cell in order once.
+ */
+export function unsorted(graph: Graph, grow: () => void): void {
+  const collection = graph.model.collection;
+  const byZOrder = collection.comparator;
+  collection.comparator = null;
+  try {
+    grow();
+  } finally {
+    collection.comparator = byZOrder;
+  }
 }
 
 function push<T>(map: Map<string, T[]>, key: string, value: T): void {

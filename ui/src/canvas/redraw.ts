@@ -14,7 +14,8 @@ import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
 import { changedBetween } from "../model/commands.ts";
 import { formsAround } from "./edit-scope.ts";
-import { formsBox, nextStepForms, showingOrder, StepParts, type Area, type ShowingOrder } from "./loading-steps.ts";
+import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
+import { drawNow, drawViewAlone } from "./render-area.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
@@ -159,8 +160,13 @@ export class Redraw {
    */
   private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
     const generation = this.generation;
-    const release = this.ctx.loading.hold();
     const graph = this.ctx.graph;
+    const drawAround = drawViewAlone(graph);
+    const held = this.ctx.loading.hold();
+    const release = () => {
+      held();
+      if (!this.ctx.loading.ended) drawAround();
+    };
     const parts = new StepParts(model);
     let shown = 0;
     let count = order.first;
@@ -178,10 +184,13 @@ export class Redraw {
       if (lastAdded > 0) count = Math.min(order.forms.length, shown + nextStepForms(lastAdded, started - lastStarted));
       lastStarted = started;
       const part = parts.next(order.forms.slice(shown, count));
-      if (shown === 0) {
+      const firstStep = shown === 0;
+      if (firstStep) {
         this.show(document, part);
         viewAtFirst = view();
-      } else addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part));
+      } else unsorted(graph, () => addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part)));
+      drawNow(graph);
+      if (firstStep) markShown(document);
       grownTo = cellChangeCount(graph);
       lastAdded = count - shown;
       shown = count;
@@ -189,6 +198,7 @@ export class Redraw {
     const settle = () => {
       const untouched = cellChangeCount(graph) === grownTo;
       this.ctx.loading.load(() => (untouched ? settleGrownFlowGraph(graph, model) : showFlowGraph(graph, model)));
+      drawNow(graph);
       settled = true;
     };
     const finish = () => {
@@ -200,6 +210,7 @@ export class Redraw {
         centreOnCells(graph);
         this.showFormChosenMeanwhile(formAtStart);
       }
+      drawNow(graph);
       markFilled(document);
       release();
     };

@@ -88,4 +88,5 @@ test("while a large guide arrives the canvas shows a waiting cursor and sees no 
   expect(host.classList.contains("canvas-host--waiting")).toBe(false);
   expect([seenRef.current!("form-210", null), seenRef.current!("form-0", null), seenRef.current!("form-210", "f210")]).toEqual([true, false, true]);
   expect(seenRef.current!("form-0", "f0"), "a field card far from the view").toBe(false);
+  expect(drawing("form-233").body, "a form beside the view, drawn for a pan to come").toBe(true);
 });

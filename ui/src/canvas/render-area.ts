@@ -12,9 +12,14 @@ interface ViewItem {
 /** The part of the graph library's renderer that decides which cells are drawn. */
 interface Scheduler {
   renderArea?: Rectangle;
-  views: Record<string, ViewItem | undefined>;
+  views: Record<string, (ViewItem & { view: CellView; options?: unknown }) | undefined>;
+  queue: { flushJobsSync(): void };
   isUpdatable(view: CellView): boolean;
   renderViewInArea(view: CellView, flag: number, options?: unknown): void;
+  requestViewUpdate(view: CellView, flag: number, options: unknown, priority: number, flush: boolean): void;
+  getRenderPriority(view: CellView): number;
+  flush(): void;
+  flushWaitingViews(): void;
 }
 
 /** The renderer's state of a view it has put off drawing until it comes into the area. */
@@ -56,15 +61,61 @@ function drawEdgesByTheirBox(graph: Graph): void {
   };
 }
 
+function drawOnlyWhatComesNear(graph: Graph): void {
+  // Each move of the view asked the renderer to reconsider every view it had put off, thousands on a
+  // large guide, each in a job of its own that mostly put it off again; only those the new area
+  // meets are asked now.
+  const scheduler = schedulerOf(graph);
+  scheduler.flushWaitingViews = () => {
+    for (const item of Object.values(scheduler.views)) {
+      if (item?.state !== WAITING || !scheduler.isUpdatable(item.view)) continue;
+      scheduler.requestViewUpdate(item.view, item.flag, item.options, scheduler.getRenderPriority(item.view), false);
+    }
+    scheduler.flush();
+  };
+}
+
+/**
+ * Draws now what the renderer would draw when the page is next idle: what a step of a load added is
+ * then on the page in the frame that follows it, and the renderer's work is not left to compete with
+ * the next step.
+ */
+export function drawNow(graph: Graph): void {
+  schedulerOf(graph).queue.flushJobsSync();
+}
+
+const MARGIN_EVENT = "render-area:margin";
+
+/**
+ * Until the answered function is called, the view alone is drawn: a guide that arrives in steps is on
+ * the page sooner when the cells around the view, there for a pan to come, are drawn after it, while
+ * the page is idle.
+ */
+export function drawViewAlone(graph: Graph): () => void {
+  graph.trigger(MARGIN_EVENT, { around: false });
+  let done = false;
+  return () => {
+    if (done) return;
+    done = true;
+    graph.trigger(MARGIN_EVENT, { around: true });
+  };
+}
+
 export function drawAroundView(graph: Graph): void {
   drawEdgesByTheirBox(graph);
   keepPutOffWork(graph);
+  drawOnlyWhatComesNear(graph);
+  let around = true;
   const update = () => {
     const view = graph.getGraphArea();
     // One view's width and height on every side, so a pan never shows a cell being drawn and an
     // edge to a form just off the view is there.
-    graph.renderer.setRenderArea(view.inflate(view.width, view.height));
+    graph.renderer.setRenderArea(around ? view.inflate(view.width, view.height) : view);
   };
+  graph.on(MARGIN_EVENT, (e: { around: boolean }) => {
+    around = e.around;
+    update();
+  });
   graph.on("translate", update);
   graph.on("scale", update);
   graph.on("resize", update);

@@ -3,6 +3,7 @@
 // otherwise freeze the page; cut this way it costs what a short one does.
 import type { Graph } from "@antv/x6";
 import { ELLIPSIS, leadingChars } from "../model/text.ts";
+import { canvasCache } from "./canvas-state.ts";
 
 /** No drawn line holds more characters than this, whatever the width. */
 export const MAX_DRAWN_CHARS = 200;
@@ -20,8 +21,10 @@ type Measure = (text: string, font: string) => number;
 function canvasMeasure(): Measure | undefined {
   const context = typeof document === "undefined" ? null : document.createElement("canvas").getContext("2d");
   if (!context) return undefined;
+  // Reading the context's font back costs as much as a measure; the last one set is known here.
+  let current = "";
   return (text, font) => {
-    if (context.font !== font) context.font = font;
+    if (current !== font) context.font = current = font;
     return context.measureText(text).width;
   };
 }
@@ -29,9 +32,21 @@ function canvasMeasure(): Measure | undefined {
 // Without a drawing context (a document-less test run) widths are estimated generously.
 const estimate: Measure = (text, font) => text.length * 0.62 * Number.parseFloat(font.split(" ")[1] ?? "12");
 
+/**
+ * Characters drawn one glyph each, with no shaping that joins or reorders them: a line of these is
+ * as wide as its characters' widths together, give or take kerning, which narrows more than widens.
+ */
+const SIMPLE = /^[\u0020-\u007e\u00a0-\u024f]*$/;
+/** What kerning may add to a line of simple characters, as a share of its width and in pixels. */
+const KERNING_SHARE = 0.02;
+const KERNING_PX = 1;
+
 /** Cuts texts to widths for one canvas, remembering each answer. */
 export class TextFitter {
   private readonly fitted = new Map<string, string>();
+  // The width of each simple character by font: most texts fit, which these tell without measuring.
+  private readonly charWidths = new Map<string, Map<string, number>>();
+  private readonly widths = new Map<string, number>();
   private readonly measure: Measure;
   private pageFont: string | undefined;
 
@@ -50,7 +65,7 @@ export class TextFitter {
     const key = `${css}|${width}|${cut ? "cut" : "whole"}|${head}`;
     const known = this.fitted.get(key);
     if (known !== undefined) return known;
-    const result = !cut && this.measure(head, css) <= width ? head : this.cutToWidth(head, css, width);
+    const result = !cut && (this.surelyFits(head, css, width) || this.measure(head, css) <= width) ? head : this.cutToWidth(head, css, width);
     if (this.fitted.size >= CACHE_LIMIT) this.fitted.clear();
     this.fitted.set(key, result);
     return result;
@@ -58,7 +73,29 @@ export class TextFitter {
 
   /** The drawn width of a text. */
   width(text: string, font: TextFont): number {
-    return text === "" ? 0 : this.measure(text, this.css(font));
+    if (text === "") return 0;
+    const css = this.css(font);
+    const key = `${css}|${text}`;
+    const known = this.widths.get(key);
+    if (known !== undefined) return known;
+    const width = this.measure(text, css);
+    if (this.widths.size >= CACHE_LIMIT) this.widths.clear();
+    this.widths.set(key, width);
+    return width;
+  }
+
+  /** True when `text` is sure to fit `width` by its characters' widths alone; false when unsure. */
+  private surelyFits(text: string, css: string, width: number): boolean {
+    if (!SIMPLE.test(text)) return false;
+    let widths = this.charWidths.get(css);
+    if (!widths) this.charWidths.set(css, (widths = new Map()));
+    let sum = 0;
+    for (const char of text) {
+      let w = widths.get(char);
+      if (w === undefined) widths.set(char, (w = this.measure(char, css)));
+      sum += w;
+    }
+    return sum * (1 + KERNING_SHARE) + KERNING_PX <= width;
   }
 
   /** The longest start of `text` that fits `width` together with the ellipsis. */
@@ -87,14 +124,7 @@ export class TextFitter {
   }
 }
 
-const fitters = new WeakMap<Graph, TextFitter>();
-
 /** The text fitter of a graph; it ends with the graph. */
 export function textFitter(graph: Graph): TextFitter {
-  let fitter = fitters.get(graph);
-  if (!fitter) {
-    fitter = new TextFitter(graph.container);
-    fitters.set(graph, fitter);
-  }
-  return fitter;
+  return canvasCache(graph, "text-fitter", () => new TextFitter(graph.container));
 }

@@ -1,0 +1,33 @@
+// The graph library makes a view for every cell it is given, drawn or not, and each view works out
+// its options afresh: a deep copy of its class's defaults merged with the graph, which on a large
+// guide cost more than the rest of a load together. The options depend on the view's class and the
+// graph alone and no view changes them, so the views of one graph share them.
+import { EdgeView, NodeView, type Cell, type CellView, type Graph } from "@antv/x6";
+
+interface ViewMaker {
+  createCellView(cell: Cell): CellView | null;
+}
+
+function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V {
+  let shared: CellView.Options | undefined;
+  // @ts-expect-error The view classes' constructors take the library's own option types.
+  return class extends base {
+    protected ensureOptions(options: Partial<CellView.Options>): CellView.Options {
+      return (shared ??= super.ensureOptions(options));
+    }
+  };
+}
+
+export function shareViewOptions(graph: Graph): void {
+  const maker = (graph.renderer as unknown as { schedule: ViewMaker }).schedule;
+  const make = maker.createCellView.bind(maker);
+  const Node = sharingOptions(NodeView);
+  const Edge = sharingOptions(EdgeView);
+  maker.createCellView = (cell) => {
+    // Cells with a view of their own, or a graph that picks views itself, keep the library's way.
+    if (graph.options.createCellView || cell.view != null) return make(cell);
+    if (cell.isNode()) return new Node(cell, { graph });
+    if (cell.isEdge()) return new Edge(cell, { graph });
+    return make(cell);
+  };
+}
