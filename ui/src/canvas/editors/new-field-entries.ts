@@ -11,7 +11,13 @@ export interface NewFieldEntry {
   readonly rect: Rect;
 }
 
-const BUTTON_INPUTS = [
+/** Where a button stands on the canvas, before the view's transform. */
+export interface NewFieldSpot {
+  readonly formId: string;
+  readonly box: Rect;
+}
+
+const FORM_INPUTS = [
   "node:added",
   "node:removed",
   "node:change:position",
@@ -20,28 +26,32 @@ const BUTTON_INPUTS = [
   "node:change:data",
   "node:change:attrs",
   "model:reseted",
-  "scale",
-  "translate",
-  "resize",
 ];
+const VIEW_INPUTS = ["scale", "translate", "resize"];
 
 /**
- * A number that changes whenever the buttons may stand elsewhere: the forms, their rows or titles,
- * or the view changed. The one place that says when the buttons are worked out again.
+ * Numbers that change whenever the buttons may stand elsewhere: `forms` when the forms, their rows
+ * or titles changed, `view` when the view moved as well. The one place that says when the buttons
+ * are worked out again; a pan or a zoom only moves them, which on a large guide is far cheaper than
+ * looking at every form again.
  */
-export function buttonInputsVersion(graph: Graph): number {
-  return changeCounter(graph, "new-field-buttons", { events: BUTTON_INPUTS, matters: titleChangesOnly }).value;
+export function buttonInputsVersion(graph: Graph): { forms: number; view: number } {
+  const forms = changeCounter(graph, "new-field-forms", { events: FORM_INPUTS, matters: titleChangesOnly }).value;
+  return { forms, view: forms + changeCounter(graph, "new-field-view", { events: VIEW_INPUTS }).value };
 }
 
-export function newFieldEntries(graph: Graph, wrapper: HTMLElement): NewFieldEntry[] {
-  const entries: NewFieldEntry[] = [];
+export function newFieldSpots(graph: Graph): NewFieldSpot[] {
+  const spots: NewFieldSpot[] = [];
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
     if (!formId || isPublishOrUnpublishNode(form) || childFieldCards(form).length > 0) continue;
-    const box = newFieldButtonRect(boxOf(form), childKnownRows(form).length);
-    entries.push({ formId, rect: toWrapperRect(graph, wrapper, box, { width: box.width, height: box.height }) });
+    spots.push({ formId, box: newFieldButtonRect(boxOf(form), childKnownRows(form).length) });
   }
-  return entries;
+  return spots;
+}
+
+export function newFieldEntries(graph: Graph, wrapper: HTMLElement, spots: readonly NewFieldSpot[]): NewFieldEntry[] {
+  return spots.map(({ formId, box }) => ({ formId, rect: toWrapperRect(graph, wrapper, box, { width: box.width, height: box.height }) }));
 }
 
 export const sameEntries = (a: readonly NewFieldEntry[], b: readonly NewFieldEntry[]): boolean =>
