@@ -172,6 +172,55 @@ function findFormPosition(document: JsonObject) {
   return ((guide.layout as JsonObject).steps as JsonObject).s505;
 }
 
+/** A point of the canvas where a press lands on no cell, near its middle. */
+function blankPoint(root: HTMLElement): { x: number; y: number } {
+  const r = root.querySelector(".canvas-host")!.getBoundingClientRect();
+  for (let d = 0; d < r.width / 2; d += 8) {
+    for (const [x, y] of [[r.x + r.width / 2 + d, r.y + r.height / 2], [r.x + r.width / 2, r.y + r.height / 2 + d]] as const) {
+      const hit = window.document.elementFromPoint(x, y);
+      if (hit && root.contains(hit) && !hit.closest(".x6-cell")) return { x, y };
+    }
+  }
+  throw new Error("no blank canvas in view");
+}
+
+// Moving the view of a large guide: each step of a pan and each toolbar zoom, to the next frame, and
+// Fit, which brings every form into view, also until the canvas is quiet again.
+test("pan and zoom on a 1000-form guide", async () => {
+  const h = await mountCanvas(guideDocument(1000, 1));
+  const toFrame = async (run: () => void) => {
+    const t0 = performance.now();
+    await act(async () => run());
+    await frame();
+    return performance.now() - t0;
+  };
+  const from = blankPoint(h.root);
+  const svg = h.root.querySelector(".canvas-host svg")!;
+  mouse("mousedown", svg, from);
+  const steps: number[] = [];
+  for (let i = 1; i <= 30; i++) steps.push(await toFrame(() => mouse("mousemove", window.document, { x: from.x - i * 12, y: from.y - i * 4 })));
+  mouse("mouseup", window.document, { x: from.x - 360, y: from.y - 120 });
+  await settle();
+  const press = (title: string) => () => h.root.querySelector<HTMLButtonElement>(`[title="${title}"]`)!.click();
+  const zooms: number[] = [];
+  for (const title of ["Zoom in", "Zoom in", "Zoom out", "Zoom out", "Zoom out", "Zoom in"]) {
+    zooms.push(await toFrame(press(title)));
+    await settle();
+  }
+  const t0 = performance.now();
+  const fit = await toFrame(press("Fit to screen"));
+  await settle();
+  const fitQuiet = performance.now() - t0;
+  const reset = await toFrame(press("Reset zoom"));
+  const longest = (xs: number[]) => Math.max(...xs).toFixed(1);
+  console.log(
+    `canvas: view of 1000 forms: pan step median ${median(steps).toFixed(1)} ms, longest ${longest(steps)} ms (of ${steps.length}); ` +
+      `toolbar zoom median ${median(zooms).toFixed(1)} ms, longest ${longest(zooms)} ms; Fit ${fit.toFixed(0)} ms to the next frame, ` +
+      `${fitQuiet.toFixed(0)} ms until drawn; reset after Fit ${reset.toFixed(0)} ms (each to the next frame)`,
+  );
+  h.unmount();
+});
+
 // Each gesture on a large guide against the same gesture on a small one, the canvas beside bare X6
 // doing the same work on a graph of the same cells: the ratio says whether a gesture's cost grows
 // with the guide.

@@ -5,8 +5,8 @@
 // contentful paint and, for the program, the Library shown; the proportional memory (PSS) of each
 // with its web and network processes; the first-load script; the bridge round trip; opening a
 // large saved draft from the Library by a click, with the longest gap between frames; the gestures
-// on it (select, drag, a title typed in the Inspector, Auto layout) until the page settles; and Auto
-// layout of a 200-form draft, run in turn, with its longest frame gap.
+// on it (select, drag, a title typed in the Inspector, pan, zoom, Fit, Auto layout) until the page
+// settles; and Auto layout of a 200-form draft, run in turn, with its longest frame gap.
 //
 //   TV_BUILD_DIR=build-bench node ui/e2e/window-bench.mjs
 
@@ -218,29 +218,38 @@ const quietMs = 500;
 const mouse = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
 const to = (x, y, duration = 0) => ({ type: "pointerMove", origin: "viewport", x: Math.round(x), y: Math.round(y), duration });
 
-// Starts recording frames and the first mousedown, mouseup and keydown from now on, and notes the
-// first frame after the event named `from` in which `ready` (a script expression) holds.
-function watchGesture(app, ready, from) {
+// Starts recording frames and the first mousedown, mouseup, keydown and wheel from now on, and notes the
+// first frame after the event named `from` in which `ready` (a script expression) holds. With
+// `countCells`, it also notes the last frame in which the number of cells drawn changed: a view that
+// moved is shown only once the cells that came into it are drawn, which the graph library does over
+// several frames.
+function watchGesture(app, ready, from, countCells = false) {
   return app.execute(`
-    const [from] = arguments;
+    const [from, countCells] = arguments;
     window.__benchWatch?.stop();
-    const watch = { frames: [], events: {}, readyAt: null, aborts: new AbortController() };
+    const watch = { frames: [], events: {}, readyAt: null, drawnAt: null, cells: null, aborts: new AbortController() };
     watch.stop = () => watch.aborts.abort();
     window.__benchWatch = watch;
-    for (const type of ["mousedown", "mouseup", "keydown"])
+    for (const type of ["mousedown", "mouseup", "keydown", "wheel"])
       addEventListener(type, () => { watch.events[type] ??= performance.now(); }, { capture: true, signal: watch.aborts.signal });
     const ready = () => { try { return ${ready}; } catch { return false; } };
     const frame = (t) => {
       if (watch.aborts.signal.aborted) return;
       watch.frames.push(t);
       if (watch.readyAt === null && watch.events[from] !== undefined && t >= watch.events[from] && ready()) watch.readyAt = t;
+      if (countCells) {
+        const cells = document.querySelectorAll(".canvas-host g.x6-cell").length;
+        if (watch.cells !== null && cells !== watch.cells) watch.drawnAt = t;
+        watch.cells = cells;
+      }
       requestAnimationFrame(frame);
     };
-    requestAnimationFrame(frame);`, [from]);
+    requestAnimationFrame(frame);`, [from, countCells]);
 }
 
-// Waits until the gesture watched is ready and the page quiet; answers the times from the event
-// named `from` (and the longest gap from the event named `gapFrom`), or null when it never got ready.
+// Waits until the gesture watched is ready and the page quiet (and no cell newly drawn for as long);
+// answers the times from the event named `from` (and the longest gap from the event named `gapFrom`),
+// or null when it never got ready.
 function settled(app, from, gapFrom = from) {
   return app.executeAsync(`
     const [from, gapFrom, quietGapMs, quietMs, done] = arguments;
@@ -250,7 +259,7 @@ function settled(app, from, gapFrom = from) {
       const { readyAt, frames } = watch;
       if (readyAt !== null) {
         const after = frames.filter((t) => t >= watch.events[gapFrom]);
-        let lastLongEnd = readyAt;
+        let lastLongEnd = Math.max(readyAt, watch.drawnAt ?? readyAt);
         let gap = 0;
         for (let i = 1; i < after.length; i++) {
           const d = after[i] - after[i - 1];
@@ -260,7 +269,8 @@ function settled(app, from, gapFrom = from) {
         if (performance.now() - lastLongEnd >= quietMs || performance.now() > deadline) {
           watch.stop();
           const t0 = watch.events[from];
-          return done({ readyMs: readyAt - t0, settledMs: lastLongEnd - t0, gapMs: gap });
+          const drawnMs = watch.cells === null ? null : Math.max(readyAt, watch.drawnAt ?? readyAt) - t0;
+          return done({ readyMs: readyAt - t0, settledMs: lastLongEnd - t0, gapMs: gap, drawnMs });
         }
       } else if (performance.now() > deadline) {
         watch.stop();
@@ -317,6 +327,79 @@ async function typeTitle(app, form, letter) {
   return settled(app, "keydown");
 }
 
+// The view's scale and translation, as the canvas draws them.
+const viewMatrix = `(document.querySelector(".canvas-host .x6-graph-svg-viewport").transform.baseVal.consolidate()?.matrix ?? new DOMMatrix())`;
+const viewNow = (app) => app.execute(`const m = ${viewMatrix}; return { scale: m.a, x: m.e, y: m.f };`);
+
+// The point nearest to the canvas's middle moved by `offset` where a press lands on the blank canvas:
+// no cell, selection frame or overlay there.
+function blankPoint(app, offset) {
+  return app.execute(`
+    const [offset] = arguments;
+    const host = document.querySelector(".canvas-host");
+    const r = host.getBoundingClientRect();
+    const blank = (x, y) => {
+      const hit = document.elementFromPoint(x, y);
+      return hit !== null && host.contains(hit) && !hit.closest(".x6-cell, .x6-widget-selection");
+    };
+    const cx = r.x + r.width / 2 + offset.x;
+    const cy = r.y + r.height / 2 + offset.y;
+    for (let d = 0; d < Math.max(r.width, r.height); d += 8) {
+      for (let a = 0; a < 24; a++) {
+        const x = Math.round(cx + d * Math.cos((a * Math.PI) / 12));
+        const y = Math.round(cy + d * Math.sin((a * Math.PI) / 12));
+        if (x > r.x + 20 && x < r.right - 20 && y > r.y + 20 && y < r.bottom - 20 && blank(x, y)) return { x, y };
+      }
+    }
+    return null;`, [offset]);
+}
+
+// Presses the blank canvas and drags the view by (dx, dy) pixels, as a hand pans; ready once the
+// view stands where the pointer left it and every cell that came into it is drawn.
+async function panView(app, dx, dy) {
+  const at = await blankPoint(app, { x: -dx / 2, y: -dy / 2 });
+  if (!at) throw new Error("no blank canvas in view to press on");
+  const before = await viewNow(app);
+  const ready = `(() => { const m = ${viewMatrix}; return Math.abs(m.e - ${before.x + dx}) < 1 && Math.abs(m.f - ${before.y + dy}) < 1; })()`;
+  await watchGesture(app, ready, "mouseup", true);
+  await app.actions(mouse([
+    to(at.x, at.y), { type: "pause", duration: 200 }, { type: "pointerDown", button: 0 }, to(at.x + dx / 3, at.y + dy / 3, 150), to(at.x + dx, at.y + dy, 250),
+    { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
+  ]));
+  const run = await settled(app, "mouseup", "mousedown");
+  if (run && Math.abs((await viewNow(app)).x - before.x - dx) >= 1) throw new Error("the pan left the view where it was");
+  return run;
+}
+
+const zoomLabel = `document.querySelector(".canvas-zoom-controls__label").textContent`;
+// Ready once the zoom label shows another percentage, the view is drawn at it, and every cell that
+// came into the view is drawn.
+const zoomChangedFrom = (label) =>
+  `(() => { const label = ${zoomLabel}; return label !== ${JSON.stringify(label)} && Math.abs(${viewMatrix}.a * 100 - parseFloat(label)) < 1; })()`;
+
+// Presses a button of the zoom toolbar, named by its title.
+async function pressZoomControl(app, title) {
+  const label = await app.execute(`return ${zoomLabel};`);
+  const button = await app.find(`.canvas-zoom-controls button[title="${title}"]`);
+  await watchGesture(app, zoomChangedFrom(label), "mousedown", true);
+  await app.click(button);
+  return settled(app, "mousedown");
+}
+
+// One notch of the wheel over the canvas's middle with Ctrl held; up zooms in. The driver sends no
+// modifier with a wheel, so the page is given the wheel event a hand makes.
+async function wheelZoom(app, up) {
+  const label = await app.execute(`return ${zoomLabel};`);
+  await watchGesture(app, zoomChangedFrom(label), "wheel", true);
+  await app.execute(`
+    const [up] = arguments;
+    const r = document.querySelector(".canvas-host").getBoundingClientRect();
+    const [clientX, clientY] = [r.x + r.width / 2, r.y + r.height / 2];
+    document.elementFromPoint(clientX, clientY).dispatchEvent(
+      new WheelEvent("wheel", { bubbles: true, cancelable: true, ctrlKey: true, clientX, clientY, deltaY: up ? -100 : 100 }));`, [up]);
+  return settled(app, "wheel");
+}
+
 async function autoLayout(app, packageId) {
   const button = await app.execute(`return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === "Auto layout");`);
   const ready = `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" &&
@@ -328,12 +411,14 @@ async function autoLayout(app, packageId) {
 
 // Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
 // load left it: a click selects one of two forms in view in turn, which is then dragged there and
-// back and renamed.
+// back and renamed. Then the view moves: panned right, down, left and up; zoomed in and out by the
+// toolbar's buttons, then by the wheel, three steps each way; fitted to the screen, which at a
+// large draft puts every form in view; and reset to the first zoom.
 async function gestureFigures(app, packageId) {
   await pause(1000);
   const forms = (await visibleForms(app)).slice(0, 2);
   if (forms.length < 2) throw new Error(`only ${forms.length} form(s) in view`);
-  const figures = { select: [], drag: [], title: [], layout: [] };
+  const figures = { select: [], drag: [], title: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], layout: [] };
   for (let i = 0; i < 3; i++) {
     const form = forms[i % 2];
     const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
@@ -344,6 +429,13 @@ async function gestureFigures(app, packageId) {
     figures.title.push(await typeTitle(app, form, "x"));
     form.title += "x";
   }
+  for (const [dx, dy] of [[320, 0], [0, 240], [-320, 0], [0, -240]]) figures.pan.push(await panView(app, dx, dy));
+  for (let i = 0; i < 3; i++) figures.zoomIn.push(await pressZoomControl(app, "Zoom in"));
+  for (let i = 0; i < 3; i++) figures.zoomOut.push(await pressZoomControl(app, "Zoom out"));
+  for (let i = 0; i < 3; i++) figures.wheelOut.push(await wheelZoom(app, false));
+  for (let i = 0; i < 3; i++) figures.wheelIn.push(await wheelZoom(app, true));
+  figures.fit.push(await pressZoomControl(app, "Fit to screen"));
+  figures.reset.push(await pressZoomControl(app, "Reset zoom"));
   figures.layout.push(await autoLayout(app, packageId));
   return figures;
 }
@@ -354,12 +446,21 @@ function printGestureFigures(forms, figures) {
     const ready = done.map((r) => r.readyMs);
     const calm = done.map((r) => r.settledMs);
     const gaps = done.map((r) => r.gapMs);
-    return `  ${name}: shown after ${ms(median(ready))} ${list(ready)}, settled after ${ms(median(calm))} ${list(calm)}, longest frame gap ${ms(median(gaps))} ${list(gaps)}${done.length < runs.length ? `, ${runs.length - done.length} never shown` : ""}`;
+    const drawn = done.map((r) => r.drawnMs).filter((d) => d !== null);
+    const cells = drawn.length > 0 ? `, every cell in view drawn after ${ms(median(drawn))} ${list(drawn)}` : "";
+    return `  ${name}: shown after ${ms(median(ready))} ${list(ready)}${cells}, settled after ${ms(median(calm))} ${list(calm)}, longest frame gap ${ms(median(gaps))} ${list(gaps)}${done.length < runs.length ? `, ${runs.length - done.length} never shown` : ""}`;
   };
   console.log(`gestures on the draft of ${forms} forms (shown: the page shows the result; settled: then no frame gap over ${quietGapMs} ms for ${quietMs} ms):`);
   console.log(line("select a form by a click (from the press)", figures.select));
   console.log(line("drag a form (from the release; the gap from the press)", figures.drag));
   console.log(line("type a letter of the form's name in the Inspector (until the canvas shows it)", figures.title));
+  console.log(line("pan the view by a drag on the blank canvas (from the release; the gap from the press)", figures.pan));
+  console.log(line("Zoom in by the toolbar (from the press)", figures.zoomIn));
+  console.log(line("Zoom out by the toolbar (from the press)", figures.zoomOut));
+  console.log(line("zoom out by a notch of the wheel with Ctrl", figures.wheelOut));
+  console.log(line("zoom in by a notch of the wheel with Ctrl", figures.wheelIn));
+  console.log(line("Fit to screen (from the press)", figures.fit));
+  console.log(line("reset the zoom by its label, from the fitted view (from the press)", figures.reset));
   console.log(line("Auto layout (from the press, until every form is on the new canvas)", figures.layout));
 }
 

@@ -424,6 +424,45 @@ describe("overlays", () => {
     expect(offered()).toBe(1);
   });
 
+  test("New Field stays over its form through a zoom and a pan, and follows the forms after them", async () => {
+    h = await mountCanvas(sample());
+    const offered = () => [...h!.root.querySelectorAll(".form-empty-new-field")];
+    const overB = () => {
+      const form = h!.cell("B")!.querySelector("rect")!.getBoundingClientRect();
+      const button = centreOf(offered()[0]!);
+      return button.x > form.left && button.x < form.right && button.y > form.top && button.y < form.bottom;
+    };
+    const zoom = (title: string) => act(async () => h!.root.querySelector<HTMLButtonElement>(`[title="${title}"]`)!.click());
+    const before = centreOf(offered()[0]!);
+    await zoom("Zoom in");
+    expect(centreOf(offered()[0]!)).not.toEqual(before);
+    expect(overB()).toBe(true);
+    const blank = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 60, y: 620 });
+    await drag(h.root.querySelector(".canvas-host svg")!, { x: blank.x + 90, y: blank.y - 40 }, blank);
+    expect(overB()).toBe(true);
+    await drag(h.cell("field:note")!, centreOf(h.cell("B")!));
+    expect(offered()).toEqual([]);
+    await zoom("Zoom out");
+    expect(offered()).toEqual([]);
+  });
+
+  test("Fit fits the canvas's present size after the canvas was narrowed", async () => {
+    const document = sample();
+    const layout = guideOf(document).layout as JsonObject;
+    layout.steps = { ...(layout.steps as JsonObject), B: { x: 1400, y: 80 } };
+    h = await mountCanvas(document);
+    const fit = () => act(async () => h!.root.querySelector<HTMLButtonElement>('[title="Fit to screen"]')!.click());
+    await fit();
+    h.root.style.width = "600px";
+    await settle();
+    await fit();
+    const host = h.root.querySelector(".canvas-host")!.getBoundingClientRect();
+    for (const id of ["A", "B", "P"]) {
+      const form = h.cell(id)!.querySelector("rect")!.getBoundingClientRect();
+      expect([form.left >= host.left, form.right <= host.right], id).toEqual([true, true]);
+    }
+  });
+
   test("the zoom toolbar starts at 140 %, keeps to 25-300 % and resets", async () => {
     h = await mountCanvas(sample());
     const label = () => h!.root.querySelector(".canvas-zoom-controls__label")!;

@@ -15,22 +15,27 @@ export function resetZoom(graph: Graph): void {
 }
 
 /**
- * Centres the view on every cell. Edges run straight between ports of nodes, so the nodes' box holds
- * them all; X6's own centring measures each edge through its ports, which on a large guide takes as
- * long as a frame.
+ * The box around every cell. Edges run straight between ports of nodes, so the nodes' box holds them
+ * all; X6's own measure takes each edge through its ports, which on a large guide takes longer than
+ * a frame.
  */
+const cellsBox = (graph: Graph) => graph.model.getCellsBBox(graph.getNodes());
+
 export function centreOnCells(graph: Graph): void {
-  const centre = graph.model.getCellsBBox(graph.getNodes())?.getCenter() ?? { x: 0, y: 0 };
+  const centre = cellsBox(graph)?.getCenter() ?? { x: 0, y: 0 };
   graph.centerPoint(centre.x, centre.y);
 }
 
 export function fitToScreen(graph: Graph): void {
-  if (graph.getCellCount() === 0) {
+  const box = cellsBox(graph);
+  if (!box) {
     graph.zoomTo(DEFAULT_ZOOM);
     centreOnCells(graph);
     return;
   }
-  graph.zoomToFit(fitOptions);
+  // A copy: the graph writes the view's size into the options it is given, and a later fit would
+  // keep fitting into that size after the canvas was resized.
+  graph.zoomToRect(box, { ...fitOptions });
 }
 
 const prefersReducedMotion = (): boolean =>

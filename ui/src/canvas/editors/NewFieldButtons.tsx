@@ -3,7 +3,7 @@
 import { useImperativeHandle, useRef, useState, type Ref } from "react";
 import type { Graph } from "@antv/x6";
 import { rectStyle } from "../overlay-geometry.ts";
-import { buttonInputsVersion, newFieldEntries, sameEntries, type NewFieldEntry } from "./new-field-entries.ts";
+import { buttonInputsVersion, newFieldEntries, newFieldSpots, sameEntries, type NewFieldEntry, type NewFieldSpot } from "./new-field-entries.ts";
 
 export interface NewFieldButtonsHandle {
   /** Works the buttons out on `graph` drawn in `wrapper`; none without a graph (or in monitor mode). */
@@ -17,7 +17,7 @@ interface NewFieldButtonsProps {
 
 export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
   const [entries, setEntries] = useState<readonly NewFieldEntry[]>([]);
-  const seen = useRef<{ graph: Graph; at: string } | null>(null);
+  const seen = useRef<{ graph: Graph; forms: number; view: string; spots: readonly NewFieldSpot[] } | null>(null);
   useImperativeHandle(
     ref,
     () => ({
@@ -26,10 +26,12 @@ export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
           seen.current = null;
           return setEntries((old) => (old.length === 0 ? old : []));
         }
-        const at = buttonInputsVersion(graph);
-        if (seen.current?.graph === graph && seen.current.at === at) return;
-        seen.current = { graph, at };
-        const next = newFieldEntries(graph, wrapper);
+        const { forms, view } = buttonInputsVersion(graph);
+        const known = seen.current?.graph === graph ? seen.current : null;
+        if (known?.view === view) return;
+        const spots = known?.forms === forms ? known.spots : newFieldSpots(graph);
+        seen.current = { graph, forms, view, spots };
+        const next = newFieldEntries(graph, wrapper, spots);
         setEntries((old) => (sameEntries(old, next) ? old : next));
       },
     }),

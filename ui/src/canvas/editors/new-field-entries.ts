@@ -11,24 +11,36 @@ export interface NewFieldEntry {
   readonly rect: Rect;
 }
 
-/**
- * A key that changes whenever the buttons may stand elsewhere: a cell of the canvas changed, or the
- * view moved. The one place that says when the buttons are worked out again.
- */
-export function buttonInputsVersion(graph: Graph): string {
-  const { tx, ty } = graph.translate();
-  return `${canvasState(graph).version}|${graph.zoom()}|${tx}|${ty}`;
+/** Where a button stands on the canvas, before the view's transform. */
+export interface NewFieldSpot {
+  readonly formId: string;
+  readonly box: Rect;
 }
 
-export function newFieldEntries(graph: Graph, wrapper: HTMLElement): NewFieldEntry[] {
-  const entries: NewFieldEntry[] = [];
+/**
+ * Keys that change whenever the buttons may stand elsewhere: `forms` when a cell of the canvas
+ * changed, `view` when the view moved as well. The one place that says when the buttons are worked
+ * out again; a pan or a zoom only moves them, which on a large guide is far cheaper than looking at
+ * every form again.
+ */
+export function buttonInputsVersion(graph: Graph): { forms: number; view: string } {
+  const forms = canvasState(graph).version;
+  const { tx, ty } = graph.translate();
+  return { forms, view: `${forms}|${graph.zoom()}|${tx}|${ty}` };
+}
+
+export function newFieldSpots(graph: Graph): NewFieldSpot[] {
+  const spots: NewFieldSpot[] = [];
   for (const form of formNodes(graph)) {
     const formId = dataOf(form).logicalId;
     if (!formId || isPublishOrUnpublishNode(form) || childFieldCards(form).length > 0) continue;
-    const box = newFieldButtonRect(boxOf(form), childKnownRows(form).length);
-    entries.push({ formId, rect: toWrapperRect(graph, wrapper, box, { width: box.width, height: box.height }) });
+    spots.push({ formId, box: newFieldButtonRect(boxOf(form), childKnownRows(form).length) });
   }
-  return entries;
+  return spots;
+}
+
+export function newFieldEntries(graph: Graph, wrapper: HTMLElement, spots: readonly NewFieldSpot[]): NewFieldEntry[] {
+  return spots.map(({ formId, box }) => ({ formId, rect: toWrapperRect(graph, wrapper, box, { width: box.width, height: box.height }) }));
 }
 
 export const sameEntries = (a: readonly NewFieldEntry[], b: readonly NewFieldEntry[]): boolean =>
