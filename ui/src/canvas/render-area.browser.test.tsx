@@ -90,3 +90,35 @@ test("while a large guide arrives the canvas shows a waiting cursor and sees no 
   expect(seenRef.current!("form-0", "f0"), "a field card far from the view").toBe(false);
   expect(drawing("form-233").body, "a form beside the view, drawn for a pan to come").toBe(true);
 });
+
+test("a long pan in small steps finds every form it brings into view drawn", async () => {
+  h = await mountCanvas(gridDocument(200));
+  const view = h.root.getBoundingClientRect();
+  const svg = h.root.querySelector(".canvas-host svg")!;
+  const at = (x: number, y: number) => ({ bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0, buttons: 1 });
+  const start = { x: view.right - 40, y: view.bottom - 40 };
+  await act(async () => {
+    svg.dispatchEvent(new MouseEvent("mousedown", at(start.x, start.y)));
+    for (let i = 1; i <= 60; i++) {
+      window.document.dispatchEvent(new MouseEvent("mousemove", at(start.x - i * 40, start.y - i * 15)));
+      await new Promise((r) => requestAnimationFrame(r));
+    }
+    window.document.dispatchEvent(new MouseEvent("mouseup", at(start.x - 2400, start.y - 900)));
+  });
+  await sleep(400);
+  await settle();
+  // Where each form stands on the page, from one drawn form whose place on the canvas is known.
+  const id = (i: number) => `form-${i}`;
+  const place = (i: number) => ({ x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 });
+  const known = Array.from({ length: 200 }, (_, i) => i).find((i) => drawing(id(i)).body)!;
+  const ref = formCell(id(known))!.querySelector("rect")!.getBoundingClientRect();
+  const zoom = ref.width / 220;
+  const seen = Array.from({ length: 200 }, (_, i) => i).filter((i) => {
+    const x = ref.left + (place(i).x - place(known).x) * zoom;
+    const y = ref.top + (place(i).y - place(known).y) * zoom;
+    return x >= view.left && x + 220 * zoom <= view.right && y >= view.top && y + 100 * zoom <= view.bottom;
+  });
+  expect(seen.length).toBeGreaterThan(0);
+  expect(seen.filter((i) => !drawing(id(i)).body).map(id)).toEqual([]);
+  expect(seen.some((i) => i > 40), "the pan went far into the guide").toBe(true);
+});

@@ -106,20 +106,25 @@ export function drawAroundView(graph: Graph): void {
   keepPutOffWork(graph);
   drawOnlyWhatComesNear(graph);
   let around = true;
-  const update = () => {
+  let area: Rectangle | null = null;
+  const update = (moved = true) => {
     const view = graph.getGraphArea();
+    // With its margin, the area moves only once the view comes within half a view of its edge, so
+    // that most steps of a pan or a zoom in draw nothing new.
+    if (moved && around && area?.containsRect(view.clone().inflate(view.width / 2, view.height / 2))) return;
     // One view's width and height on every side, so a pan never shows a cell being drawn and an
     // edge to a form just off the view is there.
-    graph.renderer.setRenderArea(around ? view.inflate(view.width, view.height) : view);
+    area = around ? view.inflate(view.width, view.height) : view;
+    graph.renderer.setRenderArea(area);
   };
   graph.on(MARGIN_EVENT, (e: { around: boolean }) => {
     around = e.around;
-    update();
+    update(false);
   });
-  graph.on("translate", update);
-  graph.on("scale", update);
-  graph.on("resize", update);
-  update();
+  graph.on("translate", () => update());
+  graph.on("scale", () => update());
+  graph.on("resize", () => update());
+  update(false);
 }
 
 /** Whether the user sees `cell`: it is drawn and lies at least partly in the view. */
