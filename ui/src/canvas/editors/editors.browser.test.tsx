@@ -103,6 +103,8 @@ describe("an editor ends where the focus goes", () => {
     h = await mountCanvas(twoForms());
     const chipWidth = () => Number(h!.cell("role-chip:B")!.querySelector("rect")!.getAttribute("width"));
     await userEvent.hover(h.cell("role-chip:B")!);
+    // The click finds the chip by what it shows, which the hover changes: it waits for the hovered look.
+    await expect.poll(chipWidth).toBeGreaterThan(ROLE_CHIP_SIZE);
     await userEvent.click(h.cell("role-chip:B")!);
     const input = find<HTMLInputElement>(".role-chip-editor__input")!;
     expect(focus()).toEqual({ className: "role-chip-editor__input", value: "Clerk", selected: [0, 5] });
