@@ -43,7 +43,9 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
       allowPort: true,
       allowEdge: false,
       allowMulti: true,
-      highlight: true,
+      // Marking every magnet that would take the edge visits every cell of the guide at each press
+      // and release, and the marks have no look on this canvas; the one the end snaps to is still drawn.
+      highlight: false,
       connector: "rounded",
       anchor: "center",
       connectionPoint: "anchor",
