@@ -235,7 +235,24 @@ function unsettled(graph: Graph, since: number | undefined, dropped: Node | unde
   return nodes;
 }
 
-const within = (nodes: Node[], scope: Set<Node> | "every"): Node[] => (scope === "every" ? nodes : nodes.filter((n) => scope.has(n)));
+/** `nodes` in the graph's order. */
+function inGraphOrder(graph: Graph, nodes: Node[]): Node[] {
+  if (nodes.length < 2) return nodes;
+  const cells = graph.getCells();
+  return nodes
+    .map((node) => ({ node, at: cells.indexOf(node) }))
+    .sort((a, b) => a.at - b.at)
+    .map((n) => n.node);
+}
+
+const isKnownRow = (node: Node): boolean => kindOf(node) === "known-show" || kindOf(node) === "known-prefill";
+
+/** The nodes of `all` the rules are to look at again. */
+const within = (all: Node[], scope: Set<Node> | "every"): Node[] => (scope === "every" ? all : all.filter((n) => scope.has(n)));
+
+/** The known rows the rules are to look at again, in the graph's order. */
+const knownRowsWithin = (graph: Graph, scope: Set<Node> | "every"): Node[] =>
+  scope === "every" ? graph.getNodes().filter(isKnownRow) : inGraphOrder(graph, [...scope].filter(isKnownRow));
 
 /**
  * Settles the rows after a drop or before an export: those the drop or any change since the last
@@ -250,8 +267,7 @@ export function normalizeGraphState(graph: Graph, document: JsonObject, guideId:
   const first = scope();
   if (first !== "every" && first.size === 0) return;
   if (droppedCard) placeDroppedCardNearPublish(graph, document, guideId, droppedCard);
-  const known = graph.getNodes().filter((n) => kindOf(n) === "known-show" || kindOf(n) === "known-prefill");
-  for (const row of within(known, scope())) {
+  for (const row of knownRowsWithin(graph, scope())) {
     const own = ownFormOfKnownRow(graph, row);
     if (own && row.getParent() !== own) {
       detach(row);
@@ -266,6 +282,25 @@ export function normalizeGraphState(graph: Graph, document: JsonObject, guideId:
     else layoutFormRows(form);
   }
   placement.settledAt = canvasState(graph).version;
+}
+
+/**
+ * The ordinary forms whose title the canvas made up, which alone may be tidied away: followed form
+ * by form as they change, since most forms have a real title.
+ */
+function autoTitledForms(graph: Graph): ReadonlySet<Node> {
+  const kept = canvasCache(graph, "auto-titled-forms", () => ({ at: undefined as number | undefined, forms: new Set<Node>() }));
+  const state = canvasState(graph);
+  const changed = kept.at === undefined ? "every" : state.changedSince(kept.at);
+  const autoTitled = (node: Node) => kindOf(node) === "step" && graph.hasCell(node) && isAutoFormLabel(titleOf(node)) && isOrdinaryForm(node);
+  if (changed === "every") kept.forms = new Set(formNodes(graph).filter(autoTitled));
+  for (const cell of changed === "every" ? [] : changed) {
+    if (!cell.isNode()) continue;
+    if (autoTitled(cell)) kept.forms.add(cell);
+    else kept.forms.delete(cell);
+  }
+  kept.at = state.version;
+  return kept.forms;
 }
 
 /**
@@ -291,9 +326,9 @@ export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guid
     }
     return steps.get(formId);
   };
+  const candidates = autoTitledForms(graph);
   const removable = (form: Node): boolean => {
-    // The title is the cheapest to read, and most forms have a real one.
-    if (!isAutoFormLabel(titleOf(form)) || !isOrdinaryForm(form)) return false;
+    if (!candidates.has(form)) return false;
     const { logicalId, role } = dataOf(form);
     const shown = { label: titleOf(form), role: role ?? null, fields: childFieldCards(form).map((card) => dataOf(card).fieldId ?? "") };
     // Whether an edge joins it is asked last: that reads every edge.
