@@ -4,7 +4,7 @@ import { Graph, type Cell } from "@antv/x6";
 import { Selection } from "@antv/x6-plugin-selection";
 import { Snapline } from "@antv/x6-plugin-snapline";
 import { kindOf } from "./cells.ts";
-import { validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
+import { snapAmongNearbyNodes, validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
 import { findParent } from "./field-placement.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { drawAroundView } from "./render-area.ts";
@@ -60,6 +60,7 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
     },
     embedding: { enabled: true, findParent: ({ node }) => findParent(graph, node) },
   });
+  snapAmongNearbyNodes(graph);
   graph.zoomTo(DEFAULT_ZOOM);
   graph.use(
     new Selection({
