@@ -1,6 +1,6 @@
 // The rules by which the user joins forms: which ends a new edge may take, what a drop does, and
 // where a form is made when an edge is dropped on empty canvas.
-import type { Cell, Edge, Graph, Node } from "@antv/x6";
+import { Rectangle, Util, type Cell, type CellView, type Edge, type Graph, type Node } from "@antv/x6";
 import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, prefixOfId } from "./cell-ids.ts";
 import { connectableForm, edgeSourceForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
@@ -9,6 +9,7 @@ import { edgeLabelText, writeEdgeLabel } from "./cell-text.ts";
 import { removeFormsNotIn } from "./field-placement.ts";
 import { addFormNode } from "./form-cells.ts";
 import { findGuide, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
+import { nodesMeeting } from "./node-grid.ts";
 import { FORM_MIN_HEIGHT, FORM_WIDTH } from "./palette.ts";
 import { connectForms, execute, type Command } from "../model/commands.ts";
 import { connectToNewForm, moveEdgeEnd } from "../model/commands/edges.ts";
@@ -27,6 +28,32 @@ export function validateConnection(graph: Graph, editable: boolean, edgeKind: Ed
   if (!source || !target) return false;
   if (source === target) return edgeKind === "choice" && !hasEdgeBetween(graph, source, source);
   return !hasEdgeBetween(graph, source, target);
+}
+
+// How far a node's drawing reaches past its box: the ports sit on its edges.
+const DRAWING_REACH = 16;
+
+/**
+ * A dragged edge end snaps to the nearest node or port around the pointer, which the graph library
+ * finds by measuring the drawing of every cell at each pointer move. The nodes whose boxes come
+ * near the pointer are found first and measured alone, the same way.
+ */
+export function snapAmongNearbyNodes(graph: Graph): void {
+  const renderer = graph.renderer;
+  const inArea = renderer.findViewsInArea.bind(renderer);
+  renderer.findViewsInArea = (rect, options = {}) => {
+    if (!options.nodeOnly) return inArea(rect, options);
+    const area = Rectangle.create(rect);
+    const near = nodesMeeting(graph, area.clone().inflate(DRAWING_REACH));
+    return near.flatMap((node): CellView[] => {
+      const view = graph.findViewByCell(node);
+      if (!view) return [];
+      const drawn = Util.getBBox(view.container as SVGElement, { target: graph.view.stage });
+      if (drawn.width === 0) drawn.inflate(1, 0);
+      else if (drawn.height === 0) drawn.inflate(0, 1);
+      return (options.strict ? area.containsRect(drawn) : area.isIntersectWithRect(drawn)) ? [view] : [];
+    });
+  };
 }
 
 export function createFormAtPoint(graph: Graph, x: number, y: number, source: Node | undefined): Node {

@@ -21,9 +21,8 @@ import {
   titleOf,
   typeLabelOf,
 } from "./cells.ts";
-import { canvasState } from "./canvas-state.ts";
+import { canvasCache, canvasState } from "./canvas-state.ts";
 import { cellId, freshPrefix, prefixOfId } from "./cell-ids.ts";
-import { changeCounter, titleChangesOnly } from "./change-counter.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { addFormNode, addRowNode } from "./form-cells.ts";
 import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touching } from "./geometry.ts";
@@ -166,8 +165,8 @@ function placeDroppedCardNearPublish(graph: Graph, document: JsonObject, guideId
   if (!card.getParent()) homeFormOf(graph, document, guideId, dataOf(card).fieldId)?.addChild(card);
 }
 
-function placeProjections(graph: Graph): void {
-  for (const proj of [...projections(graph)]) {
+function placeProjections(graph: Graph, among: Node[]): void {
+  for (const proj of among) {
     const parent = proj.getParent() as Node | null;
     if (parent && isPublishNode(parentForm(proj))) {
       const box = boxOf(parent);
@@ -189,11 +188,13 @@ function placeProjections(graph: Graph): void {
   }
 }
 
-function removeDuplicateCards(graph: Graph): void {
+/** Keeps one card of each field that one of the cards `among` shows. */
+function removeDuplicateCards(graph: Graph, among: Node[]): void {
+  const shown = new Set(among.map((card) => dataOf(card).fieldId));
   const groups = new Map<string, Node[]>();
   for (const card of fieldCards(graph)) {
     const id = dataOf(card).fieldId;
-    if (!id) continue;
+    if (!id || !shown.has(id)) continue;
     const group = groups.get(id);
     if (group) group.push(card);
     else groups.set(id, [card]);
@@ -211,52 +212,95 @@ function removeDuplicateCards(graph: Graph): void {
   }
 }
 
-// What the rules read: where the nodes are, their sizes, parents and data, and the form titles that
-// make a form a Publish or Unpublish form (restyling changes attributes but no title).
-const placementInputs = (graph: Graph) =>
-  changeCounter(graph, "placement", {
-    events: [
-      "node:added",
-      "node:removed",
-      "node:change:position",
-      "node:change:size",
-      "node:change:parent",
-      "node:change:children",
-      "node:change:data",
-      "node:change:attrs",
-      "model:reseted",
-    ],
-    matters: titleChangesOnly,
-  });
-
-// The count of changes at the end of the last full run of the rules, per graph.
-const settledAt = new WeakMap<Graph, number>();
+/** The version of the canvas at which the rules last left every row settled. */
+const placementOf = (graph: Graph) => canvasCache(graph, "placement", () => ({ settledAt: undefined as number | undefined }));
 
 /**
- * Settles every row after a drop or before an export. Only the card the user dropped (if any) is
- * projected into a Publish form it lands near: cards that merely stand near one stay as they are.
+ * The nodes the rules are to look at again, or every node when the canvas cannot tell: those added,
+ * moved or changed since the rows were last settled, with the forms they are in and those forms'
+ * rows. The rules leave a settled row as it is, so the rows of a form nothing touched stay settled.
+ */
+function unsettled(graph: Graph, since: number | undefined, dropped: Node | undefined): Set<Node> | "every" {
+  const changed = since === undefined ? "every" : canvasState(graph).changedSince(since);
+  if (changed === "every") return "every";
+  const nodes = new Set<Node>();
+  for (const cell of dropped ? [...changed, dropped] : changed) {
+    if (!cell.isNode() || !graph.hasCell(cell)) continue;
+    nodes.add(cell);
+    const form = kindOf(cell) === "step" ? cell : parentForm(cell);
+    if (!form) continue;
+    nodes.add(form);
+    for (const row of childNodes(form)) nodes.add(row);
+  }
+  return nodes;
+}
+
+/** `nodes` in the graph's order. */
+function inGraphOrder(graph: Graph, nodes: Node[]): Node[] {
+  if (nodes.length < 2) return nodes;
+  const cells = graph.getCells();
+  return nodes
+    .map((node) => ({ node, at: cells.indexOf(node) }))
+    .sort((a, b) => a.at - b.at)
+    .map((n) => n.node);
+}
+
+const isKnownRow = (node: Node): boolean => kindOf(node) === "known-show" || kindOf(node) === "known-prefill";
+
+/** The nodes of `all` the rules are to look at again. */
+const within = (all: Node[], scope: Set<Node> | "every"): Node[] => (scope === "every" ? all : all.filter((n) => scope.has(n)));
+
+/** The known rows the rules are to look at again, in the graph's order. */
+const knownRowsWithin = (graph: Graph, scope: Set<Node> | "every"): Node[] =>
+  scope === "every" ? graph.getNodes().filter(isKnownRow) : inGraphOrder(graph, [...scope].filter(isKnownRow));
+
+/**
+ * Settles the rows after a drop or before an export: those the drop or any change since the last
+ * settling touched. Only the card the user dropped (if any) is projected into a Publish form it
+ * lands near: cards that merely stand near one stay as they are.
  */
 export function normalizeGraphState(graph: Graph, document: JsonObject, guideId: string | null | undefined, dropped?: Node): void {
-  const inputs = placementInputs(graph);
+  const placement = placementOf(graph);
   const droppedCard = dropped && kindOf(dropped) === "field" && graph.hasCell(dropped) ? dropped : undefined;
-  // The rules settle the rows, so running them again on rows that have not moved since changes nothing.
-  if (!droppedCard && settledAt.get(graph) === inputs.value) return;
+  // Each step looks again at what the steps before it changed.
+  const scope = () => unsettled(graph, placement.settledAt, droppedCard);
+  const first = scope();
+  if (first !== "every" && first.size === 0) return;
   if (droppedCard) placeDroppedCardNearPublish(graph, document, guideId, droppedCard);
-  for (const row of graph.getNodes().filter((n) => kindOf(n) === "known-show" || kindOf(n) === "known-prefill")) {
+  for (const row of knownRowsWithin(graph, scope())) {
     const own = ownFormOfKnownRow(graph, row);
     if (own && row.getParent() !== own) {
       detach(row);
       own.addChild(row);
     }
   }
-  placeProjections(graph);
-  removeDuplicateCards(graph);
-  for (const card of [...fieldCards(graph)]) rehomeFieldCard(graph, card);
-  for (const form of formNodes(graph)) {
+  placeProjections(graph, within(projections(graph), scope()));
+  removeDuplicateCards(graph, within(fieldCards(graph), scope()));
+  for (const card of within(fieldCards(graph), scope())) rehomeFieldCard(graph, card);
+  for (const form of within(formNodes(graph), scope())) {
     if (isPublishNode(form)) layoutPublishRows(form);
     else layoutFormRows(form);
   }
-  settledAt.set(graph, inputs.value);
+  placement.settledAt = canvasState(graph).version;
+}
+
+/**
+ * The ordinary forms whose title the canvas made up, which alone may be tidied away: followed form
+ * by form as they change, since most forms have a real title.
+ */
+function autoTitledForms(graph: Graph): ReadonlySet<Node> {
+  const kept = canvasCache(graph, "auto-titled-forms", () => ({ at: undefined as number | undefined, forms: new Set<Node>() }));
+  const state = canvasState(graph);
+  const changed = kept.at === undefined ? "every" : state.changedSince(kept.at);
+  const autoTitled = (node: Node) => kindOf(node) === "step" && graph.hasCell(node) && isAutoFormLabel(titleOf(node)) && isOrdinaryForm(node);
+  if (changed === "every") kept.forms = new Set(formNodes(graph).filter(autoTitled));
+  for (const cell of changed === "every" ? [] : changed) {
+    if (!cell.isNode()) continue;
+    if (autoTitled(cell)) kept.forms.add(cell);
+    else kept.forms.delete(cell);
+  }
+  kept.at = state.version;
+  return kept.forms;
 }
 
 /**
@@ -266,16 +310,29 @@ export function normalizeGraphState(graph: Graph, document: JsonObject, guideId:
  */
 export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guideId: string | null | undefined): string[] {
   const forms = formNodes(graph);
-  const connected = new Set<Node | undefined>();
-  for (const edge of graph.getEdges()) connected.add(edgeSourceForm(graph, edge)).add(edgeTargetForm(graph, edge));
-  const guide = findGuide(document, guideId ?? undefined);
-  const steps = new Map(guide ? formBoxesOf(guide).map((box) => [box.id, box]) : []);
+  let connected: Set<Node | undefined> | undefined;
+  const isConnected = (form: Node): boolean => {
+    if (!connected) {
+      connected = new Set();
+      for (const edge of graph.getEdges()) connected.add(edgeSourceForm(graph, edge)).add(edgeTargetForm(graph, edge));
+    }
+    return connected.has(form);
+  };
+  let steps: Map<unknown, JsonObject> | undefined;
+  const stepOf = (formId: string | undefined): JsonObject | undefined => {
+    if (!steps) {
+      const guide = findGuide(document, guideId ?? undefined);
+      steps = new Map(guide ? formBoxesOf(guide).map((box) => [box.id, box]) : []);
+    }
+    return steps.get(formId);
+  };
+  const candidates = autoTitledForms(graph);
   const removable = (form: Node): boolean => {
-    // The title is the cheapest to read, and most forms have a real one.
-    if (!isAutoFormLabel(titleOf(form)) || !isOrdinaryForm(form)) return false;
+    if (!candidates.has(form)) return false;
     const { logicalId, role } = dataOf(form);
     const shown = { label: titleOf(form), role: role ?? null, fields: childFieldCards(form).map((card) => dataOf(card).fieldId ?? "") };
-    return holdsNothingOfTheUser({ ...(steps.get(logicalId) ?? {}), ...shown }, connected.has(form));
+    // Whether an edge joins it is asked last: that reads every edge.
+    return holdsNothingOfTheUser({ ...(stepOf(logicalId) ?? {}), ...shown }, false) && !isConnected(form);
   };
   const removed = formsToRemove(forms, removable);
   for (const form of removed) graph.removeCells([...childNodes(form), form]);

@@ -4,7 +4,7 @@ import { Graph, type Cell } from "@antv/x6";
 import { Selection } from "@antv/x6-plugin-selection";
 import { Snapline } from "@antv/x6-plugin-snapline";
 import { kindOf } from "./cells.ts";
-import { validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
+import { snapAmongNearbyNodes, validateConnection, validateNewEdge, type EdgeKind } from "./connecting.ts";
 import { findParent } from "./field-placement.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { shareViewOptions } from "./cell-views.ts";
@@ -44,7 +44,9 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
       allowPort: true,
       allowEdge: false,
       allowMulti: true,
-      highlight: true,
+      // Marking every magnet that would take the edge visits every cell of the guide at each press
+      // and release, and the marks have no look on this canvas; the one the end snaps to is still drawn.
+      highlight: false,
       connector: "rounded",
       anchor: "center",
       connectionPoint: "anchor",
@@ -59,6 +61,7 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
     },
     embedding: { enabled: true, findParent: ({ node }) => findParent(graph, node) },
   });
+  snapAmongNearbyNodes(graph);
   graph.zoomTo(DEFAULT_ZOOM);
   graph.use(
     new Selection({
