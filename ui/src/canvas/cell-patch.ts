@@ -23,25 +23,29 @@ import { edgeStyle } from "./styles.ts";
 /**
  * Shows `input` on the graph: by difference when the cells show a guide already, else by a whole
  * load. Loose field cards are placed by rules that read the whole canvas, so a model with any loads
- * whole. Answers whether any cell changed.
+ * whole. With `onlyForms`, `input` may be the part of the model those forms give, and `whole` gives
+ * the whole model when it is needed. Answers whether any cell changed.
  */
-export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: Iterable<string>): boolean {
+export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: Iterable<string>, whole?: () => FlowGraph): boolean {
   const before = cellChangeCount(graph);
-  const patched = onlyForms ? patchForms(graph, input, onlyForms) : patchFlowGraph(graph, input);
-  if (!patched) loadFlowGraph(graph, input);
+  const model = whole && once(whole);
+  const patched = onlyForms ? patchForms(graph, input, onlyForms, model) : patchFlowGraph(graph, input);
+  if (!patched) loadFlowGraph(graph, model ? model() : input);
   return cellChangeCount(graph) !== before;
 }
 
 /**
  * Brings the cells of the forms `formIds` (their rows, and the edges that start or end at them) to
  * what a load of `input` gives, and leaves every other cell as it is: an edit costs what it changed.
- * False, with nothing changed, when it cannot.
+ * With `whole`, `input` holds only what those forms give (every edge of it joins two forms of the
+ * whole model), and `whole` gives the whole model, for putting the cells in its order. False, with
+ * nothing changed, when it cannot.
  */
-export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>): boolean {
+export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, whole?: () => FlowGraph): boolean {
   if (formNodes(graph).length === 0) return false;
   const logical = new Set(formIds);
   const prefix = graphIdPrefix(graph);
-  const plan = planCells(dedupeFlowGraphFields(input), prefix);
+  const plan = planCells(dedupeFlowGraphFields(input), prefix, whole && (() => true));
   if (plan.loose.length > 0) return false;
   const ids = new Set([...logical].map((id) => cellId(prefix, id)));
   const touches = (source: string, target: string) => ids.has(source) || ids.has(target);
@@ -52,7 +56,7 @@ export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<str
   };
   rememberStepRefOffsets(graph);
   removeUnplannedOf(graph, part, ids, logical);
-  applyPart(graph, part, plan, logical);
+  applyPart(graph, part, () => (whole ? planCells(dedupeFlowGraphFields(whole()), prefix) : plan), logical);
   return true;
 }
 
@@ -60,7 +64,7 @@ export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<str
  * Brings the cells of `part` to their plan, then puts every cell in `plan`'s order, lays out and
  * routes the edges of the forms in `scope` (every edge without one).
  */
-function applyPart(graph: Graph, part: CellPlan, plan: CellPlan, scope?: ReadonlySet<string>): void {
+function applyPart(graph: Graph, part: CellPlan, plan: () => CellPlan, scope?: ReadonlySet<string>): void {
   const added: Cell[] = [];
   const children: [Node, string[]][] = [];
   const chips = chipsBySource(graph);
@@ -71,7 +75,7 @@ function applyPart(graph: Graph, part: CellPlan, plan: CellPlan, scope?: Readonl
   for (const [form, ids] of children) form.prop("children", ids);
   // The cells stand in the plan's order until a cell is added or a form's rows change their order.
   const ordered = canvasCache(graph, "plan-order", () => ({ at: -1 }));
-  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, plan);
+  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, plan());
   ordered.at = canvasState(graph).additions;
   layoutForms(graph, part);
   routeEdges(graph, true, scope);
@@ -112,8 +116,13 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   if (plan.loose.length > 0) return false;
   rememberStepRefOffsets(graph);
   removeUnplanned(graph, plan);
-  applyPart(graph, plan, plan);
+  applyPart(graph, plan, () => plan);
   return true;
+}
+
+function once<T>(make: () => T): () => T {
+  let made: { value: T } | undefined;
+  return () => (made ??= { value: make() }).value;
 }
 
 /** How many times any cell has changed: a pass that saw this count can tell that no cell changed since. */
