@@ -2,10 +2,10 @@
 // are brought to the document it gave: its forms, and the forms whose rows show a field it renamed.
 import type { Graph } from "@antv/x6";
 import type { FieldProfile } from "./load-graph.ts";
-import { showFlowGraph } from "./cell-patch.ts";
+import { showFlowGraph, type WholeModel } from "./cell-patch.ts";
 import { childFieldCards, childKnownRows, dataOf, fieldCards, findForm, formIdOf, formNodes, projections } from "./cells.ts";
 import { documentToFlowGraph, type FlowGraph, type JsonObject } from "./model.ts";
-import { FIELD_NODE_PREFIX, fieldRowForms } from "../model/flow-graph.ts";
+import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline } from "../model/flow-graph.ts";
 import type { Changed } from "../model/commands.ts";
 
 export function patchChangedCells(graph: Graph, document: JsonObject, guideId: string | undefined, profiles: readonly FieldProfile[], changed: Changed): void {
@@ -13,11 +13,20 @@ export function patchChangedCells(graph: Graph, document: JsonObject, guideId: s
   for (const fieldId of changed.fields) for (const formId of formsShowingField(graph, fieldId)) forms.add(formId);
   if (forms.size === 0) return;
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
-  const whole = () => documentToFlowGraph(document, guideId, labels);
+  const whole = wholeModel(document, guideId, labels);
   const part = flowGraphOfForms(graph, document, guideId, labels, forms);
   // A row that may move to or from another form is placed by a redraw of every form.
   if (part) showFlowGraph(graph, part, forms, whole);
-  else showFlowGraph(graph, whole());
+  else showFlowGraph(graph, whole.model());
+}
+
+/** The document's whole flow graph, made once when first asked for, and its outline. */
+export function wholeModel(document: JsonObject, guideId: string | undefined, labels: ReadonlyMap<string, string>): WholeModel {
+  let model: FlowGraph | undefined;
+  return {
+    model: () => (model ??= documentToFlowGraph(document, guideId, labels)),
+    outline: () => flowGraphOutline(document, guideId),
+  };
 }
 
 /**

@@ -6,11 +6,11 @@ import type { CanvasContext } from "./canvas-context.ts";
 import { childFieldCards, findForm } from "./cells.ts";
 import { profileList } from "./canvas-props.ts";
 import { addDecorations, syncDecorations } from "./decoration-sync.ts";
-import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
+import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph, type WholeModel } from "./cell-patch.ts";
 import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
-import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
-import { flowGraphOfForms } from "./command-cells.ts";
+import { findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
+import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
 import { normalizeFlowGuidesFrom } from "../model/normalize.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
@@ -98,9 +98,9 @@ export class Redraw {
     this.handedBack = undefined;
     if (own) return this.loadLater(generation, document, undefined);
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
-    const whole = () => documentToFlowGraph(document, p.guideId, labels);
+    const whole = wholeModel(document, p.guideId, labels);
     if (ctx.editable() && !hasLayout(document, p.guideId)) {
-      const model = whole();
+      const model = whole.model();
       if (model.nodes.some((n) => n.kind === "step")) {
         p.onChange(flowGraphToDocument(document, model, p.guideId));
         return;
@@ -111,7 +111,7 @@ export class Redraw {
     if (part) return this.loadLater(generation, document, part, changed, settled, whole);
     refreshFieldCards(ctx.graph, p.document, profiles);
     refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
-    this.loadLater(generation, document, whole(), undefined, settled);
+    this.loadLater(generation, document, whole.model(), undefined, settled);
   }
 
   /**
@@ -136,7 +136,7 @@ export class Redraw {
     model: FlowGraph | undefined,
     onlyForms?: ReadonlySet<string>,
     settled = true,
-    whole?: () => FlowGraph,
+    whole?: WholeModel,
   ): void {
     queueMicrotask(() => {
       if (this.ctx.loading.ended || generation !== this.generation) return;
@@ -151,9 +151,9 @@ export class Redraw {
    * Shows `document` on the cells, changing only what differs from what they show; without a model
    * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
-  private load(document: JsonObject, part: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: () => FlowGraph): boolean {
+  private load(document: JsonObject, part: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: WholeModel): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
-    const model = first && whole ? whole() : part;
+    const model = first && whole ? whole.model() : part;
     const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
     if (model && order) {
       this.loadInSteps(document, model, order);
@@ -243,7 +243,7 @@ export class Redraw {
     if (chosen !== null && chosen !== formAtStart) this.ctx.overlays().scrollFormIntoView(chosen);
   }
 
-  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: () => FlowGraph): void {
+  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: WholeModel): void {
     const firstLoad = this.ctx.graph.getCellCount() === 0;
     this.ctx.loading.load(() => {
       const changed = model !== undefined && showFlowGraph(this.ctx.graph, model, onlyForms, whole);

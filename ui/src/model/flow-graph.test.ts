@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { documentToFlowGraph, fieldRowForms, flowGraphToDocument, type FlowGraph } from "./flow-graph.ts";
+import { documentToFlowGraph, fieldRowForms, flowGraphOutline, flowGraphToDocument, type FlowGraph } from "./flow-graph.ts";
 import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
 import { kernelDocuments } from "../testing/kernel-documents.ts";
 import { guidesOf } from "./guide.ts";
@@ -227,7 +227,7 @@ describe("flowGraphToDocument", () => {
 describe("the part of the flow graph some forms give", { timeout: 120_000 }, () => {
   const documents = [...kernelDocuments(), ...Array.from({ length: 400 }, (_, seed) => generatedDocument(seed))];
 
-  it("equals the whole conversion left with those forms, their rows and the edges at them", () => {
+  it("equals the whole conversion left with those forms, their rows and the edges at them; the outline holds its forms and edges", () => {
     const random = seededRandom(7);
     const labels = new Map([["money", "Money"]]);
     for (const document of documents) {
@@ -241,6 +241,7 @@ describe("the part of the flow graph some forms give", { timeout: 120_000 }, () 
           nodes: whole.nodes.filter((n) => (n.kind === "step" ? inPart(n.id) : inPart(n.parentId))),
           edges: whole.edges.filter((e) => inPart(e.from) || inPart(e.to)),
         });
+        expect(flowGraphOutline(document, guideId)).toEqual({ forms, edges: whole.edges });
       }
     }
   });

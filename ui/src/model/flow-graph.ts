@@ -154,6 +154,20 @@ export function documentToFlowGraph(
   return { nodes: context.nodes, edges: edges.map(graphEdge) };
 }
 
+export interface FlowGraphOutline {
+  /** The step node ids, in step order. */
+  forms: string[];
+  edges: FlowGraphEdge[];
+}
+
+/** What orders the whole conversion's cells, without its rows: the step node ids and the edges. */
+export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGraphOutline {
+  const guide = findGuide(document, guideId);
+  if (!guide) return { forms: [], edges: [] };
+  const forms = stepsOf(guide).flatMap((step, stepIndex) => (isFormBox(step) ? [formNodeId(step, stepIndex)] : []));
+  return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide)).map(graphEdge) };
+}
+
 const formNodeId = (step: JsonObject, stepIndex: number) => stepId(step) ?? `step-${stepIndex}`;
 
 /**
