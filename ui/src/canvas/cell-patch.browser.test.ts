@@ -5,7 +5,9 @@ import { addDecorations } from "./decoration-sync.ts";
 import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { dataOf, MODEL_KINDS } from "./cells.ts";
 import { stripPrefix } from "./cell-ids.ts";
-import { changeFormRole, execute } from "../model/commands.ts";
+import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
+import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
+import { formsAround } from "./edit-scope.ts";
 import { commitFormTitle } from "../model/labels.ts";
 import { exportFlowGraph } from "./export-graph.ts";
 import { loadFlowGraph, refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
@@ -174,6 +176,42 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
     }
     // Most edits keep the forms in order and draw by difference; the rest load whole.
     expect(patched).toBeGreaterThan(150);
+  });
+
+  test("a patch of the changed forms from their part of the model leaves the cells, in their order, as a whole load makes them", () => {
+    const edits = EDITS.filter(([name]) => !name.includes("field") && name !== "open another guide");
+    for (let seed = 0; seed < 30; seed++) {
+      const random = seededRandom(seed * 31);
+      const pick = <T,>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T;
+      const shown = newGraph();
+      const whole = newGraph();
+      let document = drawable(generatedDocument(seed));
+      const earlier = [document];
+      const selection: Selection = { formId: null, fieldId: null };
+      draw(shown, document, selection, loadFlowGraph);
+      const steps: string[] = [];
+      for (let step = 0; step < 12 && formIds(document).length > 0; step++) {
+        const [name, edit] = random() < 0.2 ? ["go back to an earlier document", () => pick(earlier)] : pick(edits);
+        steps.push(name);
+        // The canvas draws the host's document itself when normalising leaves its text as it is.
+        const edited = edit(document, pick, random);
+        const normal = normalizeFlowGuides(edited);
+        const next = JSON.stringify(normal.flowGuides) === JSON.stringify(edited.flowGuides) ? edited : normal;
+        const forms = formsAround(changedBetween(document, next).forms, [document, next], undefined);
+        document = next;
+        earlier.push(document);
+        draw(shown, document, selection, (g, model) => {
+          const part = flowGraphOfForms(g, document, undefined, new Map(), forms);
+          if (part) showFlowGraph(g, part, forms, wholeModel(document, undefined, new Map()));
+          else showFlowGraph(g, model);
+        });
+        draw(whole, document, selection, loadFlowGraph);
+        const what = `seed ${seed}: ${steps.join(", ")}`;
+        expect(snapshot(shown), what).toEqual(snapshot(whole));
+        expect(order(shown), what).toEqual(order(whole));
+      }
+      for (const g of graphs.splice(0)) g.dispose();
+    }
   });
 
   test("a change that shows nothing new changes no cell", () => {

@@ -6,7 +6,7 @@ import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { addCells } from "./cell-batch.ts";
 import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
-import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
+import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, ROW_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { forgetCellIndex } from "./cell-index.ts";
 import { canvasCache, canvasState } from "./canvas-state.ts";
@@ -17,31 +17,34 @@ import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec
 import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
 import type { FlowGraph } from "./model.ts";
+import type { FlowGraphOutline } from "../model/flow-graph.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { edgeStyle } from "./styles.ts";
 
 /**
  * Shows `input` on the graph: by difference when the cells show a guide already, else by a whole
  * load. Loose field cards are placed by rules that read the whole canvas, so a model with any loads
- * whole. Answers whether any cell changed.
+ * whole. With `onlyForms`, `input` may be the part of the model those forms give, and `whole` gives
+ * the whole model when it is needed. Answers whether any cell changed.
  */
-export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: Iterable<string>): boolean {
+export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: Iterable<string>, whole?: WholeModel): boolean {
   const before = cellChangeCount(graph);
-  const patched = onlyForms ? patchForms(graph, input, onlyForms) : patchFlowGraph(graph, input);
-  if (!patched) loadFlowGraph(graph, input);
+  const patched = onlyForms ? patchForms(graph, input, onlyForms, whole) : patchFlowGraph(graph, input);
+  if (!patched) loadFlowGraph(graph, whole ? whole.model() : input);
   return cellChangeCount(graph) !== before;
 }
 
 /**
  * Brings the cells of the forms `formIds` (their rows, and the edges that start or end at them) to
  * what a load of `input` gives, and leaves every other cell as it is: an edit costs what it changed.
- * False, with nothing changed, when it cannot.
+ * With `whole`, `input` holds only what those forms give (every edge of it joins two forms of the
+ * whole model), and `whole` tells the order of every cell. False, with nothing changed, when it cannot.
  */
-export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>): boolean {
+export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, whole?: WholeModel): boolean {
   if (formNodes(graph).length === 0) return false;
   const logical = new Set(formIds);
   const prefix = graphIdPrefix(graph);
-  const plan = planCells(dedupeFlowGraphFields(input), prefix);
+  const plan = planCells(dedupeFlowGraphFields(input), prefix, whole && (() => true));
   if (plan.loose.length > 0) return false;
   const ids = new Set([...logical].map((id) => cellId(prefix, id)));
   const touches = (source: string, target: string) => ids.has(source) || ids.has(target);
@@ -52,7 +55,7 @@ export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<str
   };
   rememberStepRefOffsets(graph);
   removeUnplannedOf(graph, part, ids, logical);
-  applyPart(graph, part, plan, logical);
+  applyPart(graph, part, () => (whole ? outlineRanks(graph, whole.outline(), prefix) : planRanks(plan)), logical);
   return true;
 }
 
@@ -60,7 +63,7 @@ export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<str
  * Brings the cells of `part` to their plan, then puts every cell in `plan`'s order, lays out and
  * routes the edges of the forms in `scope` (every edge without one).
  */
-function applyPart(graph: Graph, part: CellPlan, plan: CellPlan, scope?: ReadonlySet<string>): void {
+function applyPart(graph: Graph, part: CellPlan, ranks: () => Map<string, number>, scope?: ReadonlySet<string>): void {
   const added: Cell[] = [];
   const children: [Node, string[]][] = [];
   const chips = chipsBySource(graph);
@@ -71,7 +74,7 @@ function applyPart(graph: Graph, part: CellPlan, plan: CellPlan, scope?: Readonl
   for (const [form, ids] of children) form.prop("children", ids);
   // The cells stand in the plan's order until a cell is added or a form's rows change their order.
   const ordered = canvasCache(graph, "plan-order", () => ({ at: -1 }));
-  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, plan);
+  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, ranks());
   ordered.at = canvasState(graph).additions;
   layoutForms(graph, part);
   routeEdges(graph, true, scope);
@@ -112,8 +115,44 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   if (plan.loose.length > 0) return false;
   rememberStepRefOffsets(graph);
   removeUnplanned(graph, plan);
-  applyPart(graph, plan, plan);
+  applyPart(graph, plan, () => planRanks(plan));
   return true;
+}
+
+/** The whole model of a guide a patch shows a part of, and the outline that orders its cells. */
+export interface WholeModel {
+  model(): FlowGraph;
+  outline(): FlowGraphOutline;
+}
+
+/** Each planned cell's place in the order a load gives: edges, then forms, then rows form by form. */
+function planRanks(plan: CellPlan): Map<string, number> {
+  const rank = new Map<string, number>();
+  for (const e of plan.edges) rank.set(e.id, rank.size);
+  for (const f of plan.forms) rank.set(f.form.id, rank.size);
+  for (const f of plan.forms) for (const row of f.rows) rank.set(row.spec.id, rank.size);
+  return rank;
+}
+
+/**
+ * The same places, told from the whole model's outline and the cells of the forms, which already
+ * name their rows in the plan's order once a patch has set those of the forms it changed.
+ */
+function outlineRanks(graph: Graph, outline: FlowGraphOutline, prefix: string): Map<string, number> {
+  const rank = new Map<string, number>();
+  for (const e of outline.edges) rank.set(cellId(prefix, e.id), rank.size);
+  const forms: string[] = [];
+  for (const id of outline.forms.map((formId) => cellId(prefix, formId))) {
+    if (rank.has(id)) continue;
+    rank.set(id, rank.size);
+    forms.push(id);
+  }
+  for (const id of forms) {
+    const form = graph.getCellById(id);
+    if (!form?.isNode()) continue;
+    for (const row of childNodes(form)) if (ROW_KINDS.includes(kindOf(row) ?? "") && !rank.has(String(row.id))) rank.set(String(row.id), rank.size);
+  }
+  return rank;
 }
 
 /** How many times any cell has changed: a pass that saw this count can tell that no cell changed since. */
@@ -148,7 +187,7 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
  */
 export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
   const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
-  keepPlanOrder(graph, plan);
+  keepPlanOrder(graph, planRanks(plan));
   layoutForms(graph, plan);
   routeEdges(graph, true);
 }
@@ -164,11 +203,7 @@ function addNewCells(graph: Graph, added: Cell[], sort = true): void {
  * and edges in the graph's order. X6 orders its cells by z-order alone and a new cell joins the end
  * of its layer, so the cells are sorted once more by z-order and then by their place in the plan.
  */
-function keepPlanOrder(graph: Graph, plan: CellPlan): void {
-  const rank = new Map<string, number>();
-  for (const e of plan.edges) rank.set(e.id, rank.size);
-  for (const f of plan.forms) rank.set(f.form.id, rank.size);
-  for (const f of plan.forms) for (const row of f.rows) rank.set(row.spec.id, rank.size);
+function keepPlanOrder(graph: Graph, rank: ReadonlyMap<string, number>): void {
   const collection = graph.model.collection;
   const cells = collection.toArray();
   // Badges and chips keep the order they stand in, after every planned cell of their layer.

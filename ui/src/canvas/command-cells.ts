@@ -2,9 +2,10 @@
 // are brought to the document it gave: its forms, and the forms whose rows show a field it renamed.
 import type { Graph } from "@antv/x6";
 import type { FieldProfile } from "./load-graph.ts";
-import { showFlowGraph } from "./cell-patch.ts";
-import { childKnownRows, dataOf, fieldCards, formIdOf, formNodes, projections } from "./cells.ts";
-import { documentToFlowGraph, type JsonObject } from "./model.ts";
+import { showFlowGraph, type WholeModel } from "./cell-patch.ts";
+import { childFieldCards, childKnownRows, dataOf, fieldCards, findForm, formIdOf, formNodes, projections } from "./cells.ts";
+import { documentToFlowGraph, type FlowGraph, type JsonObject } from "./model.ts";
+import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline } from "../model/flow-graph.ts";
 import type { Changed } from "../model/commands.ts";
 
 export function patchChangedCells(graph: Graph, document: JsonObject, guideId: string | undefined, profiles: readonly FieldProfile[], changed: Changed): void {
@@ -12,7 +13,43 @@ export function patchChangedCells(graph: Graph, document: JsonObject, guideId: s
   for (const fieldId of changed.fields) for (const formId of formsShowingField(graph, fieldId)) forms.add(formId);
   if (forms.size === 0) return;
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
-  showFlowGraph(graph, documentToFlowGraph(document, guideId, labels), [...forms]);
+  const whole = wholeModel(document, guideId, labels);
+  const part = flowGraphOfForms(graph, document, guideId, labels, forms);
+  // A row that may move to or from another form is placed by a redraw of every form.
+  if (part) showFlowGraph(graph, part, forms, whole);
+  else showFlowGraph(graph, whole.model());
+}
+
+/** The document's whole flow graph, made once when first asked for, and its outline. */
+export function wholeModel(document: JsonObject, guideId: string | undefined, labels: ReadonlyMap<string, string>): WholeModel {
+  let model: FlowGraph | undefined;
+  return {
+    model: () => (model ??= documentToFlowGraph(document, guideId, labels)),
+    outline: () => flowGraphOutline(document, guideId),
+  };
+}
+
+/**
+ * The part of the document's flow graph that the forms `forms` give, when their cells can be brought
+ * to it alone. A field's row stands in the first form that lists it, so while a field a form shows
+ * or lists is listed by another form too, the whole graph is needed to tell where its row goes.
+ */
+export function flowGraphOfForms(
+  graph: Graph,
+  document: JsonObject,
+  guideId: string | undefined,
+  labels: ReadonlyMap<string, string>,
+  forms: ReadonlySet<string>,
+): FlowGraph | undefined {
+  const { byField, ambiguous } = fieldRowForms(document, guideId);
+  if (ambiguous) return undefined;
+  const elsewhere = (fieldId: string | undefined) => (byField.get(fieldId ?? "") ?? []).some((id) => !forms.has(id));
+  for (const id of forms) {
+    const form = findForm(graph, id);
+    if (form && childFieldCards(form).some((row) => elsewhere(dataOf(row).fieldId))) return undefined;
+  }
+  const part = documentToFlowGraph(document, guideId, labels, forms);
+  return part.nodes.some((node) => node.kind === "field" && elsewhere(node.id.slice(FIELD_NODE_PREFIX.length))) ? undefined : part;
 }
 
 /** The forms holding the field's card or projection, and every form with known-value rows, which name fields too. */

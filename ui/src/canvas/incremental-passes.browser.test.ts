@@ -222,3 +222,23 @@ test("a form dragged behind another's source joins the stack of chips that sourc
   await idle(c);
   expect(looks(c)).toEqual(patched);
 });
+
+// A field listed by two forms has its row in the first: an edit of either decides where the row goes.
+test("a field listed by two forms keeps its row where a whole redraw puts it, through host edits of either form", async () => {
+  const box = (id: string) => ({ op: "collect-fields", id, label: id.toUpperCase(), fields: ["x"], role: "Starter" });
+  const start: JsonObject = {
+    id: "shared",
+    fields: [{ fieldId: "x", label: "X", shape: { kind: "string" } }],
+    flowGuides: [{ id: "main", roles: ["Starter"], steps: [box("a"), box("b"), box("c")], edges: [], layout: { steps: { a: { x: 80, y: 80 }, b: { x: 480, y: 80 }, c: { x: 880, y: 80 } } } }],
+  };
+  const c = openCanvas(start);
+  await idle(c);
+  for (const edit of [renameForm("b", "Second"), removeForm("a"), renameForm("c", "Third")]) {
+    c.give(execute(c.document(), edit).document);
+    await idle(c);
+    const patched = looks(c);
+    wholePasses(c);
+    await idle(c);
+    expect(looks(c), edit.name).toEqual(patched);
+  }
+});

@@ -6,10 +6,12 @@ import type { CanvasContext } from "./canvas-context.ts";
 import { childFieldCards, findForm } from "./cells.ts";
 import { profileList } from "./canvas-props.ts";
 import { addDecorations, syncDecorations } from "./decoration-sync.ts";
-import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
+import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph, type WholeModel } from "./cell-patch.ts";
 import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
-import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
+import { findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
+import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
+import { normalizeFlowGuidesFrom } from "../model/normalize.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
 import { changedBetween } from "../model/commands.ts";
@@ -60,7 +62,8 @@ export class Redraw {
   // Whether that document is known to be in normal form (a command's result).
   private readOffNormal = false;
   // The document and guide the cells show, from which the forms an edit changed are told.
-  private onCells: { document: JsonObject; guideId: string | undefined } | undefined;
+  // `unsettled` marks a document drawn though normalising it did not settle.
+  private onCells: { document: JsonObject; guideId: string | undefined; unsettled?: boolean } | undefined;
 
   /** The host will pass `document` back; it describes what the cells show already. */
   committed(document: JsonObject, normal = false): void {
@@ -78,14 +81,14 @@ export class Redraw {
     this.readOffCells = undefined;
     this.readOffNormal = false;
     if (normal) return this.loadLater(generation, p.document, undefined);
-    // An edit of a few forms is patched on their cells alone, which writes their texts too.
-    const onlyForms = own ? undefined : this.changedForms(p.document, p.guideId);
-    if (!own && !onlyForms) {
-      refreshFieldCards(ctx.graph, p.document, profiles);
-      refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
-    }
-    const document = normalizeFlowGuides(p.document) as JsonObject;
-    if (!sameJsonText(document.flowGuides, p.document.flowGuides)) {
+    const changed = own ? undefined : this.changedForms(p.document, p.guideId);
+    // A document made from the normal one the cells show needs normalising only where it differs.
+    const shown = changed && this.onCells?.unsettled !== true ? this.onCells?.document : undefined;
+    const normalised = shown ? normalizeFlowGuidesFrom(shown, p.document, p.guideId) : normalizeFlowGuides(p.document);
+    const settled = normalised === p.document || sameJsonText(normalised.flowGuides, p.document.flowGuides);
+    // The host's own document is drawn when it is in normal form, so that the next edit of it is told by identity.
+    const document = settled ? p.document : normalised;
+    if (!settled) {
       if (ctx.editable() && this.handedBack !== p.document) {
         this.handedBack = document;
         p.onChange(document);
@@ -96,12 +99,20 @@ export class Redraw {
     this.handedBack = undefined;
     if (own) return this.loadLater(generation, document, undefined);
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
-    const model = documentToFlowGraph(document, p.guideId, labels);
-    if (ctx.editable() && !hasLayout(document, p.guideId) && model.nodes.some((n) => n.kind === "step")) {
-      p.onChange(flowGraphToDocument(document, model, p.guideId));
-      return;
+    const whole = wholeModel(document, p.guideId, labels);
+    if (ctx.editable() && !hasLayout(document, p.guideId)) {
+      const model = whole.model();
+      if (model.nodes.some((n) => n.kind === "step")) {
+        p.onChange(flowGraphToDocument(document, model, p.guideId));
+        return;
+      }
     }
-    this.loadLater(generation, document, model, onlyForms);
+    // An edit of a few forms is patched on their cells alone, which writes their texts too.
+    const part = changed && flowGraphOfForms(ctx.graph, document, p.guideId, labels, changed);
+    if (part) return this.loadLater(generation, document, part, changed, settled, whole);
+    refreshFieldCards(ctx.graph, p.document, profiles);
+    refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
+    this.loadLater(generation, document, whole.model(), undefined, settled);
   }
 
   /**
@@ -116,14 +127,24 @@ export class Redraw {
     return formsAround(changed.forms, [shown.document, document], guideId);
   }
 
-  // The load waits for the end of this turn, so of several redraws in a row only the newest loads.
-  private loadLater(generation: number, document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): void {
+  /**
+   * The load waits for the end of this turn, so of several redraws in a row only the newest loads.
+   * With `whole`, `model` is the part of the document's model that the forms `onlyForms` give.
+   */
+  private loadLater(
+    generation: number,
+    document: JsonObject,
+    model: FlowGraph | undefined,
+    onlyForms?: ReadonlySet<string>,
+    settled = true,
+    whole?: WholeModel,
+  ): void {
     queueMicrotask(() => {
       if (this.ctx.loading.ended || generation !== this.generation) return;
       // Until a load has put every form of it on the cells, no edit is told apart from it.
-      const shows = { document, guideId: this.ctx.props().guideId };
+      const shows = { document, guideId: this.ctx.props().guideId, unsettled: !settled };
       this.onCells = undefined;
-      if (this.load(document, model, onlyForms)) this.onCells = shows;
+      if (this.load(document, model, onlyForms, whole)) this.onCells = shows;
     });
   }
 
@@ -131,14 +152,16 @@ export class Redraw {
    * Shows `document` on the cells, changing only what differs from what they show; without a model
    * the cells already show it and keep their look. A large guide on a new canvas is shown in steps.
    */
-  private load(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): boolean {
+  private load(document: JsonObject, part: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: WholeModel): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
+    const model = first && whole ? whole.model() : part;
     const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
     if (model && order) {
       this.loadInSteps(document, model, order);
       return false;
     }
-    this.show(document, model, first ? undefined : onlyForms);
+    if (first) this.show(document, model);
+    else this.show(document, model, onlyForms, whole);
     if (first) markFilled(document);
     return true;
   }
@@ -231,10 +254,10 @@ export class Redraw {
     if (chosen !== null && chosen !== formAtStart) this.ctx.overlays().scrollFormIntoView(chosen);
   }
 
-  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>): void {
+  private show(document: JsonObject, model: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: WholeModel): void {
     const firstLoad = this.ctx.graph.getCellCount() === 0;
     this.ctx.loading.load(() => {
-      const changed = model !== undefined && showFlowGraph(this.ctx.graph, model, onlyForms);
+      const changed = model !== undefined && showFlowGraph(this.ctx.graph, model, onlyForms, whole);
       this.decorate(document, model, firstLoad, onlyForms);
       return changed;
     });

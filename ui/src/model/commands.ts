@@ -8,7 +8,7 @@ import { deleteForm } from "./document-ops.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
-import { boxMember, findFormBox, findGuide, formBoxesOf, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
+import { boxMember, findFormBox, findGuide, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
 import { fixSystemRoles, pruneRoles, setFormRole } from "./roles.ts";
 
@@ -104,35 +104,76 @@ export function restoreDocument(snapshot: JsonObject): Command {
 
 /**
  * The forms and fields that differ between two documents, found by identity: every edit copies only
- * what it changes, so an unchanged form is the very same value in both.
+ * what it changes, so an unchanged form is the very same value in both, and an unchanged list of
+ * steps, edges, positions or fields the very same list.
  */
 export function changedBetween(before: JsonObject, after: JsonObject, guideId?: string): Changed {
   if (before === after) return NOTHING;
   const a = findGuide(before, guideId);
   const b = findGuide(after, guideId);
-  const forms = new Set<string>();
-  const boxes = (guide: JsonObject | undefined) => new Map((guide ? formBoxesOf(guide) : []).map((box) => [stepId(box) ?? "", box]));
-  const [was, is] = [boxes(a), boxes(b)];
-  const at = (guide: JsonObject | undefined, id: string) => member(objectOr(member(objectOr(guide && member(guide, "layout")), "steps")), id);
-  for (const [id, box] of is) if (was.get(id) !== box || at(a, id) !== at(b, id)) forms.add(id);
-  for (const id of was.keys()) if (!is.has(id)) forms.add(id);
-  if (a && b && member(a, "edges") !== member(b, "edges")) for (const id of edgeEndsThatDiffer(a, b)) forms.add(id);
-  const fields = new Map(listOf(member(before, "fields")).filter(isObject).map((f) => [f.fieldId, f]));
-  const changedFields = listOf(member(after, "fields"))
+  const forms = a === b ? [] : formsThatDiffer(a, b);
+  const fieldsWere = member(before, "fields");
+  const fieldsAre = member(after, "fields");
+  if (fieldsWere === fieldsAre) return { forms, fields: [] };
+  const fields = new Map(listOf(fieldsWere).filter(isObject).map((f) => [f.fieldId, f]));
+  const changedFields = listOf(fieldsAre)
     .filter(isObject)
     .filter((f) => fields.get(f.fieldId) !== f)
     .map((f) => String(f.fieldId));
-  return { forms: [...forms].filter((id) => id !== ""), fields: changedFields };
+  return { forms, fields: changedFields };
 }
 
-function edgeEndsThatDiffer(a: JsonObject, b: JsonObject): string[] {
-  const key = (edge: Json) => (isObject(edge) ? JSON.stringify([edge.from, edge.to, edge.kind, edge.label]) : "");
-  const was = new Set(listOf(member(a, "edges")).map(key));
-  const is = new Set(listOf(member(b, "edges")).map(key));
+// A FormBox counts as changed when the last FormBox of its id, or its position, is not the very same.
+function formsThatDiffer(a: JsonObject | undefined, b: JsonObject | undefined): string[] {
+  const forms = new Set<string>();
+  const [stepsWere, stepsAre] = [a ? stepsOf(a) : [], b ? stepsOf(b) : []];
+  if ((a && member(a, "steps")) !== (b && member(b, "steps"))) {
+    const boxIds = (steps: readonly Json[]) => steps.filter(isFormBox).map((box) => stepId(box) ?? "");
+    // Outside the stretch where the lists differ, every id has the same FormBoxes in both.
+    const { was, is } = differingStretch(stepsWere, stepsAre);
+    for (const id of new Set([...boxIds(was), ...boxIds(is)])) if (lastBox(stepsWere, id) !== lastBox(stepsAre, id)) forms.add(id);
+  }
+  const positionsOf = (guide: JsonObject | undefined) => objectOr(member(objectOr(guide && member(guide, "layout")), "steps"));
+  const [at, to] = [positionsOf(a), positionsOf(b)];
+  if (at !== to) for (const box of stepsAre.filter(isFormBox)) if (member(at, stepId(box) ?? "") !== member(to, stepId(box) ?? "")) forms.add(stepId(box) ?? "");
+  if (a && b && member(a, "edges") !== member(b, "edges")) for (const id of edgeEndsThatDiffer(listOf(member(a, "edges")), listOf(member(b, "edges")))) forms.add(id);
+  return [...forms].filter((id) => id !== "");
+}
+
+function lastBox(steps: readonly Json[], id: string): Json | undefined {
+  for (let i = steps.length - 1; i >= 0; i--) if (isFormBox(steps[i]) && (stepId(steps[i]) ?? "") === id) return steps[i];
+  return undefined;
+}
+
+// Two lists cut where they differ: the stretch of each between the longest start and end the two
+// share, items compared by identity, and the shared items.
+function differingStretch(was: readonly Json[], is: readonly Json[]): { was: Json[]; is: Json[]; shared: Json[] } {
+  let start = 0;
+  while (start < was.length && start < is.length && was[start] === is[start]) start++;
+  let end = 0;
+  while (end < was.length - start && end < is.length - start && was[was.length - 1 - end] === is[is.length - 1 - end]) end++;
+  return { was: was.slice(start, was.length - end), is: is.slice(start, is.length - end), shared: [...was.slice(0, start), ...was.slice(was.length - end)] };
+}
+
+// The ends of the edges of either list that the other does not hold, edges compared by what they say.
+function edgeEndsThatDiffer(was: readonly Json[], is: readonly Json[]): string[] {
+  const key = (edge: JsonObject) => JSON.stringify([edge.from, edge.to, edge.kind, edge.label]);
+  const stretch = differingStretch(was, is);
+  const keysOf = (edges: readonly Json[]) => new Set(edges.filter(isObject).map(key));
+  // Ends that are not both text can say the same as different values; those are compared by what they say.
+  const maySay = (a: Json | undefined, b: Json | undefined) => a === b || typeof a !== "string" || typeof b !== "string";
+  const shared = (edge: JsonObject, k: string) =>
+    stretch.shared.some((other) => isObject(other) && maySay(other.from, edge.from) && maySay(other.to, edge.to) && key(other) === k);
   const ends: string[] = [];
-  for (const edge of [...listOf(member(a, "edges")), ...listOf(member(b, "edges"))]) {
-    if (!isObject(edge) || (was.has(key(edge)) && is.has(key(edge)))) continue;
-    ends.push(String(edge.from), String(edge.to));
+  for (const [edges, others] of [
+    [stretch.was, keysOf(stretch.is)],
+    [stretch.is, keysOf(stretch.was)],
+  ] as const) {
+    for (const edge of edges) {
+      if (!isObject(edge)) continue;
+      const k = key(edge);
+      if (!others.has(k) && !shared(edge, k)) ends.push(String(edge.from), String(edge.to));
+    }
   }
   return ends;
 }

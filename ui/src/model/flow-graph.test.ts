@@ -1,5 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { documentToFlowGraph, flowGraphToDocument, type FlowGraph } from "./flow-graph.ts";
+import { documentToFlowGraph, fieldRowForms, flowGraphOutline, flowGraphToDocument, type FlowGraph } from "./flow-graph.ts";
+import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
+import { kernelDocuments } from "../testing/kernel-documents.ts";
+import { guidesOf } from "./guide.ts";
 import type { JsonObject } from "./json.ts";
 
 const box = (id: string, extra: JsonObject = {}): JsonObject => ({ op: "collect-fields", id, ...extra });
@@ -218,5 +221,41 @@ describe("flowGraphToDocument", () => {
   it("returns the very document for an unknown guide", () => {
     const document = doc({ steps: [] });
     expect(flowGraphToDocument(document, { nodes: [], edges: [] }, "nope")).toBe(document);
+  });
+});
+
+describe("the part of the flow graph some forms give", { timeout: 120_000 }, () => {
+  const documents = [...kernelDocuments(), ...Array.from({ length: 400 }, (_, seed) => generatedDocument(seed))];
+
+  it("equals the whole conversion left with those forms, their rows and the edges at them; the outline holds its forms and edges", () => {
+    const random = seededRandom(7);
+    const labels = new Map([["money", "Money"]]);
+    for (const document of documents) {
+      for (const guide of guidesOf(document)) {
+        const guideId = String((guide as JsonObject).id);
+        const whole = documentToFlowGraph(document, guideId, labels);
+        const forms = whole.nodes.filter((n) => n.kind === "step").map((n) => n.id);
+        const some = new Set([...forms.filter(() => random() < 0.3), "not-a-form"]);
+        const inPart = (id: string | undefined) => id !== undefined && some.has(id);
+        expect(documentToFlowGraph(document, guideId, labels, some), `${String(document.id)} ${guideId}`).toEqual({
+          nodes: whole.nodes.filter((n) => (n.kind === "step" ? inPart(n.id) : inPart(n.parentId))),
+          edges: whole.edges.filter((e) => inPart(e.from) || inPart(e.to)),
+        });
+        expect(flowGraphOutline(document, guideId)).toEqual({ forms, edges: whole.edges });
+      }
+    }
+  });
+
+  it("names the forms drawing each field's row, and a form whose id reads as a row's", () => {
+    const document = doc({
+      steps: [
+        box("a", { fields: ["x", "y"] }),
+        box("p", { label: "Publish", fields: ["x"] }),
+        box("u", { label: "Unpublish", unpublish: true, fields: ["x"] }),
+        { op: "collect-fields", unpublish: true, fields: ["y"] },
+      ],
+    });
+    expect(fieldRowForms(document)).toEqual({ byField: new Map([["x", ["a"]], ["y", ["a", "step-3"]]]), ambiguous: false });
+    expect(fieldRowForms(doc({ steps: [box("field:x")] })).ambiguous).toBe(true);
   });
 });

@@ -7,6 +7,7 @@ import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
   boxMember,
   FORM_BOX_ALIASES,
+  findGuide,
   findGuideIndex,
   formBoxIds,
   guidesOf,
@@ -74,6 +75,7 @@ export const projectionNodeId = (formId: string, fieldId: string) => `field-proj
 export const knownShowNodeId = (formId: string, row: number) => `known-show:${formId}:${row}`;
 export const knownPrefillNodeId = (formId: string, target: string, row: number) =>
   `known-prefill:${formId}:${target}:${row}`;
+const ROW_ID_PREFIXES = [FIELD_NODE_PREFIX, "field-proj:", "known-show:", "known-prefill:"];
 export const edgeId = (from: string, to: string, kind: string) => `e-${from}-${to}-${kind}`;
 
 // The keys a FormBox is written with, in this order.
@@ -128,20 +130,69 @@ interface GraphContext {
   nodes: FlowGraphNode[];
 }
 
+/**
+ * The flow graph model of one guide. With `onlyForms`, the part of it those forms (by node id)
+ * give: their step nodes, their rows, and the edges with an end at one of them.
+ */
 export function documentToFlowGraph(
   document: JsonObject,
   guideId?: string,
   profileLabels: ReadonlyMap<string, string> = new Map(),
+  onlyForms?: ReadonlySet<string>,
 ): FlowGraph {
   const index = findGuideIndex(document, guideId);
   const guide = index < 0 ? undefined : (guidesOf(document)[index] as JsonObject);
   if (!guide) return { nodes: [], edges: [] };
   const context: GraphContext = { guide, fieldsById: fieldIndex(document), profileLabels, nodes: [] };
   stepsOf(guide).forEach((step, stepIndex) => {
-    if (isFormBox(step)) addFormBox(context, step, stepIndex);
+    if (isFormBox(step) && (!onlyForms || onlyForms.has(formNodeId(step, stepIndex)))) addFormBox(context, step, stepIndex);
   });
-  const edges = edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
+  // Edges are merged by the pair they join, so those of a pair with an end in the part are merged alike.
+  const listed = listOf(member(guide, "edges"));
+  const touching = onlyForms ? listed.filter((e) => isObject(e) && (onlyForms.has(member(e, "from") as string) || onlyForms.has(member(e, "to") as string))) : listed;
+  const edges = edgesBetweenForms(touching, formBoxIds(guide));
   return { nodes: context.nodes, edges: edges.map(graphEdge) };
+}
+
+export interface FlowGraphOutline {
+  /** The step node ids, in step order. */
+  forms: string[];
+  edges: FlowGraphEdge[];
+}
+
+/** What orders the whole conversion's cells, without its rows: the step node ids and the edges. */
+export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGraphOutline {
+  const guide = findGuide(document, guideId);
+  if (!guide) return { forms: [], edges: [] };
+  const forms = stepsOf(guide).flatMap((step, stepIndex) => (isFormBox(step) ? [formNodeId(step, stepIndex)] : []));
+  return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide)).map(graphEdge) };
+}
+
+const formNodeId = (step: JsonObject, stepIndex: number) => stepId(step) ?? `step-${stepIndex}`;
+
+/**
+ * The node ids of the forms drawing a field row of each field. Only the first form of a field
+ * draws its row (the canvas holds one row per id), so a form shares its rows' fate with the others
+ * listed for the same field; a FormBox whose id looks like a row's cannot be told apart from one.
+ */
+export function fieldRowForms(document: JsonObject, guideId?: string): { byField: Map<string, string[]>; ambiguous: boolean } {
+  const byField = new Map<string, string[]>();
+  const guide = findGuide(document, guideId);
+  let ambiguous = false;
+  (guide ? stepsOf(guide) : []).forEach((step, stepIndex) => {
+    if (!isFormBox(step)) return;
+    const id = stepId(step);
+    if (id !== undefined && ROW_ID_PREFIXES.some((prefix) => id.startsWith(prefix))) ambiguous = true;
+    const kind = stepKindOf(step);
+    // As in addFormBox: a Publish step projects its fields, an Unpublish step with an id has no rows.
+    if (isPublishStep(kind) || (id !== undefined && isUnpublishStep(kind))) return;
+    for (const fieldId of textsOf(member(step, "fields"))) {
+      const forms = byField.get(fieldId);
+      if (forms) forms.push(formNodeId(step, stepIndex));
+      else byField.set(fieldId, [formNodeId(step, stepIndex)]);
+    }
+  });
+  return { byField, ambiguous };
 }
 
 function graphEdge(edge: JsonObject): FlowGraphEdge {
@@ -156,7 +207,7 @@ function graphEdge(edge: JsonObject): FlowGraphEdge {
 
 function addFormBox(context: GraphContext, step: JsonObject, stepIndex: number): void {
   const id = stepId(step);
-  const nodeId = id ?? `step-${stepIndex}`;
+  const nodeId = formNodeId(step, stepIndex);
   const kind = stepKindOf(step);
   const publish = isPublishStep(kind);
   // Without an id only the flag makes an Unpublish step, and such a FormBox still shows its rows.

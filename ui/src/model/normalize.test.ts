@@ -1,10 +1,12 @@
 import { describe, expect, it } from "vitest";
-import { generatedDocument } from "../testing/generated-guides.ts";
+import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
 import { kernelDocuments } from "../testing/kernel-documents.ts";
 import { documentToFlowGraph, flowGraphToDocument } from "./flow-graph.ts";
 import { guidesOf } from "./guide.ts";
 import { isObject, type JsonObject } from "./json.ts";
-import { ensureFlowGuide, normalizeFlowGuides } from "./normalize.ts";
+import { ensureFlowGuide, normalizeFlowGuides, normalizeFlowGuidesFrom } from "./normalize.ts";
+import { commitFormTitle } from "./labels.ts";
+import { sameJsonText, type Json } from "./json.ts";
 import { addPublishStep, deleteField, deleteForm, replaceField, setEdgeKind } from "./document-ops.ts";
 import { addShowRef, moveFormRow } from "./known-values.ts";
 
@@ -108,6 +110,59 @@ describe("normalizeFlowGuides", () => {
     const out = normalizeFlowGuides(document);
     expect(out).not.toBe(document);
     expect(out).toEqual(document);
+  });
+});
+
+describe("normalising a document made from one in normal form", () => {
+  const guideOf = (d: JsonObject) => guidesOf(d)[0] as JsonObject;
+  const withGuide = (d: JsonObject, change: (g: JsonObject) => JsonObject): JsonObject => ({ ...d, flowGuides: [change(guideOf(d)), ...guidesOf(d).slice(1)] });
+  const stepList = (g: JsonObject) => (g.steps as Json[]) ?? [];
+  const edgeList = (g: JsonObject) => (g.edges as Json[]) ?? [];
+  const idAt = (d: JsonObject, i: number) => String((stepList(guideOf(d))[i] as JsonObject | undefined)?.id ?? "");
+  const replaceStep = (d: JsonObject, i: number, change: (s: JsonObject) => JsonObject) =>
+    withGuide(d, (g) => ({ ...g, steps: stepList(g).map((s, j) => (j === i && isObject(s) ? change(s) : s)) }));
+  const without = (s: JsonObject, key: string) => Object.fromEntries(Object.entries(s).filter(([k]) => k !== key)) as JsonObject;
+  const addEdge = (d: JsonObject, edge: JsonObject) => withGuide(d, (g) => ({ ...g, edges: [...edgeList(g), edge] }));
+  // Edits the operations make and edits that leave the normal form, each at a step picked by the test.
+  const edits: [string, (d: JsonObject, i: number) => JsonObject][] = [
+    ["rename", (d, i) => commitFormTitle(d, undefined, idAt(d, i), "Renamed")],
+    ["delete a form", (d, i) => deleteForm(d, idAt(d, i))],
+    ["move a row", (d, i) => moveFormRow(d, idAt(d, i), "a", 1)],
+    ["show a known value", (d, i) => addShowRef(d, idAt(d, i), { process: "self", flow: "*", field: "e", freshness: "live" })],
+    ["add a Publish step", (d) => addPublishStep(d).document],
+    ["make an edge a choice", (d) => { const e = edgeList(guideOf(d))[0] as JsonObject | undefined; return e ? setEdgeKind(d, String(e.from), String(e.to), "choice") : d; }],
+    ["a step without an id", (d, i) => replaceStep(d, i, (s) => ({ ...s, id: "" }))],
+    ["a Publish label without the flag", (d, i) => replaceStep(d, i, (s) => ({ ...without(s, "publish"), label: "Publish", role: "Seller" }))],
+    ["an Unpublish label", (d, i) => replaceStep(d, i, (s) => ({ ...without(s, "unpublish"), label: "Unpublish" }))],
+    ["a system role", (d, i) => replaceStep(d, i, (s) => ({ ...s, role: "System" }))],
+    ["a role not listed", (d, i) => replaceStep(d, i, (s) => ({ ...s, role: "Auditor" }))],
+    ["bounds on a form", (d, i) => replaceStep(d, i, (s) => ({ ...s, chooseMin: 1, chooseMax: 2 }))],
+    ["an edge to nowhere", (d, i) => addEdge(d, { from: idAt(d, i), to: "ghost", kind: "always" })],
+    ["an edge twice", (d) => { const e = edgeList(guideOf(d))[0]; return isObject(e) ? addEdge(d, { ...e, kind: "choice" }) : d; }],
+    ["a choice edge", (d, i) => addEdge(d, { from: idAt(d, i), to: idAt(d, 0), kind: "choice" })],
+    ["edges copied", (d) => withGuide(d, (g) => ({ ...g, edges: edgeList(g).map((e) => (isObject(e) ? { ...e } : e)) }))],
+    ["a step of another kind", (d) => withGuide(d, (g) => ({ ...g, steps: [...stepList(g), { op: "decide-next-step" }] }))],
+  ];
+
+  it("gives what the whole pass gives, after random edits of generated guides", () => {
+    for (let seed = 0; seed < 400; seed++) {
+      const random = seededRandom(seed);
+      let shown = normalizeFlowGuides(generatedDocument(seed));
+      for (let turn = 0; turn < 4; turn++) {
+        const [name, edit] = edits[Math.floor(random() * edits.length)]!;
+        const document = edit(shown, Math.floor(random() * stepList(guideOf(shown)).length));
+        const whole = normalizeFlowGuides(document);
+        const scoped = normalizeFlowGuidesFrom(shown, document);
+        expect(sameJsonText(scoped.flowGuides, whole.flowGuides), `seed ${seed}, ${name}`).toBe(true);
+        shown = sameJsonText(whole.flowGuides, document.flowGuides) ? document : whole;
+      }
+    }
+  });
+
+  it("hands back the very document when an edit keeps the normal form", () => {
+    const shown = normalizeFlowGuides({ flowGuides: [{ id: "g", roles: ["Starter"], steps: [{ op: "collect-fields", id: "a", role: "Starter" }], edges: [] }] });
+    const renamed = commitFormTitle(shown, undefined, "a", "Order");
+    expect(normalizeFlowGuidesFrom(shown, renamed)).toBe(renamed);
   });
 });
 
