@@ -9,6 +9,7 @@
 // last ran at.
 import type { Cell, Graph } from "@antv/x6";
 import type { Point } from "./geometry.ts";
+import { MODEL_KINDS } from "./cell-kinds.ts";
 
 export interface RoleChipState {
   /** False in monitor mode: chips are drawn without the editing affordances. */
@@ -44,7 +45,7 @@ export interface CanvasState {
   bump(): void;
   /** The cells added, removed or changed (in anything but a look) since `version`. */
   changedSince(version: number): ChangedCells;
-  /** How many cells were added, or replaced by a whole load: a new cell joins the end of its layer. */
+  /** How many forms, rows or edges were added, or replaced by a whole load: a new cell joins the end of its layer. */
   readonly additions: number;
   /** Caches of the canvas's passes, each kept by the module that owns it. */
   readonly caches: Map<string, unknown>;
@@ -85,7 +86,9 @@ class CellVersions {
 
   constructor(graph: Graph) {
     graph.on("cell:added", ({ cell }: { cell: Cell }) => {
-      this.additions++;
+      // A decoration joins the end of its layer, which keeps the cells in order; a form, row or
+      // edge may not.
+      if (cell.isEdge() || MODEL_KINDS.includes(String((cell.getData() as { kind?: unknown } | undefined)?.kind ?? "step"))) this.additions++;
       this.note(cell);
     });
     graph.on("cell:removed", ({ cell }: { cell: Cell }) => this.note(cell));

@@ -4,6 +4,7 @@ import type { Cell, Graph, Node } from "@antv/x6";
 import { isPublishStep, isUnpublishStep, type JsonObject } from "./model.ts";
 import { cellIndex, decorationKey } from "./cell-index.ts";
 import type { Rect } from "./geometry.ts";
+import { MODEL_KINDS, ROW_KINDS } from "./cell-kinds.ts";
 
 export type NodeKind =
   | "step"
@@ -16,8 +17,7 @@ export type NodeKind =
   | "incoming-badge"
   | "role-chip";
 
-export const ROW_KINDS: readonly string[] = ["field", "field-projection", "known-show", "known-prefill"];
-export const MODEL_KINDS: readonly string[] = ["step", ...ROW_KINDS];
+export { MODEL_KINDS, ROW_KINDS };
 
 export interface CellData {
   kind?: string;
