@@ -565,8 +565,8 @@ const layoutRuns = 5;
 async function autoLayoutFigures() {
   const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
   try {
-    const draftId = await saveGeneratedDraft(app, layoutForms);
-    await openByClick(app, draftId, `Bench ${layoutForms} forms`, benchPackageId(layoutForms));
+    await saveGeneratedDraft(app, layoutForms);
+    await openByClick(app, `Bench ${layoutForms} forms`, benchPackageId(layoutForms));
     await pause(1000);
     const runs = [];
     for (let i = 0; i < layoutRuns; i++) {
