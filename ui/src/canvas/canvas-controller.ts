@@ -146,7 +146,7 @@ export class CanvasController implements CanvasContext {
 
   /** Hands the host a command's document; the decorations it can change are those of the forms it changed and their neighbours. */
   private commitDocument(document: JsonObject, scope: FormScope): void {
-    this.redrawing.committed(document, true);
+    this.redrawing.committed(document);
     this.current.onChange(document);
     syncDecorations(this.graph, document, this.current.guideId, this.selection.slots, scope);
   }

@@ -49,7 +49,7 @@ function cardsOf(graph: Graph, formIds: ReadonlySet<string>): Node[] {
 export class Redraw {
   // Of several redraws in one turn only the newest loads.
   private generation = 0;
-  // The document the canvas read off its own cells and handed to the host: the cells show it.
+  // The document a command of the canvas's own gave the host: the cells show it, in normal form.
   private readOffCells: unknown;
   // The normalised document handed back, so a normalisation that never settles is drawn anyway.
   private handedBack: unknown;
@@ -59,16 +59,13 @@ export class Redraw {
     private readonly afterLoad: () => void,
   ) {}
 
-  // Whether that document is known to be in normal form (a command's result).
-  private readOffNormal = false;
   // The document and guide the cells show, from which the forms an edit changed are told.
   // `unsettled` marks a document drawn though normalising it did not settle.
   private onCells: { document: JsonObject; guideId: string | undefined; unsettled?: boolean } | undefined;
 
   /** The host will pass `document` back; it describes what the cells show already. */
-  committed(document: JsonObject, normal = false): void {
+  committed(document: JsonObject): void {
     this.readOffCells = document;
-    this.readOffNormal = normal;
   }
 
   run(): void {
@@ -77,11 +74,9 @@ export class Redraw {
     const p = ctx.props();
     const profiles = profileList(p);
     const own = p.document === this.readOffCells;
-    const normal = own && this.readOffNormal;
     this.readOffCells = undefined;
-    this.readOffNormal = false;
-    if (normal) return this.loadLater(generation, p.document, undefined);
-    const changed = own ? undefined : this.changedForms(p.document, p.guideId);
+    if (own) return this.loadLater(generation, p.document, undefined);
+    const changed = this.changedForms(p.document, p.guideId);
     // A document made from the normal one the cells show needs normalising only where it differs.
     const shown = changed && this.onCells?.unsettled !== true ? this.onCells?.document : undefined;
     const normalised = shown ? normalizeFlowGuidesFrom(shown, p.document, p.guideId) : normalizeFlowGuides(p.document);
@@ -97,7 +92,6 @@ export class Redraw {
       if (ctx.editable()) console.error("normalizeFlowGuides did not settle; drawing the normalised copy", document);
     }
     this.handedBack = undefined;
-    if (own) return this.loadLater(generation, document, undefined);
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
     const whole = wholeModel(document, p.guideId, labels);
     if (ctx.editable() && !hasLayout(document, p.guideId)) {
