@@ -2,8 +2,9 @@
 // each change of its cells or view; they are drawn again only when one of them moved.
 import { useImperativeHandle, useRef, useState, type Ref } from "react";
 import type { Graph } from "@antv/x6";
+import { canvasState } from "../canvas-state.ts";
 import { rectStyle } from "../overlay-geometry.ts";
-import { buttonInputsVersion, newFieldEntries, newFieldSpots, sameEntries, type NewFieldEntry, type NewFieldSpot } from "./new-field-entries.ts";
+import { buttonInputsVersion, newFieldEntries, newFieldSpots, sameEntries, updatedSpots, type NewFieldEntry, type NewFieldSpot } from "./new-field-entries.ts";
 
 export interface NewFieldButtonsHandle {
   /** Works the buttons out on `graph` drawn in `wrapper`; none without a graph (or in monitor mode). */
@@ -29,7 +30,7 @@ export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
         const { forms, view } = buttonInputsVersion(graph);
         const known = seen.current?.graph === graph ? seen.current : null;
         if (known?.view === view) return;
-        const spots = known?.forms === forms ? known.spots : newFieldSpots(graph);
+        const spots = !known ? newFieldSpots(graph) : known.forms === forms ? known.spots : updatedSpots(graph, known.spots, canvasState(graph).changedSince(known.forms));
         seen.current = { graph, forms, view, spots };
         const next = newFieldEntries(graph, wrapper, spots);
         setEntries((old) => (sameEntries(old, next) ? old : next));
