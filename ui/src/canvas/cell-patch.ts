@@ -40,7 +40,7 @@ export function showFlowGraph(graph: Graph, input: FlowGraph, onlyForms?: Iterab
  * With `whole`, `input` holds only what those forms give (every edge of it joins two forms of the
  * whole model), and `whole` tells the order of every cell. False, with nothing changed, when it cannot.
  */
-export function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, whole?: WholeModel): boolean {
+function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, whole?: WholeModel): boolean {
   if (formNodes(graph).length === 0) return false;
   const logical = new Set(formIds);
   const prefix = graphIdPrefix(graph);

@@ -22,7 +22,7 @@ export interface FormSpec {
 export const addFormNode = (graph: Graph, spec: FormSpec): Node => graph.addNode(createFormNode(graph, spec));
 
 /** A form cell; `children` names its rows, which must be added with it. */
-export function createFormNode(graph: Graph, spec: FormSpec, children?: string[]): Node {
+function createFormNode(graph: Graph, spec: FormSpec, children?: string[]): Node {
   const publishLook = spec.publishLook === true;
   const form = graph.createNode({
     id: spec.id,

@@ -35,6 +35,14 @@ export function execute(document: JsonObject, command: Command, guideId?: string
   return outcome.document === document ? { document, changed: NOTHING } : outcome;
 }
 
+/**
+ * `command`, whose outcome on `document` (in the guide `guideId`) is known already: run there again,
+ * it answers that outcome instead of working it out a second time.
+ */
+export function withKnownOutcome(command: Command, document: JsonObject, guideId: string | undefined, known: Outcome): Command {
+  return { name: command.name, run: (d, g) => (d === document && g === guideId ? known : command.run(d, g)) };
+}
+
 export const ofForms = (document: JsonObject, forms: readonly string[]): Outcome => ({ document, changed: { forms, fields: [] } });
 
 export const objectOr = (value: Json | undefined): JsonObject => (isObject(value) ? value : {});

@@ -8,7 +8,7 @@ import { isRouting, rememberStepRefOffset, routeEdges } from "../edge-routing.ts
 import { safeNormalizeGraphState } from "../export-graph.ts";
 import { justifyEmbeddedField, nearbyPublishForm, removeEmptyUnnamedForms, removeFormsNotIn } from "../field-placement.ts";
 import type { JsonObject } from "../model.ts";
-import { execute } from "../../model/commands.ts";
+import { execute, withKnownOutcome } from "../../model/commands.ts";
 import { change } from "../../model/selection.ts";
 import { placeRoleChip } from "../role-chips.ts";
 import { formIdOfSelection } from "../selection.ts";
@@ -69,12 +69,14 @@ export function settleDrop(graph: Graph, document: JsonObject, guideId: string |
   const chosen = settledSelection(graph, noted);
   const removed = removeEmptyUnnamedForms(graph, document, guideId);
   const command = dropCommand(node, rows, removed);
+  if (!command || !rows) return { command, chosen };
   // A form the keep rule drops that the canvas keeps (an empty Publish form) leaves the canvas too.
-  if (command && rows) removeFormsNotIn(graph, execute(document, command, guideId).document, guideId, rows.filter((n) => n.kind === "step").map((n) => n.id));
-  return { command, chosen };
+  const outcome = execute(document, command, guideId);
+  removeFormsNotIn(graph, outcome.document, guideId, rows.filter((n) => n.kind === "step").map((n) => n.id));
+  return { command: withKnownOutcome(command, document, guideId, outcome), chosen };
 }
 
-export function dropNode(ctx: CanvasContext, node: Node): void {
+function dropNode(ctx: CanvasContext, node: Node): void {
   const graph = ctx.graph;
   if (!graph.hasCell(node)) return;
   const p = ctx.props();
