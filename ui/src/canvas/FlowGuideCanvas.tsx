@@ -36,7 +36,7 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
 
   const refreshNewFieldButtons = () => {
     const c = ctl.current;
-    buttons.current?.refresh(c?.editable() ? c.graph : null, wrapRef.current);
+    buttons.current?.refresh(c?.editable() ? c.graph : null);
   };
 
   /** Closes the open editor without a commit; the chip of a role editor collapses unless told otherwise. */
@@ -51,25 +51,23 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
 
   const openFormTitleEditor = (form: Node) => {
     const c = ctl.current;
-    const wrap = wrapRef.current;
     const formId = dataOf(form).logicalId;
-    if (!c || !wrap || !c.editable() || !formId) return;
+    if (!c || !c.editable() || !formId) return;
     closeEditor();
     c.selectForm(formId);
-    const rect = toWrapperRect(c.graph, wrap, titleBand(boxOf(form)), { width: FORM_WIDTH, height: TITLE_BAND_HEIGHT });
+    const rect = toWrapperRect(c.graph, titleBand(boxOf(form)), { width: FORM_WIDTH, height: TITLE_BAND_HEIGHT });
     const p = c.props();
     open({ kind: "title", formId, draft: formTitleIn(p.document, p.guideId, formId), rect });
   };
 
   const openFieldLabelEditor = (card: Node) => {
     const c = ctl.current;
-    const wrap = wrapRef.current;
     const fieldId = dataOf(card).fieldId;
-    if (!c || !wrap || !c.editable() || dataOf(card).kind !== "field" || !fieldId) return;
+    if (!c || !c.editable() || dataOf(card).kind !== "field" || !fieldId) return;
     closeEditor();
     if (c.selection.slots.field !== fieldId || c.selection.slots.form !== (formIdOf(card) ?? null)) c.selectField(fieldId);
     else c.applyStyles();
-    const rect = toWrapperRect(c.graph, wrap, boxOf(card), { width: ROW_WIDTH, height: ROW_HEIGHT });
+    const rect = toWrapperRect(c.graph, boxOf(card), { width: ROW_WIDTH, height: ROW_HEIGHT });
     const p = c.props();
     if (p.pendingFieldLabelEditId === fieldId) p.onPendingFieldLabelEditHandled?.();
     open({ kind: "label", fieldId, draft: fieldNameIn(p.document, fieldId), rect });
@@ -77,16 +75,15 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
 
   const openRoleEditor = (chip: Node) => {
     const c = ctl.current;
-    const wrap = wrapRef.current;
     const { formId, role: chipRole } = dataOf(chip);
-    if (!c || !wrap || !c.editable() || !formId) return;
+    if (!c || !c.editable() || !formId) return;
     const role = roleName(chipRole || "Starter");
     // A system role is the system's own on an ordinary form: its chip only selects it.
     if (role === "System" && !isPublishOrUnpublishNode(findForm(c.graph, formId))) return c.selectRole(chipRole || "Starter", formId);
     closeEditor();
     c.selectRole(role, formId);
     holdRoleChip(c.graph, formId, c.selection.slots.role);
-    const rect = toWrapperRect(c.graph, wrap, boxOf(chip), { width: ROLE_CHIP_SIZE, height: ROLE_CHIP_SIZE });
+    const rect = toWrapperRect(c.graph, boxOf(chip), { width: ROLE_CHIP_SIZE, height: ROLE_CHIP_SIZE });
     open({ kind: "role", formId, draft: role, rect: { ...rect, width: Math.max(rect.width, ROLE_CHIP_MAX_WIDTH) }, menuOpen: false });
   };
 

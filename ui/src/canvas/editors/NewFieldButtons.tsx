@@ -7,8 +7,8 @@ import { rectStyle } from "../overlay-geometry.ts";
 import { buttonInputsVersion, newFieldEntries, newFieldSpots, sameEntries, updatedSpots, type NewFieldEntry, type NewFieldSpot } from "./new-field-entries.ts";
 
 export interface NewFieldButtonsHandle {
-  /** Works the buttons out on `graph` drawn in `wrapper`; none without a graph (or in monitor mode). */
-  refresh(graph: Graph | null, wrapper: HTMLElement | null): void;
+  /** Works the buttons out on `graph`; none without a graph (or in monitor mode). */
+  refresh(graph: Graph | null): void;
 }
 
 interface NewFieldButtonsProps {
@@ -22,8 +22,8 @@ export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
   useImperativeHandle(
     ref,
     () => ({
-      refresh(graph, wrapper) {
-        if (!graph || !wrapper) {
+      refresh(graph) {
+        if (!graph) {
           seen.current = null;
           return setEntries((old) => (old.length === 0 ? old : []));
         }
@@ -32,7 +32,7 @@ export function NewFieldButtons({ ref, onCreate }: NewFieldButtonsProps) {
         if (known?.view === view) return;
         const spots = !known ? newFieldSpots(graph) : known.forms === forms ? known.spots : updatedSpots(graph, known.spots, canvasState(graph).changedSince(known.forms));
         seen.current = { graph, forms, view, spots };
-        const next = newFieldEntries(graph, wrapper, spots);
+        const next = newFieldEntries(graph, spots);
         setEntries((old) => (sameEntries(old, next) ? old : next));
       },
     }),

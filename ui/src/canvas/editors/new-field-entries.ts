@@ -66,8 +66,8 @@ export function updatedSpots(graph: Graph, spots: readonly NewFieldSpot[], chang
   return [...byId.values()];
 }
 
-export function newFieldEntries(graph: Graph, wrapper: HTMLElement, spots: readonly NewFieldSpot[]): NewFieldEntry[] {
-  return spots.map(({ formId, box }) => ({ formId, rect: toWrapperRect(graph, wrapper, box, { width: box.width, height: box.height }) }));
+export function newFieldEntries(graph: Graph, spots: readonly NewFieldSpot[]): NewFieldEntry[] {
+  return spots.map(({ formId, box }) => ({ formId, rect: toWrapperRect(graph, box, { width: box.width, height: box.height }) }));
 }
 
 export const sameEntries = (a: readonly NewFieldEntry[], b: readonly NewFieldEntry[]): boolean =>
