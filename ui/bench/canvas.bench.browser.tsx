@@ -12,6 +12,7 @@ import { restoreSelection } from "../src/canvas/selection.ts";
 import { makeTestGraph } from "../src/canvas/test-graph.ts";
 import { drawAroundView } from "../src/canvas/render-area.ts";
 import { shareViewOptions } from "../src/canvas/cell-views.ts";
+import { sortByZOrderCheaply } from "../src/canvas/z-order.ts";
 import { CANVAS_SHOWN_MARK } from "../src/canvas/loading-steps.ts";
 import { CANVAS_FILLED_MARK } from "../src/canvas/redraw.ts";
 import { centreOnCells } from "../src/canvas/view-motion.ts";
@@ -60,6 +61,7 @@ function viewGraph(): ReturnType<typeof makeTestGraph> {
 /** A graph that makes its cells' views as the canvas does, and draws what it does. */
 function canvasGraph(): ReturnType<typeof makeTestGraph> {
   const env = makeTestGraph();
+  sortByZOrderCheaply(env.graph);
   shareViewOptions(env.graph);
   drawAroundView(env.graph);
   return env;

@@ -2,7 +2,7 @@
 // two or more ways in), drawn from what the document stores, clamped as the editing model clamps.
 import type { Graph, Node } from "@antv/x6";
 import { boxOf, dataOf, findDecoration, findForm, formNodes, incomingBadges, pathBadges, patchData, titleOf } from "./cells.ts";
-import { addCells } from "./cell-batch.ts";
+import { addCells } from "./z-order.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { canvasCache } from "./canvas-state.ts";
 import { cellIndex } from "./cell-index.ts";

@@ -9,7 +9,6 @@
 // last ran at.
 import type { Cell, Graph } from "@antv/x6";
 import type { Point } from "./geometry.ts";
-import { MODEL_KINDS } from "./cell-kinds.ts";
 
 export interface RoleChipState {
   /** False in monitor mode: chips are drawn without the editing affordances. */
@@ -45,8 +44,6 @@ export interface CanvasState {
   bump(): void;
   /** The cells added, removed or changed (in anything but a look) since `version`. */
   changedSince(version: number): ChangedCells;
-  /** How many forms, rows or edges were added, or replaced by a whole load: a new cell joins the end of its layer. */
-  readonly additions: number;
   /** Caches of the canvas's passes, each kept by the module that owns it. */
   readonly caches: Map<string, unknown>;
 }
@@ -78,19 +75,13 @@ interface CellChange {
 /** The version and the cells changed since a version, following the graph's own reports. */
 class CellVersions {
   version = 0;
-  additions = 0;
   // Versions up to `everyAt` changed every cell; after it, `changed` holds the last version at which
   // each cell was added, removed or changed, in the order of those versions.
   private everyAt = 0;
   private changed = new Map<Cell, number>();
 
   constructor(graph: Graph) {
-    graph.on("cell:added", ({ cell }: { cell: Cell }) => {
-      // A decoration joins the end of its layer, which keeps the cells in order; a form, row or
-      // edge may not.
-      if (cell.isEdge() || MODEL_KINDS.includes(String((cell.getData() as { kind?: unknown } | undefined)?.kind ?? "step"))) this.additions++;
-      this.note(cell);
-    });
+    graph.on("cell:added", ({ cell }: { cell: Cell }) => this.note(cell));
     graph.on("cell:removed", ({ cell }: { cell: Cell }) => this.note(cell));
     graph.on("model:reseted", () => this.bump());
     graph.on("cell:change:*", (change: CellChange) => this.followChange(change));
@@ -110,7 +101,6 @@ class CellVersions {
 
   bump(): void {
     this.version++;
-    this.additions++;
     this.everyAt = this.version;
     this.changed.clear();
   }
@@ -137,9 +127,6 @@ export function canvasState(graph: Graph): CanvasState {
       justifying: false,
       get version() {
         return versions.version;
-      },
-      get additions() {
-        return versions.additions;
       },
       bump: () => versions.bump(),
       changedSince: (version) => versions.changedSince(version),

@@ -32,31 +32,61 @@ function placeOf(index: CellIndex, node: Node): { kind: string; map?: Map<string
   return { kind, map: index.decorationByOwner, key: decorationKey(kind, owner) };
 }
 
-function add(index: CellIndex, node: Node): void {
-  const { kind, map, key } = placeOf(index, node);
-  const list = index.byKind.get(kind);
-  if (list) list.push(node);
-  else index.byKind.set(kind, [node]);
-  if (map && !map.has(key)) map.set(key, node);
+/** The lookups, and every node of each owner in the graph's order: an owner's entry is the first. */
+interface Lookups {
+  index: CellIndex;
+  owners: Map<Map<string, Node>, Map<string, Node[]>>;
 }
 
-function remove(index: CellIndex, node: Node): void {
+function ownersOf(lookups: Lookups, map: Map<string, Node>): Map<string, Node[]> {
+  let owners = lookups.owners.get(map);
+  if (!owners) lookups.owners.set(map, (owners = new Map()));
+  return owners;
+}
+
+/** Puts `node` in `list` at `at`, or after every other node of it without `at`. */
+const putIn = (list: Node[], node: Node, at = list.length) => list.splice(at, 0, node);
+
+function dropFrom(list: Node[] | undefined, node: Node): void {
+  const at = list ? list.indexOf(node) : -1;
+  if (at >= 0) list!.splice(at, 1);
+}
+
+function add(lookups: Lookups, node: Node, placeIn: (list: Node[]) => number | undefined = () => undefined): void {
+  const { index } = lookups;
   const { kind, map, key } = placeOf(index, node);
   const list = index.byKind.get(kind) ?? [];
-  const at = list.indexOf(node);
-  if (at >= 0) list.splice(at, 1);
-  if (!map || map.get(key) !== node) return;
-  map.delete(key);
-  // The next node of the same owner, in the graph's order, is found under it now.
-  const next = list.find((other) => placeOf(index, other).key === key);
-  if (next) map.set(key, next);
+  index.byKind.set(kind, list);
+  putIn(list, node, placeIn(list));
+  if (!map) return;
+  const owners = ownersOf(lookups, map);
+  const same = owners.get(key) ?? [];
+  owners.set(key, same);
+  putIn(same, node, placeIn(same));
+  map.set(key, same[0]!);
 }
 
-function build(graph: Graph): CellIndex {
-  const index: CellIndex = { byKind: new Map(), formById: new Map(), firstCardByField: new Map(), decorationByOwner: new Map() };
+function remove(lookups: Lookups, node: Node): void {
+  const { index } = lookups;
+  const { kind, map, key } = placeOf(index, node);
+  dropFrom(index.byKind.get(kind), node);
+  if (!map) return;
+  const owners = ownersOf(lookups, map);
+  const same = owners.get(key);
+  dropFrom(same, node);
+  // The next node of the same owner, in the graph's order, is found under it now.
+  if (same?.[0]) map.set(key, same[0]);
+  else {
+    owners.delete(key);
+    map.delete(key);
+  }
+}
+
+function build(graph: Graph): Lookups {
+  const lookups: Lookups = { index: { byKind: new Map(), formById: new Map(), firstCardByField: new Map(), decorationByOwner: new Map() }, owners: new Map() };
   // The graph's order of cells, which exporting follows too.
-  for (const cell of graph.getCells()) if (cell.isNode()) add(index, cell);
-  return index;
+  for (const cell of graph.getCells()) if (cell.isNode()) add(lookups, cell);
+  return lookups;
 }
 
 const identityChanged = (current: unknown, previous: unknown): boolean => {
@@ -66,16 +96,16 @@ const identityChanged = (current: unknown, previous: unknown): boolean => {
 };
 
 /** The lookups of the canvas on `graph`, kept in step with its nodes from the first use on. */
-function indexSlot(graph: Graph): { index: CellIndex | undefined } {
+function indexSlot(graph: Graph): { lookups: Lookups | undefined } {
   return canvasCache(graph, "cell-index", () => {
-    const slot: { index: CellIndex | undefined } = { index: undefined };
-    const stale = () => (slot.index = undefined);
+    const slot: { lookups: Lookups | undefined } = { lookups: undefined };
+    const stale = () => (slot.lookups = undefined);
     // A node is added after every other one, so appending keeps the order a rebuild would give.
     graph.on("node:added", ({ node }: { node: Node }) => {
-      if (slot.index) add(slot.index, node);
+      if (slot.lookups) add(slot.lookups, node);
     });
     graph.on("node:removed", ({ node }: { node: Node }) => {
-      if (slot.index) remove(slot.index, node);
+      if (slot.lookups) remove(slot.lookups, node);
     });
     graph.on("node:change:data", ({ current, previous }: { current?: unknown; previous?: unknown }) => {
       if (identityChanged(current, previous)) stale();
@@ -87,11 +117,32 @@ function indexSlot(graph: Graph): { index: CellIndex | undefined } {
 
 export function cellIndex(graph: Graph): CellIndex {
   const slot = indexSlot(graph);
-  slot.index ??= build(graph);
-  return slot.index;
+  slot.lookups ??= build(graph);
+  return slot.lookups.index;
 }
 
 /** Drops the lookups after the graph's cells were put in another order. */
 export function forgetCellIndex(graph: Graph): void {
-  indexSlot(graph).index = undefined;
+  indexSlot(graph).lookups = undefined;
+}
+
+/** Follows `nodes` to the places in the graph's order they were moved to, every other node staying. */
+export function placedAgain(graph: Graph, nodes: readonly Node[]): void {
+  const lookups = indexSlot(graph).lookups;
+  if (!lookups) return;
+  for (const node of nodes) remove(lookups, node);
+  const order = graph.model.collection;
+  for (const node of nodes) {
+    const at = order.indexOf(node);
+    // The first of the list that stands after it in the graph.
+    add(lookups, node, (list) => {
+      let [lo, hi] = [0, list.length];
+      while (lo < hi) {
+        const mid = (lo + hi) >> 1;
+        if (order.indexOf(list[mid]!) < at) lo = mid + 1;
+        else hi = mid;
+      }
+      return lo;
+    });
+  }
 }

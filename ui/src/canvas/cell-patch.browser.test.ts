@@ -4,6 +4,7 @@ import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { addDecorations } from "./decoration-sync.ts";
 import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
 import { dataOf, MODEL_KINDS } from "./cells.ts";
+import { cellIndex, forgetCellIndex } from "./cell-index.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
 import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
@@ -21,6 +22,7 @@ import { generatedDocument, gridGuide, seededRandom } from "../testing/generated
 import { fieldById } from "../model/fields.ts";
 import { formsBox, ONE_STEP_FORMS, showingOrder, StepParts } from "./loading-steps.ts";
 import { centreOnCells } from "./view-motion.ts";
+import { sortByZOrderCheaply } from "./z-order.ts";
 
 const graphs: ReturnType<typeof makeTestGraph>[] = [];
 afterEach(() => {
@@ -29,6 +31,7 @@ afterEach(() => {
 
 function newGraph(): Graph {
   const env = makeTestGraph();
+  sortByZOrderCheaply(env.graph);
   graphs.push(env);
   return env.graph;
 }
@@ -83,6 +86,25 @@ const byId = <T extends { id: string }>(list: T[]) => [...list].sort((x, y) => (
 /** The order of the forms, rows and edges, which a load gives them from the model. */
 const order = (graph: Graph) =>
   graph.getCells().filter((c) => c.isEdge() || MODEL_KINDS.includes(dataOf(c).kind ?? "")).map((c) => strip(c.id));
+/** The canvas's lookups by kind and owner, as ids in their order. */
+function lookups(graph: Graph): unknown {
+  const index = cellIndex(graph);
+  const ids = (nodes: Iterable<[string, Cell]>) => [...nodes].map(([key, node]) => [key, strip(node.id)]).sort();
+  return {
+    kinds: [...index.byKind].filter(([, nodes]) => nodes.length > 0).map(([kind, nodes]) => [kind, nodes.map((n) => strip(n.id))]).sort(),
+    forms: ids(index.formById),
+    cards: ids(index.firstCardByField),
+    decorations: ids(index.decorationByOwner),
+  };
+}
+
+/** The lookups a canvas kept through its edits are those it would build afresh. */
+function expectLookupsAsBuilt(graph: Graph, what: string): void {
+  const kept = lookups(graph);
+  forgetCellIndex(graph);
+  expect(kept, what).toEqual(lookups(graph));
+}
+
 const guideOf = (d: JsonObject) => (d.flowGuides as JsonObject[])[0]!;
 const formIds = (d: JsonObject) =>
   ((guideOf(d).steps as JsonObject[]) ?? []).flatMap((s) => (s.op === "collect-fields" && typeof s.id === "string" ? [s.id] : []));
@@ -166,6 +188,7 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
         const what = `seed ${seed}: ${steps.join(", ")}`;
         expect(snapshot(shown), what).toEqual(snapshot(whole));
         expect(order(shown), what).toEqual(order(whole));
+        expectLookupsAsBuilt(shown, what);
         // Rows are listed in the order they joined the graph, which says nothing: the document is
         // written from each form's rows by their places.
         const [a, b] = [exportFlowGraph(shown, document, undefined), exportFlowGraph(whole, document, undefined)];
@@ -209,6 +232,7 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
         const what = `seed ${seed}: ${steps.join(", ")}`;
         expect(snapshot(shown), what).toEqual(snapshot(whole));
         expect(order(shown), what).toEqual(order(whole));
+        expectLookupsAsBuilt(shown, what);
       }
       for (const g of graphs.splice(0)) g.dispose();
     }

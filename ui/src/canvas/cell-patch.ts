@@ -3,13 +3,12 @@
 // changed. Ids, z-order and looks come out as a whole load gives them; badges, chips and routing are
 // brought up to date afterwards by the same passes that follow a load.
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
-import { addCells } from "./cell-batch.ts";
+import { addCells } from "./z-order.ts";
 import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
-import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, ROW_KINDS, stepRefChips, type CellData } from "./cells.ts";
+import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
-import { forgetCellIndex } from "./cell-index.ts";
-import { canvasCache, canvasState } from "./canvas-state.ts";
+import { canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
@@ -18,6 +17,7 @@ import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
 import type { FlowGraph } from "./model.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
+import { keepPlanOrder, placesOfOutline, placesOfPlan, type PlanPlaces } from "./plan-order.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { edgeStyle } from "./styles.ts";
 
@@ -53,9 +53,9 @@ function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, w
     edges: plan.edges.filter((e) => touches(e.source, e.target)),
     loose: [],
   };
-  rememberStepRefOffsets(graph);
+  rememberStepRefOffsets(graph, logical);
   removeUnplannedOf(graph, part, ids, logical);
-  applyPart(graph, part, () => (whole ? outlineRanks(graph, whole.outline(), prefix) : planRanks(plan)), logical);
+  applyPart(graph, part, () => (whole ? placesOfOutline(whole.outline(), prefix) : placesOfPlan(plan)), logical);
   return true;
 }
 
@@ -63,7 +63,7 @@ function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, w
  * Brings the cells of `part` to their plan, then puts every cell in `plan`'s order, lays out and
  * routes the edges of the forms in `scope` (every edge without one).
  */
-function applyPart(graph: Graph, part: CellPlan, ranks: () => Map<string, number>, scope?: ReadonlySet<string>): void {
+function applyPart(graph: Graph, part: CellPlan, places: () => PlanPlaces, scope?: ReadonlySet<string>): void {
   const added: Cell[] = [];
   const children: [Node, string[]][] = [];
   const chips = chipsBySource(graph);
@@ -72,10 +72,7 @@ function applyPart(graph: Graph, part: CellPlan, ranks: () => Map<string, number
   addNewCells(graph, added);
   // Set once the rows are on the graph, so a form never names a child it cannot find.
   for (const [form, ids] of children) form.prop("children", ids);
-  // The cells stand in the plan's order until a cell is added or a form's rows change their order.
-  const ordered = canvasCache(graph, "plan-order", () => ({ at: -1 }));
-  if (children.length > 0 || ordered.at !== canvasState(graph).additions) keepPlanOrder(graph, ranks());
-  ordered.at = canvasState(graph).additions;
+  keepPlanOrder(graph, places());
   layoutForms(graph, part);
   routeEdges(graph, true, scope);
 }
@@ -115,7 +112,7 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   if (plan.loose.length > 0) return false;
   rememberStepRefOffsets(graph);
   removeUnplanned(graph, plan);
-  applyPart(graph, plan, () => planRanks(plan));
+  applyPart(graph, plan, () => placesOfPlan(plan));
   return true;
 }
 
@@ -123,36 +120,6 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
 export interface WholeModel {
   model(): FlowGraph;
   outline(): FlowGraphOutline;
-}
-
-/** Each planned cell's place in the order a load gives: edges, then forms, then rows form by form. */
-function planRanks(plan: CellPlan): Map<string, number> {
-  const rank = new Map<string, number>();
-  for (const e of plan.edges) rank.set(e.id, rank.size);
-  for (const f of plan.forms) rank.set(f.form.id, rank.size);
-  for (const f of plan.forms) for (const row of f.rows) rank.set(row.spec.id, rank.size);
-  return rank;
-}
-
-/**
- * The same places, told from the whole model's outline and the cells of the forms, which already
- * name their rows in the plan's order once a patch has set those of the forms it changed.
- */
-function outlineRanks(graph: Graph, outline: FlowGraphOutline, prefix: string): Map<string, number> {
-  const rank = new Map<string, number>();
-  for (const e of outline.edges) rank.set(cellId(prefix, e.id), rank.size);
-  const forms: string[] = [];
-  for (const id of outline.forms.map((formId) => cellId(prefix, formId))) {
-    if (rank.has(id)) continue;
-    rank.set(id, rank.size);
-    forms.push(id);
-  }
-  for (const id of forms) {
-    const form = graph.getCellById(id);
-    if (!form?.isNode()) continue;
-    for (const row of childNodes(form)) if (ROW_KINDS.includes(kindOf(row) ?? "") && !rank.has(String(row.id))) rank.set(String(row.id), rank.size);
-  }
-  return rank;
 }
 
 /** How many times any cell has changed: a pass that saw this count can tell that no cell changed since. */
@@ -187,7 +154,7 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
  */
 export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
   const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
-  keepPlanOrder(graph, planRanks(plan));
+  keepPlanOrder(graph, placesOfPlan(plan), true);
   layoutForms(graph, plan);
   routeEdges(graph, true);
 }
@@ -196,30 +163,6 @@ function addNewCells(graph: Graph, added: Cell[], sort = true): void {
   addCells(graph, added, { sort });
   // X6 makes an edge added on its own a child of the form it loops on; a load makes none.
   for (const cell of added) if (cell.isEdge()) cell.getParent()?.unembed(cell);
-}
-
-/**
- * Puts the edges, forms and rows in the order a load gives them: the document lists its FormBoxes
- * and edges in the graph's order. X6 orders its cells by z-order alone and a new cell joins the end
- * of its layer, so the cells are sorted once more by z-order and then by their place in the plan.
- */
-function keepPlanOrder(graph: Graph, rank: ReadonlyMap<string, number>): void {
-  const collection = graph.model.collection;
-  const cells = collection.toArray();
-  // Badges and chips keep the order they stand in, after every planned cell of their layer.
-  const keyAt = (cell: Cell, place: number) => (cell.getZIndex() ?? 0) * 1e9 + (rank.get(String(cell.id)) ?? rank.size + place);
-  const keys = cells.map(keyAt);
-  if (keys.every((k, i) => i === 0 || keys[i - 1]! <= k)) return;
-  const byCell = new Map(cells.map((cell, i) => [cell, keys[i]!]));
-  const key = (cell: Cell) => byCell.get(cell) ?? 0;
-  const byZOrder = collection.comparator;
-  collection.comparator = key;
-  try {
-    collection.sort({ silent: true });
-  } finally {
-    collection.comparator = byZOrder;
-  }
-  forgetCellIndex(graph);
 }
 
 function removeUnplanned(graph: Graph, plan: CellPlan): void {

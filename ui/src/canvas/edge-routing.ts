@@ -2,7 +2,7 @@
 // to its own form, into a step reference chip just right of its source form.
 import type { Edge, Graph, Node } from "@antv/x6";
 import { canvasCache, canvasState } from "./canvas-state.ts";
-import { addCells } from "./cell-batch.ts";
+import { addCells } from "./z-order.ts";
 import { drawnChipText, edgeLabelText } from "./cell-text.ts";
 import { boxOf, dataOf, findDecoration, findForm, firstLine, formIdOf, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
@@ -24,8 +24,9 @@ export function rememberStepRefOffset(graph: Graph, chip: Node): void {
   canvasState(graph).stepRefOffsets.set(source, target, stepRefOffsetOf(boxOf(form), chip.getPosition()));
 }
 
-export function rememberStepRefOffsets(graph: Graph): void {
-  for (const chip of stepRefChips(graph)) rememberStepRefOffset(graph, chip);
+/** Notes where the step reference chips stand: those routing the forms in `scope` may draw again, or all. */
+export function rememberStepRefOffsets(graph: Graph, scope?: ReadonlySet<string>): void {
+  for (const chip of scope ? edgesAround(graph, scope).chips : stepRefChips(graph)) rememberStepRefOffset(graph, chip);
 }
 
 /** Attaches an edge's ends, touching only what differs: every change redraws the edge. */
@@ -162,7 +163,7 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   state.routingDepth++;
   const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
   try {
-    if (!remembered) rememberStepRefOffsets(graph);
+    if (!remembered) rememberStepRefOffsets(graph, scope);
     const forms = scope ?? formsChangedSince(graph, routed.at);
     const around = forms ? edgesAround(graph, forms) : undefined;
     const bySource = new Map<Node, ChipRoute[]>();

@@ -11,6 +11,7 @@ import { shareViewOptions } from "./cell-views.ts";
 import { drawAroundView } from "./render-area.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { edgeStyle } from "./styles.ts";
+import { sortByZOrderCheaply } from "./z-order.ts";
 
 const MOVABLE_KINDS = ["step", "field", "field-projection", "known-show", "known-prefill", "step-ref"];
 const UNSELECTABLE_KINDS = ["path-badge", "incoming-badge", "role-chip"];
@@ -61,6 +62,7 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
     },
     embedding: { enabled: true, findParent: ({ node }) => findParent(graph, node) },
   });
+  sortByZOrderCheaply(graph);
   snapAmongNearbyNodes(graph);
   graph.zoomTo(DEFAULT_ZOOM);
   graph.use(

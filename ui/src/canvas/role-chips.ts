@@ -2,7 +2,7 @@
 import type { Graph, Node } from "@antv/x6";
 import { canvasState, isRoleChipExpanded } from "./canvas-state.ts";
 import { boxOf, dataOf, findDecoration, findForm, formNodes, isPublishOrUnpublishNode, patchData, roleChips } from "./cells.ts";
-import { addCells } from "./cell-batch.ts";
+import { addCells } from "./z-order.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { roleChipPosition, roleChipWidth } from "./geometry.ts";
 import { findGuide, roleName, type JsonObject } from "./model.ts";
