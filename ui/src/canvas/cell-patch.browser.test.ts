@@ -154,6 +154,15 @@ const EDITS: [string, Edit][] = [
   }],
   ["add a Publish step", (d) => addPublishStep(d).document],
   ["show a known value", (d, pick) => addShowRef(d, pick(formIds(d)), { process: "self", flow: "*", field: pick(["a", "b"]), freshness: "live" })],
+  ["list two forms the other way round", (d, pick) => {
+    const guide = guideOf(d);
+    const steps = [...((guide.steps as JsonObject[]) ?? [])];
+    if (steps.length < 2) return d;
+    const [i, j] = [pick(steps.map((_, k) => k)), pick(steps.map((_, k) => k))];
+    [steps[i], steps[j]] = [steps[j]!, steps[i]!];
+    const edges = [...((guide.edges as JsonObject[]) ?? [])].reverse();
+    return { ...d, flowGuides: [{ ...guide, steps, edges }, ...(d.flowGuides as JsonObject[]).slice(1)] };
+  }],
   ["open another guide", (_, __, random) => generatedDocument(1000 + Math.floor(random() * 1000))],
 ];
 

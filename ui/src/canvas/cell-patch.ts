@@ -17,7 +17,7 @@ import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
 import type { FlowGraph } from "./model.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
-import { keepPlanOrder, placesOfOutline, placesOfPlan, type PlanPlaces } from "./plan-order.ts";
+import { keepPlanOrder, PlanPlaces } from "./plan-order.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { edgeStyle } from "./styles.ts";
 
@@ -55,7 +55,7 @@ function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, w
   };
   rememberStepRefOffsets(graph, logical);
   removeUnplannedOf(graph, part, ids, logical);
-  applyPart(graph, part, () => (whole ? placesOfOutline(whole.outline(), prefix) : placesOfPlan(plan)), logical);
+  applyPart(graph, part, () => (whole ? PlanPlaces.ofOutline(whole.outline()) : PlanPlaces.ofPlan(plan)), logical);
   return true;
 }
 
@@ -112,7 +112,7 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
   if (plan.loose.length > 0) return false;
   rememberStepRefOffsets(graph);
   removeUnplanned(graph, plan);
-  applyPart(graph, plan, () => placesOfPlan(plan));
+  applyPart(graph, plan, () => PlanPlaces.ofPlan(plan));
   return true;
 }
 
@@ -154,7 +154,7 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
  */
 export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
   const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
-  keepPlanOrder(graph, placesOfPlan(plan), true);
+  keepPlanOrder(graph, PlanPlaces.ofPlan(plan), true);
   layoutForms(graph, plan);
   routeEdges(graph, true);
 }

@@ -5,30 +5,63 @@
 // changed since the cells last stood in order are put in their place, and only those.
 import type { Cell, Graph, Node } from "@antv/x6";
 import { canvasCache, canvasState } from "./canvas-state.ts";
-import { cellId } from "./cell-ids.ts";
+import { stripPrefix } from "./cell-ids.ts";
 import { forgetCellIndex, placedAgain } from "./cell-index.ts";
 import type { CellPlan } from "./cell-plan.ts";
 import { childNodes, kindOf, ROW_KINDS } from "./cells.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
 
-/** Where each planned edge and form stands among those of its kind, by cell id. */
-export interface PlanPlaces {
-  edges: ReadonlyMap<string, number>;
-  forms: ReadonlyMap<string, number>;
-}
+/**
+ * The planned edges and forms in their order, by model id (a cell's id without its load's prefix),
+ * and where each stands among those of its kind, worked out when first asked.
+ */
+export class PlanPlaces {
+  private at: { forms: Map<string, number>; edges: Map<string, number> } | undefined;
 
-export function placesOfPlan(plan: CellPlan): PlanPlaces {
-  return { edges: new Map(plan.edges.map((e, i) => [e.id, i])), forms: new Map(plan.forms.map((f, i) => [f.form.id, i])) };
-}
+  constructor(
+    readonly forms: readonly string[],
+    readonly edges: readonly string[],
+  ) {}
 
-/** The same places, told from the whole model's outline. */
-export function placesOfOutline(outline: FlowGraphOutline, prefix: string): PlanPlaces {
-  const forms = new Map<string, number>();
-  for (const formId of outline.forms) {
-    const id = cellId(prefix, formId);
-    if (!forms.has(id)) forms.set(id, forms.size);
+  static ofPlan(plan: CellPlan): PlanPlaces {
+    return new PlanPlaces(unique(plan.forms.map((f) => stripPrefix(f.form.id))), plan.edges.map((e) => stripPrefix(e.id)));
   }
-  return { edges: new Map(outline.edges.map((e, i) => [cellId(prefix, e.id), i])), forms };
+
+  /** The same places, told from the whole model's outline. */
+  static ofOutline(outline: FlowGraphOutline): PlanPlaces {
+    return new PlanPlaces(unique(outline.forms), outline.edges.map((e) => e.id));
+  }
+
+  formAt(cell: Cell): number | undefined {
+    return this.places().forms.get(stripPrefix(String(cell.id)));
+  }
+
+  edgeAt(cell: Cell): number | undefined {
+    return this.places().edges.get(stripPrefix(String(cell.id)));
+  }
+
+  /** Whether the forms and edges both plan list stand in the same order in each. */
+  keepsOrderOf(other: PlanPlaces): boolean {
+    return sameOrderOfCommon(this.forms, other.forms) && sameOrderOfCommon(this.edges, other.edges);
+  }
+
+  private places() {
+    return (this.at ??= { forms: new Map(this.forms.map((id, i) => [id, i])), edges: new Map(this.edges.map((id, i) => [id, i])) });
+  }
+}
+
+const unique = (ids: readonly string[]): string[] => [...new Set(ids)];
+
+function sameOrderOfCommon(a: readonly string[], b: readonly string[]): boolean {
+  const [inA, inB] = [new Set(a), new Set(b)];
+  let j = 0;
+  for (const id of a) {
+    if (!inB.has(id)) continue;
+    while (j < b.length && !inA.has(b[j]!)) j++;
+    if (b[j] !== id) return false;
+    j++;
+  }
+  return true;
 }
 
 // A cell's key: its z-order, then edges, forms and rows in their places, then the cells the plan
@@ -38,16 +71,15 @@ const UNPLACED = 3;
 
 function keyOf(places: PlanPlaces, cell: Cell, standing: number): Key {
   const z = cell.getZIndex() ?? 0;
-  const id = String(cell.id);
   if (cell.isEdge()) {
-    const at = places.edges.get(id);
+    const at = places.edgeAt(cell);
     return at === undefined ? [z, UNPLACED, standing, 0] : [z, 0, at, 0];
   }
   const kind = kindOf(cell) ?? "";
-  const form = places.forms.get(id);
-  if (kind === "step" && form !== undefined) return [z, 1, form, 0];
+  const form = kind === "step" ? places.formAt(cell) : undefined;
+  if (form !== undefined) return [z, 1, form, 0];
   const parent = cell.getParent();
-  const parentAt = parent && ROW_KINDS.includes(kind) ? places.forms.get(String(parent.id)) : undefined;
+  const parentAt = parent && ROW_KINDS.includes(kind) ? places.formAt(parent) : undefined;
   if (parent?.isNode() && parentAt !== undefined) return [z, 2, parentAt, childNodes(parent).indexOf(cell as Node)];
   return [z, UNPLACED, standing, 0];
 }
@@ -65,11 +97,13 @@ interface Collection {
  */
 export function keepPlanOrder(graph: Graph, places: PlanPlaces, every = false): void {
   const state = canvasState(graph);
-  const kept = canvasCache(graph, "plan-order", () => ({ version: -1 }));
-  const changed = every || kept.version < 0 ? "every" : state.changedSince(kept.version);
-  if (changed === "every") orderAll(graph, places);
+  const kept = canvasCache(graph, "plan-order", (): { version: number; places?: PlanPlaces } => ({ version: -1 }));
+  const changed = every || !kept.places ? "every" : state.changedSince(kept.version);
+  // The cells that stayed keep their order when the plan keeps it (a document from the Source view may not).
+  if (changed === "every" || !places.keepsOrderOf(kept.places!)) orderAll(graph, places);
   else placeChanged(graph, places, changed);
   kept.version = state.version;
+  kept.places = places;
 }
 
 function orderAll(graph: Graph, places: PlanPlaces): void {
@@ -80,25 +114,6 @@ function orderAll(graph: Graph, places: PlanPlaces): void {
   const order = cells.map((_, i) => i).sort((a, b) => compare(keys[a]!, keys[b]!));
   collection.cells = order.map((i) => cells[i]!);
   forgetCellIndex(graph);
-}
-
-/** Whether the planned forms and edges among `cells` stand in their places' order. */
-function formsAndEdgesInOrder(cells: readonly Cell[], places: PlanPlaces): boolean {
-  let [form, edge] = [-1, -1];
-  for (const cell of cells) {
-    const id = String(cell.id);
-    const f = places.forms.get(id);
-    if (f !== undefined) {
-      if (f < form) return false;
-      form = f;
-      continue;
-    }
-    const e = places.edges.get(id);
-    if (e === undefined) continue;
-    if (e < edge) return false;
-    edge = e;
-  }
-  return true;
 }
 
 /** Takes the changed cells the plan places out of the order and puts each back where it belongs. */
@@ -113,10 +128,8 @@ function placeChanged(graph: Graph, places: PlanPlaces, changed: ReadonlySet<Cel
     take(cell);
     if (cell.isNode() && kindOf(cell) === "step") for (const row of childNodes(cell)) take(row);
   }
-  const rest = collection.cells.filter((cell) => !moving.has(cell));
-  // A document may list the forms or edges that stayed in another order too (one from the Source view).
-  if (!formsAndEdgesInOrder(rest, places)) return orderAll(graph, places);
   if (moving.size === 0) return;
+  const rest = collection.cells.filter((cell) => !moving.has(cell));
   for (const cell of moving) {
     const key = keyOf(places, cell, 0);
     let [lo, hi] = [0, rest.length];
