@@ -17,6 +17,9 @@ import type { FlowGraphOutline } from "../model/flow-graph.ts";
  */
 export class PlanPlaces {
   private at: { forms: Map<string, number>; edges: Map<string, number> } | undefined;
+  // An edit places a few cells, each by a few lookups: a search of the lists is cheaper than
+  // indexing them, until it has been asked this many times.
+  private searchesLeft = 64;
 
   constructor(
     readonly forms: readonly string[],
@@ -33,35 +36,44 @@ export class PlanPlaces {
   }
 
   formAt(cell: Cell): number | undefined {
-    return this.places().forms.get(stripPrefix(String(cell.id)));
+    return this.placeIn("forms", stripPrefix(String(cell.id)));
   }
 
   edgeAt(cell: Cell): number | undefined {
-    return this.places().edges.get(stripPrefix(String(cell.id)));
+    return this.placeIn("edges", stripPrefix(String(cell.id)));
   }
 
-  /** Whether the forms and edges both plan list stand in the same order in each. */
+  /** Whether the forms and edges both plans list stand in the same order in each. */
   keepsOrderOf(other: PlanPlaces): boolean {
     return sameOrderOfCommon(this.forms, other.forms) && sameOrderOfCommon(this.edges, other.edges);
   }
 
-  private places() {
-    return (this.at ??= { forms: new Map(this.forms.map((id, i) => [id, i])), edges: new Map(this.edges.map((id, i) => [id, i])) });
+  private placeIn(kind: "forms" | "edges", id: string): number | undefined {
+    if (!this.at && this.searchesLeft-- > 0) {
+      const at = this[kind].indexOf(id);
+      return at < 0 ? undefined : at;
+    }
+    this.at ??= { forms: new Map(this.forms.map((f, i) => [f, i])), edges: new Map(this.edges.map((e, i) => [e, i])) };
+    return this.at[kind].get(id);
   }
 }
 
 const unique = (ids: readonly string[]): string[] => [...new Set(ids)];
 
+/**
+ * Whether the ids two lists share stand in the same order in both. Each list names an id once, so
+ * what the two begin and end with alike is shared in order, and only what lies between is compared.
+ */
 function sameOrderOfCommon(a: readonly string[], b: readonly string[]): boolean {
-  const [inA, inB] = [new Set(a), new Set(b)];
-  let j = 0;
-  for (const id of a) {
-    if (!inB.has(id)) continue;
-    while (j < b.length && !inA.has(b[j]!)) j++;
-    if (b[j] !== id) return false;
-    j++;
-  }
-  return true;
+  let start = 0;
+  while (start < a.length && start < b.length && a[start] === b[start]) start++;
+  let [endA, endB] = [a.length, b.length];
+  while (endA > start && endB > start && a[endA - 1] === b[endB - 1]) [endA, endB] = [endA - 1, endB - 1];
+  const [midA, midB] = [a.slice(start, endA), b.slice(start, endB)];
+  if (midA.length === 0 || midB.length === 0) return true;
+  const [inA, inB] = [new Set(midA), new Set(midB)];
+  const [sharedA, sharedB] = [midA.filter((id) => inB.has(id)), midB.filter((id) => inA.has(id))];
+  return sharedA.every((id, i) => id === sharedB[i]);
 }
 
 // A cell's key: its z-order, then edges, forms and rows in their places, then the cells the plan
