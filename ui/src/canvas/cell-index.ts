@@ -121,6 +121,12 @@ export function cellIndex(graph: Graph): CellIndex {
   return slot.lookups.index;
 }
 
+/** Every card of the field, in the graph's order. */
+export function cardsOfField(graph: Graph, fieldId: string): Node[] {
+  const index = cellIndex(graph);
+  return [...(ownersOf(indexSlot(graph).lookups!, index.firstCardByField).get(fieldId) ?? [])];
+}
+
 /** Drops the lookups after the graph's cells were put in another order. */
 export function forgetCellIndex(graph: Graph): void {
   indexSlot(graph).lookups = undefined;

@@ -58,7 +58,10 @@ export function patchData(cell: Cell, patch: CellData): void {
 
 export const kindOf = (cell: Cell | null | undefined): string | undefined => dataOf(cell).kind;
 
-const ofKind = (kind: string) => (graph: Graph): Node[] => [...(cellIndex(graph).byKind.get(kind) ?? [])];
+/** The nodes of `kind`, in the graph's order. */
+export const nodesOfKind = (graph: Graph, kind: string): Node[] => [...(cellIndex(graph).byKind.get(kind) ?? [])];
+
+const ofKind = (kind: string) => (graph: Graph): Node[] => nodesOfKind(graph, kind);
 
 export const formNodes = ofKind("step");
 export const fieldCards = ofKind("field");

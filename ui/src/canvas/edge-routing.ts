@@ -163,8 +163,8 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   state.routingDepth++;
   const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
   try {
-    if (!remembered) rememberStepRefOffsets(graph, scope);
     const forms = scope ?? formsChangedSince(graph, routed.at);
+    if (!remembered) rememberStepRefOffsets(graph, forms);
     const around = forms ? edgesAround(graph, forms) : undefined;
     const bySource = new Map<Node, ChipRoute[]>();
     for (const edge of around ? [...around.edges] : graph.getEdges()) {

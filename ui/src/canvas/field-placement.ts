@@ -14,9 +14,9 @@ import {
   isPublishNode,
   isUnpublishNode,
   kindOf,
+  nodesOfKind,
   parentForm,
   patchData,
-  projections,
   ROW_KINDS,
   titleOf,
   typeLabelOf,
@@ -25,6 +25,7 @@ import { canvasCache, canvasState } from "./canvas-state.ts";
 import { cellId, freshPrefix, prefixOfId } from "./cell-ids.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { addFormNode, addRowNode } from "./form-cells.ts";
+import { cardsOfField } from "./cell-index.ts";
 import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touching } from "./geometry.ts";
 import { findGuide, formBoxesOf, formsToRemove, holdsNothingOfTheUser, isAutoFormLabel, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { ROW_INSET_X } from "./palette.ts";
@@ -191,15 +192,8 @@ function placeProjections(graph: Graph, among: Node[]): void {
 /** Keeps one card of each field that one of the cards `among` shows. */
 function removeDuplicateCards(graph: Graph, among: Node[]): void {
   const shown = new Set(among.map((card) => dataOf(card).fieldId));
-  const groups = new Map<string, Node[]>();
-  for (const card of fieldCards(graph)) {
-    const id = dataOf(card).fieldId;
-    if (!id || !shown.has(id)) continue;
-    const group = groups.get(id);
-    if (group) group.push(card);
-    else groups.set(id, [card]);
-  }
-  for (const cards of groups.values()) {
+  for (const fieldId of shown) {
+    const cards = fieldId ? cardsOfField(graph, fieldId) : [];
     if (cards.length < 2) continue;
     const keep =
       cards.find((c) => {
@@ -235,20 +229,21 @@ function unsettled(graph: Graph, since: number | undefined, dropped: Node | unde
   return nodes;
 }
 
-/** `nodes` in the graph's order. */
+/** Those of `nodes` on the graph, in the graph's order. */
 function inGraphOrder(graph: Graph, nodes: Node[]): Node[] {
-  if (nodes.length < 2) return nodes;
-  const cells = graph.getCells();
+  const cells = graph.model.collection;
   return nodes
     .map((node) => ({ node, at: cells.indexOf(node) }))
+    .filter((n) => n.at >= 0)
     .sort((a, b) => a.at - b.at)
     .map((n) => n.node);
 }
 
 const isKnownRow = (node: Node): boolean => kindOf(node) === "known-show" || kindOf(node) === "known-prefill";
 
-/** The nodes of `all` the rules are to look at again. */
-const within = (all: Node[], scope: Set<Node> | "every"): Node[] => (scope === "every" ? all : all.filter((n) => scope.has(n)));
+/** The nodes of `kind` the rules are to look at again, in the graph's order. */
+const within = (graph: Graph, kind: string, scope: Set<Node> | "every"): Node[] =>
+  scope === "every" ? nodesOfKind(graph, kind) : inGraphOrder(graph, [...scope].filter((n) => kindOf(n) === kind));
 
 /** The known rows the rules are to look at again, in the graph's order. */
 const knownRowsWithin = (graph: Graph, scope: Set<Node> | "every"): Node[] =>
@@ -274,10 +269,10 @@ export function normalizeGraphState(graph: Graph, document: JsonObject, guideId:
       own.addChild(row);
     }
   }
-  placeProjections(graph, within(projections(graph), scope()));
-  removeDuplicateCards(graph, within(fieldCards(graph), scope()));
-  for (const card of within(fieldCards(graph), scope())) rehomeFieldCard(graph, card);
-  for (const form of within(formNodes(graph), scope())) {
+  placeProjections(graph, within(graph, "field-projection", scope()));
+  removeDuplicateCards(graph, within(graph, "field", scope()));
+  for (const card of within(graph, "field", scope())) rehomeFieldCard(graph, card);
+  for (const form of within(graph, "step", scope())) {
     if (isPublishNode(form)) layoutPublishRows(form);
     else layoutFormRows(form);
   }
