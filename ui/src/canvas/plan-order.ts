@@ -140,8 +140,20 @@ function placeChanged(graph: Graph, places: PlanPlaces, changed: ReadonlySet<Cel
     take(cell);
     if (cell.isNode() && kindOf(cell) === "step") for (const row of childNodes(cell)) take(row);
   }
+  // A cell whose neighbours stay, and stand before and after it, is where it belongs already (a
+  // renamed or moved form, say).
+  const cells = collection.cells;
+  const stays = (at: number) => at < 0 || at >= cells.length || !moving.has(cells[at]!);
+  const keyAt = (at: number) => keyOf(places, cells[at]!, at);
+  for (const cell of moving) {
+    const at = cells.indexOf(cell);
+    const key = keyOf(places, cell, at);
+    const afterPrevious = at === 0 || (stays(at - 1) && compare(keyAt(at - 1), key) <= 0);
+    const beforeNext = at === cells.length - 1 || (stays(at + 1) && compare(key, keyAt(at + 1)) <= 0);
+    if (afterPrevious && beforeNext) moving.delete(cell);
+  }
   if (moving.size === 0) return;
-  const rest = collection.cells.filter((cell) => !moving.has(cell));
+  const rest = cells.filter((cell) => !moving.has(cell));
   for (const cell of moving) {
     const key = keyOf(places, cell, 0);
     let [lo, hi] = [0, rest.length];
