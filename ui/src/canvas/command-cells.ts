@@ -41,15 +41,16 @@ export function flowGraphOfForms(
   labels: ReadonlyMap<string, string>,
   forms: ReadonlySet<string>,
 ): FlowGraph | undefined {
-  const { byField, ambiguous } = fieldRowForms(document, guideId);
-  if (ambiguous) return undefined;
-  const elsewhere = (fieldId: string | undefined) => (byField.get(fieldId ?? "") ?? []).some((id) => !forms.has(id));
+  const part = documentToFlowGraph(document, guideId, labels, forms);
+  // The fields the forms show now, and those they showed.
+  const fields = new Set(part.nodes.flatMap((node) => (node.kind === "field" ? [node.id.slice(FIELD_NODE_PREFIX.length)] : [])));
   for (const id of forms) {
     const form = findForm(graph, id);
-    if (form && childFieldCards(form).some((row) => elsewhere(dataOf(row).fieldId))) return undefined;
+    for (const fieldId of form ? childFieldCards(form).map((row) => dataOf(row).fieldId) : []) if (fieldId) fields.add(fieldId);
   }
-  const part = documentToFlowGraph(document, guideId, labels, forms);
-  return part.nodes.some((node) => node.kind === "field" && elsewhere(node.id.slice(FIELD_NODE_PREFIX.length))) ? undefined : part;
+  const { byField, ambiguous } = fieldRowForms(document, guideId, fields);
+  const elsewhere = (fieldId: string) => (byField.get(fieldId) ?? []).some((id) => !forms.has(id));
+  return ambiguous || [...fields].some(elsewhere) ? undefined : part;
 }
 
 /** The forms holding the field's card or projection, and every form with known-value rows, which name fields too. */

@@ -174,8 +174,9 @@ const formNodeId = (step: JsonObject, stepIndex: number) => stepId(step) ?? `ste
  * The node ids of the forms drawing a field row of each field. Only the first form of a field
  * draws its row (the canvas holds one row per id), so a form shares its rows' fate with the others
  * listed for the same field; a FormBox whose id looks like a row's cannot be told apart from one.
+ * With `only`, of those fields alone.
  */
-export function fieldRowForms(document: JsonObject, guideId?: string): { byField: Map<string, string[]>; ambiguous: boolean } {
+export function fieldRowForms(document: JsonObject, guideId?: string, only?: ReadonlySet<string>): { byField: Map<string, string[]>; ambiguous: boolean } {
   const byField = new Map<string, string[]>();
   const guide = findGuide(document, guideId);
   let ambiguous = false;
@@ -186,7 +187,8 @@ export function fieldRowForms(document: JsonObject, guideId?: string): { byField
     const kind = stepKindOf(step);
     // As in addFormBox: a Publish step projects its fields, an Unpublish step with an id has no rows.
     if (isPublishStep(kind) || (id !== undefined && isUnpublishStep(kind))) return;
-    for (const fieldId of textsOf(member(step, "fields"))) {
+    for (const fieldId of listOf(member(step, "fields"))) {
+      if (typeof fieldId !== "string" || (only && !only.has(fieldId))) continue;
       const forms = byField.get(fieldId);
       if (forms) forms.push(formNodeId(step, stepIndex));
       else byField.set(fieldId, [formNodeId(step, stepIndex)]);
