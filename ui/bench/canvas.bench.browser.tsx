@@ -18,7 +18,7 @@ import { CANVAS_FILLED_MARK } from "../src/canvas/redraw.ts";
 import { centreOnCells } from "../src/canvas/view-motion.ts";
 import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
-import { deleteForm } from "../src/model/document-ops.ts";
+import { execute, removeForm } from "../src/model/commands.ts";
 
 function guideDocument(forms: number, fieldsPerForm: number): JsonObject {
   const fields: JsonObject[] = [];
@@ -332,13 +332,15 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
   );
   const kept = h.latest();
   const victim = seen[seen.length - 1]!;
+  // As the workspace's Delete does it.
+  const deleted = () => execute(kept, removeForm(victim)).document;
   out["delete a form"] = await timed(
-    () => h.rerenderNow({ document: deleteForm(kept, victim) }),
+    () => h.rerenderNow({ document: deleted() }),
     () => h.rerenderNow({ document: kept }),
   );
   out["undo"] = await timed(
     () => h.rerenderNow({ document: kept }),
-    () => h.rerenderNow({ document: deleteForm(kept, victim) }),
+    () => h.rerenderNow({ document: deleted() }),
   );
   h.unmount();
   return out;
