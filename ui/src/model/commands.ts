@@ -139,7 +139,9 @@ function formsThatDiffer(a: JsonObject | undefined, b: JsonObject | undefined): 
     const boxIds = (steps: readonly Json[]) => steps.filter(isFormBox).map((box) => stepId(box) ?? "");
     // Outside the stretch where the lists differ, every id has the same FormBoxes in both.
     const { was, is } = differingStretch(stepsWere, stepsAre);
-    for (const id of new Set([...boxIds(was), ...boxIds(is)])) if (lastBox(stepsWere, id) !== lastBox(stepsAre, id)) forms.add(id);
+    const ids = new Set([...boxIds(was), ...boxIds(is)]);
+    const [before, after] = [lastBoxes(stepsWere, ids), lastBoxes(stepsAre, ids)];
+    for (const id of ids) if (before.get(id) !== after.get(id)) forms.add(id);
   }
   const positionsOf = (guide: JsonObject | undefined) => objectOr(member(objectOr(guide && member(guide, "layout")), "steps"));
   const [at, to] = [positionsOf(a), positionsOf(b)];
@@ -148,9 +150,15 @@ function formsThatDiffer(a: JsonObject | undefined, b: JsonObject | undefined): 
   return [...forms].filter((id) => id !== "");
 }
 
-function lastBox(steps: readonly Json[], id: string): Json | undefined {
-  for (let i = steps.length - 1; i >= 0; i--) if (isFormBox(steps[i]) && (stepId(steps[i]) ?? "") === id) return steps[i];
-  return undefined;
+/** The last FormBox of each of the ids, found in one pass from the end. */
+function lastBoxes(steps: readonly Json[], ids: ReadonlySet<string>): Map<string, Json> {
+  const found = new Map<string, Json>();
+  for (let i = steps.length - 1; i >= 0 && found.size < ids.size; i--) {
+    const step = steps[i]!;
+    const id = isFormBox(step) ? (stepId(step) ?? "") : undefined;
+    if (id !== undefined && ids.has(id) && !found.has(id)) found.set(id, step);
+  }
+  return found;
 }
 
 // Two lists cut where they differ: the stretch of each between the longest start and end the two
