@@ -176,10 +176,8 @@ function edgeEndsThatDiffer(was: readonly Json[], is: readonly Json[]): string[]
   const key = (edge: JsonObject) => JSON.stringify([edge.from, edge.to, edge.kind, edge.label]);
   const stretch = differingStretch(was, is);
   const keysOf = (edges: readonly Json[]) => new Set(edges.filter(isObject).map(key));
-  // Ends that are not both text can say the same as different values; those are compared by what they say.
-  const maySay = (a: Json | undefined, b: Json | undefined) => a === b || typeof a !== "string" || typeof b !== "string";
-  const shared = (edge: JsonObject, k: string) =>
-    stretch.shared.some((other) => isObject(other) && maySay(other.from, edge.from) && maySay(other.to, edge.to) && key(other) === k);
+  let sharedKeys: Set<string> | undefined;
+  const shared = (k: string) => (sharedKeys ??= keysOf(stretch.shared)).has(k);
   const ends: string[] = [];
   for (const [edges, others] of [
     [stretch.was, keysOf(stretch.is)],
@@ -188,7 +186,7 @@ function edgeEndsThatDiffer(was: readonly Json[], is: readonly Json[]): string[]
     for (const edge of edges) {
       if (!isObject(edge)) continue;
       const k = key(edge);
-      if (!others.has(k) && !shared(edge, k)) ends.push(String(edge.from), String(edge.to));
+      if (!others.has(k) && !shared(k)) ends.push(String(edge.from), String(edge.to));
     }
   }
   return ends;
