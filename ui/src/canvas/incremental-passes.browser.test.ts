@@ -1,7 +1,8 @@
 // The passes after an edit visit only the forms it changed and their neighbours. After random edits
 // on generated guides, made as the canvas's own gestures and as documents from the host, with the
 // selection moving between forms, badges, roles and fields, every cell must look as the passes over
-// every form leave it: a neighbour left out would keep a stale badge, chip, route or highlight.
+// every form leave it: a neighbour left out would keep a stale badge, chip, route or highlight. The
+// canvas's lookup of the edges between two forms must answer as a look at every edge does.
 import type { Cell, Edge, Node } from "@antv/x6";
 import { afterEach, expect, test } from "vitest";
 import { CanvasController } from "./canvas-controller.ts";
@@ -11,6 +12,8 @@ import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
 import { showFlowGraph } from "./cell-patch.ts";
 import { dataOf, fieldCards, findForm, formNodes, incomingBadges, pathBadges, roleChips } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
+import { hasEdgeBetween } from "./edge-pairs.ts";
 import { routeEdges } from "./edge-routing.ts";
 import { refreshFieldCards } from "./load-graph.ts";
 import { createEdgeCell } from "./form-cells.ts";
@@ -112,6 +115,15 @@ function wholePasses(c: Canvas): void {
   c.controller.selection.restore();
 }
 
+/** Every ordered pair of forms with an edge between them, as `ask` answers for each pair. */
+function joinedPairs(c: Canvas, ask: (source: Node, target: Node) => boolean): string[] {
+  const forms = formNodes(c.graph);
+  return forms.flatMap((source) => forms.filter((target) => ask(source, target)).map((target) => `${cellKey(source)} > ${cellKey(target)}`));
+}
+
+const scannedJoin = (c: Canvas) => (source: Node, target: Node) =>
+  c.graph.getEdges().some((e) => edgeSourceForm(c.graph, e) === source && edgeTargetForm(c.graph, e) === target);
+
 const formIds = (c: Canvas) => formNodes(c.graph).map((f) => dataOf(f).logicalId!);
 const inGuide = (c: Canvas, id: string) => findFormBox(findGuide(c.document(), undefined)!, id) !== undefined;
 
@@ -183,10 +195,15 @@ test.each(guides)("after edits on %s, every cell looks as the passes over every 
   await idle(c);
   const random = seededRandom(seed * 7919);
   const earlier = [c.document()];
+  const pairsRight = (when: string) =>
+    expect(joinedPairs(c, (source, target) => hasEdgeBetween(c.graph, source, target)), `joined forms ${when}`).toEqual(joinedPairs(c, scannedJoin(c)));
   for (let step = 0; step < 10; step++) {
+    // Asked before the edit too, the lookup follows the edit's changes rather than starting afresh.
+    pairsRight(`before edit ${step}`);
     randomEdit(c, random, step, earlier);
     await idle(c);
     earlier.push(c.document());
+    pairsRight(`after edit ${step}`);
     const patched = looks(c);
     wholePasses(c);
     await idle(c);
