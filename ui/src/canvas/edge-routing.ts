@@ -162,9 +162,10 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   state.routingDepth++;
   const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
   try {
-    if (!remembered) rememberStepRefOffsets(graph);
     const forms = scope ?? formsChangedSince(graph, routed.at);
     const around = forms ? edgesAround(graph, forms) : undefined;
+    // Only the chips routed here can move; the others are noted when a routing reaches them.
+    if (!remembered) for (const chip of around ? around.chips : stepRefChips(graph)) rememberStepRefOffset(graph, chip);
     const bySource = new Map<Node, ChipRoute[]>();
     for (const edge of around ? [...around.edges] : graph.getEdges()) {
       if (!graph.hasCell(edge)) continue;
