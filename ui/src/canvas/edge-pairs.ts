@@ -1,9 +1,10 @@
-// Which edges join which two forms, kept by each canvas, so that asking whether two forms are
-// joined (at every pointer move while an edge is drawn) costs the edges between them, not the
-// guide. The lookup follows the cells changed since it was last asked (canvas-state.ts).
+// Which edges join which two forms, and which step reference chips name which forms, kept by each
+// canvas: asking whether two forms are joined (at every pointer move while an edge is drawn), or
+// which chips routing must look at, costs what is asked about, not the guide. The lookups follow
+// the cells changed since they were last asked (canvas-state.ts).
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { canvasCache, canvasState } from "./canvas-state.ts";
-import { dataOf, kindOf } from "./cells.ts";
+import { dataOf, kindOf, stepRefChips } from "./cells.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 
 const pairKey = (source: Node, target: Node): string => JSON.stringify([source.id, target.id]);
@@ -23,6 +24,8 @@ class EdgePairs {
   private readonly byPair = new Map<string, Set<Edge>>();
   private readonly byFormId = new Map<string, Set<Edge>>();
   private readonly filed = new Map<Edge, Filing>();
+  private readonly chipsByFormId = new Map<string, Set<Node>>();
+  private readonly chipFiled = new Map<Node, string[]>();
 
   constructor(private readonly graph: Graph) {}
 
@@ -47,6 +50,18 @@ class EdgePairs {
     this.filed.set(edge, filing);
   }
 
+  private unfileChip(chip: Node): void {
+    for (const id of this.chipFiled.get(chip) ?? []) this.chipsByFormId.get(id)?.delete(chip);
+    this.chipFiled.delete(chip);
+  }
+
+  private fileChip(chip: Node): void {
+    const { sourceLogicalId, targetLogicalId } = dataOf(chip);
+    const ids = [...new Set([sourceLogicalId, targetLogicalId].filter((id): id is string => !!id))];
+    for (const id of ids) addTo(this.chipsByFormId, id, chip);
+    this.chipFiled.set(chip, ids);
+  }
+
   /** The edges whose forms may read otherwise after `cell` changed. */
   private edgesDependingOn(cell: Cell, into: Set<Edge>): void {
     if (cell.isEdge()) {
@@ -66,10 +81,18 @@ class EdgePairs {
       this.byPair.clear();
       this.byFormId.clear();
       this.filed.clear();
+      this.chipsByFormId.clear();
+      this.chipFiled.clear();
       for (const edge of this.graph.getEdges()) this.file(edge);
+      for (const chip of stepRefChips(this.graph)) this.fileChip(chip);
     } else {
       const again = new Set<Edge>();
-      for (const cell of changed) this.edgesDependingOn(cell, again);
+      for (const cell of changed) {
+        this.edgesDependingOn(cell, again);
+        if (!cell.isNode()) continue;
+        this.unfileChip(cell);
+        if (kindOf(cell) === "step-ref" && this.graph.hasCell(cell)) this.fileChip(cell);
+      }
       for (const edge of again) {
         this.unfile(edge);
         if (this.graph.hasCell(edge)) this.file(edge);
@@ -84,7 +107,17 @@ class EdgePairs {
     const filed = this.byPair.get(pairKey(source, target)) ?? [];
     return [...filed].filter((e) => edgeSourceForm(this.graph, e) === source && edgeTargetForm(this.graph, e) === target);
   }
+
+  /** The step reference chips that lead from or to one of the forms `ids`. */
+  chipsNaming(ids: Iterable<string>): Set<Node> {
+    this.update();
+    const chips = new Set<Node>();
+    for (const id of ids) for (const chip of this.chipsByFormId.get(id) ?? []) chips.add(chip);
+    return chips;
+  }
 }
+
+const edgePairs = (graph: Graph): EdgePairs => canvasCache(graph, "edge-pairs", () => new EdgePairs(graph));
 
 function addTo<K, V>(map: Map<K, Set<V>>, key: K, value: V): void {
   let set = map.get(key);
@@ -93,7 +126,13 @@ function addTo<K, V>(map: Map<K, Set<V>>, key: K, value: V): void {
 }
 
 export function hasEdgeBetween(graph: Graph, source: Node, target: Node, ignore?: Edge): boolean {
-  return canvasCache(graph, "edge-pairs", () => new EdgePairs(graph))
+  return edgePairs(graph)
     .between(source, target)
     .some((e) => e !== ignore);
+}
+
+/** The step reference chips that lead from or to one of the forms `ids`, in the graph's order. */
+export function chipsNaming(graph: Graph, ids: Iterable<string>): Node[] {
+  const chips = edgePairs(graph).chipsNaming(ids);
+  return chips.size === 0 ? [] : stepRefChips(graph).filter((chip) => chips.has(chip));
 }
