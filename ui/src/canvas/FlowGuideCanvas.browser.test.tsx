@@ -302,6 +302,23 @@ describe("connecting", () => {
     expect([shown("A"), shown("P")]).toEqual(["hidden", "hidden"]);
   });
 
+  test("a hovered form shows its ports, and hides them once the pointer has left it", async () => {
+    h = await mountCanvas(sample());
+    const shown = (id: string) => getComputedStyle(h!.cell(id)!.querySelector('[port="left"]')!).visibility;
+    const hover = (type: "mouseover" | "mouseout", id: string) => {
+      const el = h!.cell(id)!.querySelector("rect")!;
+      const at = centreOf(el);
+      el.dispatchEvent(new MouseEvent(type, { bubbles: true, clientX: at.x, clientY: at.y }));
+    };
+    act(() => hover("mouseover", "B"));
+    await settle();
+    expect([shown("A"), shown("B")]).toEqual(["hidden", "visible"]);
+    act(() => hover("mouseout", "B"));
+    await act(() => new Promise((r) => setTimeout(r, 250)));
+    await settle();
+    expect(shown("B")).toBe("hidden");
+  });
+
   test("an edge dropped on empty canvas makes a new form centred on the drop point", async () => {
     h = await mountCanvas(sample());
     const port = h.cell("B")!.querySelector('[port="right"]')!;

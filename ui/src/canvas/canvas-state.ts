@@ -76,9 +76,11 @@ interface CellChange {
 class CellVersions {
   version = 0;
   // Versions up to `everyAt` changed every cell; after it, `changed` holds the last version at which
-  // each cell was added, removed or changed, in the order of those versions.
+  // each cell was added, removed or changed, and `notes` each change in the order of versions, so
+  // that the changes since a version are found without reading the older ones.
   private everyAt = 0;
   private changed = new Map<Cell, number>();
+  private notes: { cell: Cell; at: number }[] = [];
 
   constructor(graph: Graph) {
     graph.on("cell:added", ({ cell }: { cell: Cell }) => this.note(cell));
@@ -94,21 +96,34 @@ class CellVersions {
 
   private note(cell: Cell): void {
     this.version++;
-    this.changed.delete(cell);
     this.changed.set(cell, this.version);
+    this.notes.push({ cell, at: this.version });
     if (this.changed.size > CHANGES_KEPT) this.bump();
+    // A cell changed again leaves its older notes behind; they go once they outnumber the cells.
+    else if (this.notes.length > 2 * CHANGES_KEPT) this.notes = this.notes.filter((n) => this.changed.get(n.cell) === n.at);
   }
 
   bump(): void {
     this.version++;
     this.everyAt = this.version;
     this.changed.clear();
+    this.notes = [];
   }
 
   changedSince(version: number): ChangedCells {
     if (version < this.everyAt) return "every";
+    let first = this.notes.length;
+    for (let low = 0; low < first; ) {
+      const mid = (low + first) >> 1;
+      if (this.notes[mid]!.at > version) first = mid;
+      else low = mid + 1;
+    }
+    // In the order of each cell's last change.
     const cells = new Set<Cell>();
-    for (const [cell, at] of this.changed) if (at > version) cells.add(cell);
+    for (let i = first; i < this.notes.length; i++) {
+      const { cell, at } = this.notes[i]!;
+      if (this.changed.get(cell) === at) cells.add(cell);
+    }
     return cells;
   }
 }

@@ -3,7 +3,8 @@
 import { Rectangle, Util, type Cell, type CellView, type Edge, type Graph, type Node } from "@antv/x6";
 import { dataOf, formNodes, patchData, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, prefixOfId } from "./cell-ids.ts";
-import { connectableForm, edgeSourceForm, edgeTargetForm, hasEdgeBetween } from "./edge-ends.ts";
+import { connectableForm, edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
+import { hasEdgeBetween } from "./edge-pairs.ts";
 import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
 import { edgeLabelText, writeEdgeLabel } from "./cell-text.ts";
 import { removeFormsNotIn } from "./field-placement.ts";

@@ -24,12 +24,6 @@ export function edgeTargetForm(graph: Graph, edge: Edge): Node | undefined {
   return connectableForm(target);
 }
 
-export function hasEdgeBetween(graph: Graph, source: Node, target: Node, ignore?: Edge): boolean {
-  return graph
-    .getEdges()
-    .some((e) => e !== ignore && edgeSourceForm(graph, e) === source && edgeTargetForm(graph, e) === target);
-}
-
 /** The form under a point; a step reference chip there stands for its target form. */
 export function formAtPoint(graph: Graph, p: Point): Node | undefined {
   const form = formNodes(graph).find((f) => containsPoint(boxOf(f), p));

@@ -7,6 +7,7 @@ import { drawnChipText, edgeLabelText } from "./cell-text.ts";
 import { boxOf, dataOf, findDecoration, findForm, firstLine, formIdOf, patchData, stepRefChips, titleOf } from "./cells.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
+import { chipsNaming } from "./edge-pairs.ts";
 import { isBackwardBox, stepRefDefaultOffset, stepRefOffsetOf, stepRefPosition, stepRefWidth } from "./geometry.ts";
 import { STEP_REF_HEIGHT } from "./palette.ts";
 import { stepRefPorts, stepRefStyle } from "./styles.ts";
@@ -124,10 +125,7 @@ function edgesAround(graph: Graph, scope: ReadonlySet<string>): { edges: Set<Edg
   const forms = [...scope].flatMap((id) => findForm(graph, id) ?? []);
   for (const form of forms) for (const edge of graph.getConnectedEdges(form)) edges.add(edge);
   // An edge drawn into a chip ends at the chip, not at the form it leads to.
-  for (const chip of stepRefChips(graph)) {
-    const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
-    if ((source && scope.has(source)) || (target && scope.has(target))) chips.add(chip);
-  }
+  for (const chip of chipsNaming(graph, scope)) chips.add(chip);
   for (const chip of chips) for (const edge of graph.getConnectedEdges(chip)) edges.add(edge);
   // The chips of one form stand in a stack: every edge leaving a form in question is routed again.
   const sources = new Set<Node>();
@@ -142,7 +140,7 @@ function edgesAround(graph: Graph, scope: ReadonlySet<string>): { edges: Set<Edg
       if (chip?.isNode() && dataOf(chip).kind === "step-ref") chips.add(chip);
     }
   }
-  for (const chip of stepRefChips(graph)) {
+  for (const chip of chipsNaming(graph, [...sources].flatMap((source) => dataOf(source).logicalId ?? []))) {
     const source = findForm(graph, dataOf(chip).sourceLogicalId);
     if (source && sources.has(source)) chips.add(chip);
   }
@@ -166,6 +164,8 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
     const forms = scope ?? formsChangedSince(graph, routed.at);
     if (!remembered) rememberStepRefOffsets(graph, forms);
     const around = forms ? edgesAround(graph, forms) : undefined;
+    // Only the chips routed here can move; the others are noted when a routing reaches them.
+    if (!remembered) for (const chip of around ? around.chips : stepRefChips(graph)) rememberStepRefOffset(graph, chip);
     const bySource = new Map<Node, ChipRoute[]>();
     for (const edge of around ? [...around.edges] : graph.getEdges()) {
       if (!graph.hasCell(edge)) continue;

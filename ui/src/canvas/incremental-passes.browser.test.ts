@@ -1,7 +1,9 @@
 // The passes after an edit visit only the forms it changed and their neighbours. After random edits
 // on generated guides, made as the canvas's own gestures and as documents from the host, with the
 // selection moving between forms, badges, roles and fields, every cell must look as the passes over
-// every form leave it: a neighbour left out would keep a stale badge, chip, route or highlight.
+// every form leave it: a neighbour left out would keep a stale badge, chip, route or highlight. The
+// canvas's lookups of the edges between two forms and of the chips naming a form must answer as a
+// look at every edge and chip does.
 import type { Cell, Edge, Node } from "@antv/x6";
 import { afterEach, expect, test } from "vitest";
 import { CanvasController } from "./canvas-controller.ts";
@@ -9,8 +11,10 @@ import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
 import { cellId, graphIdPrefix, stripPrefix } from "./cell-ids.ts";
 import { showFlowGraph } from "./cell-patch.ts";
-import { dataOf, fieldCards, findForm, formNodes, incomingBadges, pathBadges, roleChips } from "./cells.ts";
+import { dataOf, fieldCards, findForm, formNodes, incomingBadges, pathBadges, roleChips, stepRefChips } from "./cells.ts";
 import { syncDecorations } from "./decoration-sync.ts";
+import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
+import { chipsNaming, hasEdgeBetween } from "./edge-pairs.ts";
 import { routeEdges } from "./edge-routing.ts";
 import { refreshFieldCards } from "./load-graph.ts";
 import { createEdgeCell } from "./form-cells.ts";
@@ -112,6 +116,21 @@ function wholePasses(c: Canvas): void {
   c.controller.selection.restore();
 }
 
+/** Every ordered pair of forms with an edge between them, as `ask` answers for each pair. */
+function joinedPairs(c: Canvas, ask: (source: Node, target: Node) => boolean): string[] {
+  const forms = formNodes(c.graph);
+  return forms.flatMap((source) => forms.filter((target) => ask(source, target)).map((target) => `${cellKey(source)} > ${cellKey(target)}`));
+}
+
+const scannedJoin = (c: Canvas) => (source: Node, target: Node) =>
+  c.graph.getEdges().some((e) => edgeSourceForm(c.graph, e) === source && edgeTargetForm(c.graph, e) === target);
+
+/** The step reference chips naming each form, as `ask` answers for each form. */
+const chipsByForm = (c: Canvas, ask: (id: string) => Node[]) => formIds(c).map((id) => [id, ask(id).map(cellKey)]);
+
+const scannedChips = (c: Canvas) => (id: string) =>
+  stepRefChips(c.graph).filter((chip) => dataOf(chip).sourceLogicalId === id || dataOf(chip).targetLogicalId === id);
+
 const formIds = (c: Canvas) => formNodes(c.graph).map((f) => dataOf(f).logicalId!);
 const inGuide = (c: Canvas, id: string) => findFormBox(findGuide(c.document(), undefined)!, id) !== undefined;
 
@@ -183,10 +202,17 @@ test.each(guides)("after edits on %s, every cell looks as the passes over every 
   await idle(c);
   const random = seededRandom(seed * 7919);
   const earlier = [c.document()];
+  const pairsRight = (when: string) => {
+    expect(joinedPairs(c, (source, target) => hasEdgeBetween(c.graph, source, target)), `joined forms ${when}`).toEqual(joinedPairs(c, scannedJoin(c)));
+    expect(chipsByForm(c, (id) => chipsNaming(c.graph, [id])), `chips ${when}`).toEqual(chipsByForm(c, scannedChips(c)));
+  };
   for (let step = 0; step < 10; step++) {
+    // Asked before the edit too, the lookup follows the edit's changes rather than starting afresh.
+    pairsRight(`before edit ${step}`);
     randomEdit(c, random, step, earlier);
     await idle(c);
     earlier.push(c.document());
+    pairsRight(`after edit ${step}`);
     const patched = looks(c);
     wholePasses(c);
     await idle(c);

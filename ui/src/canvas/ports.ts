@@ -2,6 +2,9 @@
 import type { Graph, Node } from "@antv/x6";
 
 const CONNECTING_CLASS = "canvas-host--connecting";
+// A hovered form shows its ports through a class on its drawing: a change to its ports would draw
+// them and every edge of the form again, twice for each hover.
+const SHOWN_CLASS = "canvas-form--ports-shown";
 
 /** Moving between a form and its cards must not make the ports flicker. */
 const PORT_HIDE_MS = 160;
@@ -24,15 +27,15 @@ export class PortsShown {
     this.drawing = on;
     this.graph.container.classList.toggle(CONNECTING_CLASS, on);
     if (on || !this.shownForm) return;
-    setPortsVisible(this.shownForm, false);
+    this.setPortsVisible(this.shownForm, false);
     this.shownForm = undefined;
   }
 
   enter(form: Node): void {
     clearTimeout(this.hideTimer);
-    if (this.shownForm && this.shownForm !== form && !this.drawing) setPortsVisible(this.shownForm, false);
+    if (this.shownForm && this.shownForm !== form && !this.drawing) this.setPortsVisible(this.shownForm, false);
     this.shownForm = form;
-    setPortsVisible(form, true);
+    this.setPortsVisible(form, true);
   }
 
   leave(form: Node | undefined): void {
@@ -40,7 +43,7 @@ export class PortsShown {
     clearTimeout(this.hideTimer);
     this.hideTimer = setTimeout(() => {
       if (form && this.shownForm === form && !this.drawing) {
-        setPortsVisible(form, false);
+        this.setPortsVisible(form, false);
         this.shownForm = undefined;
       }
     }, PORT_HIDE_MS);
@@ -49,10 +52,8 @@ export class PortsShown {
   dispose(): void {
     clearTimeout(this.hideTimer);
   }
-}
 
-function setPortsVisible(form: Node, visible: boolean): void {
-  for (const port of ["left", "right"]) {
-    if (form.hasPort(port)) form.setPortProp(port, "attrs/circle/style/visibility", visible ? "visible" : "hidden");
+  private setPortsVisible(form: Node, visible: boolean): void {
+    this.graph.findViewByCell(form)?.container.classList.toggle(SHOWN_CLASS, visible);
   }
 }

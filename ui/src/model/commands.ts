@@ -6,9 +6,9 @@
 import { commitFieldLabel, commitFormTitle } from "./labels.ts";
 import { deleteForm } from "./document-ops.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
-import { edgesByEnd, guideEdges } from "./flow-edges.ts";
+import { edgesAt, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
-import { boxMember, findFormBox, findGuide, isFormBox, mapSteps, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
+import { boxMember, findFormBox, findGuide, isFormBox, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
 import { fixSystemRoles, pruneRoles, setFormRole } from "./roles.ts";
 
@@ -203,19 +203,31 @@ function neighboursOf(guide: JsonObject, formId: string): string[] {
 
 /** The bounds and amounts of the forms `ids` brought in line with the paths they now have. */
 export function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
-  const edges = guideEdges(guide);
+  const wanted = new Set(ids);
+  // A gesture changes a form or two of a large guide: one pass finds them, and only their edges are read.
+  const steps = stepsOf(guide);
+  const boxIds = new Set<string>();
+  const places: number[] = [];
+  steps.forEach((step, place) => {
+    const id = isFormBox(step) ? stepId(step) : undefined;
+    if (id === undefined) return;
+    boxIds.add(id);
+    if (wanted.has(id)) places.push(place);
+  });
+  const edges = edgesBetweenForms(edgesAt(guide, wanted), boxIds);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
-  const wanted = new Set(ids);
-  return mapSteps(guide, (step) => {
-    const id = stepId(step);
-    if (!isFormBox(step) || id === undefined || !wanted.has(id)) return step;
+  let next: Json[] | undefined;
+  for (const place of places) {
+    const step = steps[place] as JsonObject;
+    const id = stepId(step)!;
     let box = step;
     for (const [name, value] of Object.entries(pathBoundsOf(from.get(id) ?? [], to.get(id) ?? [], id, step))) {
       if (boxMember(box, name) !== value) box = withBoxMember(box, name, value);
     }
-    return box;
-  });
+    if (box !== step) (next ??= steps.slice())[place] = box;
+  }
+  return next ? withKeys(guide, { steps: next }) : guide;
 }
 
 /**

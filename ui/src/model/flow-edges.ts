@@ -57,6 +57,11 @@ export function guideEdges(guide: JsonObject): JsonObject[] {
   return edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide));
 }
 
+/** The guide's edges that start or end at one of the forms `ids`: deduplicated, they are those the whole list gives them. */
+export function edgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject[] {
+  return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has(member(edge, "from") as string) || ids.has(member(edge, "to") as string)));
+}
+
 // Each listed FormBox with fewer than two outgoing paths loses its choice bounds; the edges are
 // counted once, so normalising a large guide stays linear in its size.
 export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<string>): JsonObject {
