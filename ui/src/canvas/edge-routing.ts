@@ -162,7 +162,6 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
   try {
     const forms = scope ?? formsChangedSince(graph, routed.at);
-    if (!remembered) rememberStepRefOffsets(graph, forms);
     const around = forms ? edgesAround(graph, forms) : undefined;
     // Only the chips routed here can move; the others are noted when a routing reaches them.
     if (!remembered) for (const chip of around ? around.chips : stepRefChips(graph)) rememberStepRefOffset(graph, chip);
