@@ -3,7 +3,7 @@ import type { Cell, Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { addDecorations } from "./decoration-sync.ts";
 import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
-import { dataOf, MODEL_KINDS } from "./cells.ts";
+import { childFieldCards, dataOf, MODEL_KINDS } from "./cells.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
 import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
@@ -256,28 +256,35 @@ describe("showing a large guide in steps", () => {
     const shown = newGraph();
     const whole = newGraph();
     const selection: Selection = { formId: "form-0", fieldId: null };
-    const decorate = () => {
-      syncPathBadges(shown, document, undefined, selection);
-      syncIncomingBadges(shown, document, undefined, selection);
-      syncRoleChips(shown, document, undefined, null);
+    const decorate = (scope?: ReadonlySet<string>) => {
+      syncPathBadges(shown, document, undefined, selection, scope);
+      syncIncomingBadges(shown, document, undefined, selection, scope);
+      syncRoleChips(shown, document, undefined, null, scope);
       restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
-      refreshFieldCards(shown, document, []);
     };
-    // The first part is shown whole, the others only add cells, and the last step orders them.
+    // The first part is shown whole and the others only add cells, with their decorations as the
+    // load ends; the last step orders them, and the first part's decorations are drawn again once
+    // every form is there.
     refreshFieldCards(shown, document, []);
     showFlowGraph(shown, parts[0]!);
     decorate();
+    refreshFieldCards(shown, document, []);
+    const every = new Set(forms.map((n) => n.id));
     for (const part of parts.slice(1)) {
       const before = shown.getCells().length;
-      let changed = 0;
-      shown.on("cell:changed", () => changed++);
-      addDecorations(shown, document, undefined, null, growFlowGraph(shown, part));
+      const changed = new Set<Cell>();
+      shown.on("cell:changed", ({ cell }: { cell: Cell }) => changed.add(cell));
+      const added = growFlowGraph(shown, part);
+      addDecorations(shown, document, undefined, null, added, every);
+      refreshFieldCards(shown, document, [], added.flatMap(childFieldCards));
       shown.off("cell:changed");
-      expect(changed).toBe(0);
+      // Only routing touches cells already there: the chips of a form that gained another.
+      const touched = [...changed].filter((cell) => cell.isEdge() || dataOf(cell).kind === "step-ref");
+      expect(touched).toEqual([...changed]);
       expect(shown.getCells().length).toBeGreaterThan(before);
     }
     settleGrownFlowGraph(shown, model);
-    decorate();
+    decorate(new Set(showing.forms.slice(0, counts[0])));
     draw(whole, document, selection, loadFlowGraph);
     expect(snapshot(shown)).toEqual(snapshot(whole));
     expect(order(shown)).toEqual(order(whole));

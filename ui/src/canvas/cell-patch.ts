@@ -12,7 +12,7 @@ import { forgetCellIndex } from "./cell-index.ts";
 import { canvasCache, canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
-import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
+import { noteEveryEdgeRouted, rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
 import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec } from "./form-cells.ts";
 import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
@@ -160,9 +160,10 @@ export const cellChangeCount = (graph: Graph): number => canvasState(graph).vers
 
 /**
  * Adds the forms, rows and edges of `input` that the cells lack, with the edges from them to forms
- * already on the canvas, and leaves every other cell as it is; answers the forms added. This is how
- * a large guide grows between the steps of its first load, whose last step puts the cells in order
- * (`settleGrownFlowGraph`, or a redraw by difference when the cells changed meanwhile).
+ * already on the canvas, stacks their rows and routes the edges they touch; answers the forms added.
+ * No other cell changes, but for the step reference chips of a form that gained another. This is
+ * how a large guide grows between the steps of its first load, whose last step puts the cells in
+ * order (`settleGrownFlowGraph`, or a redraw by difference when the cells changed meanwhile).
  */
 export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
   const prefix = graphIdPrefix(graph);
@@ -177,19 +178,35 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
   }
   for (const spec of plan.edges) if (!graph.hasCell(spec.id)) added.push(createEdgeCell(graph, spec));
   addNewCells(graph, added, false);
+  layoutForms(graph, plan);
+  // Remembered: the chips of a form that gains another are stacked again, as a load stacks them.
+  routeEdges(graph, true, new Set(forms.map((form) => dataOf(form).logicalId ?? "")));
   return forms;
 }
 
 /**
  * Ends a load that grew the cells to `input` with nothing else changing them: every cell stands as
- * planned, so only the passes of a redraw by difference that span the whole guide are left (the
- * plan's order, stacked rows, routing), without comparing each cell with the plan.
+ * planned, stacked and routed, so only the plan's order is left, without comparing each cell with
+ * the plan. A form's chips whose targets share a title are stacked in the order of their edges on
+ * the graph, which only now is the plan's: those forms are routed again.
  */
 export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
   const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
   keepPlanOrder(graph, planRanks(plan));
-  layoutForms(graph, plan);
-  routeEdges(graph, true);
+  routeEdges(graph, true, formsWithChipStacks(graph));
+  noteEveryEdgeRouted(graph);
+}
+
+/** The forms with more than one step reference chip beside them. */
+function formsWithChipStacks(graph: Graph): Set<string> {
+  const seen = new Set<string>();
+  const stacked = new Set<string>();
+  for (const chip of stepRefChips(graph)) {
+    const source = dataOf(chip).sourceLogicalId ?? "";
+    if (seen.has(source)) stacked.add(source);
+    seen.add(source);
+  }
+  return stacked;
 }
 
 function addNewCells(graph: Graph, added: Cell[], sort = true): void {
