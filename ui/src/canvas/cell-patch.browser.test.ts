@@ -226,7 +226,12 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
 
 describe("showing a large guide in steps", () => {
   test("the forms the area meets come first, then the nearest; parts that only add cells, then the passes that order them, leave the cells a whole load makes", () => {
-    const document = drawable(gridGuide(ONE_STEP_FORMS * 2 + 17));
+    // A form near the middle with two edges back to forms of one title further out, listed in the
+    // order other than the one the steps add them in: their chips stack by the order of the edges.
+    const guide = guideOf(gridGuide(ONE_STEP_FORMS * 2 + 17));
+    for (const step of guide.steps as JsonObject[]) if (step.id === "form-160" || step.id === "form-161") step.label = "Same";
+    (guide.edges as JsonObject[]).push({ from: "form-170", to: "form-160", kind: "choice" }, { from: "form-170", to: "form-161", kind: "choice" });
+    const document = drawable({ ...gridGuide(0), flowGuides: [guide] });
     const model = documentToFlowGraph(document);
     const box = formsBox(model)!;
     const middle = { x: box.x + box.width / 2 - 600, y: box.y + box.height / 2 - 400, width: 1200, height: 800 };
