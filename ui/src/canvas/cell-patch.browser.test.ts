@@ -268,8 +268,8 @@ describe("showing a large guide in steps", () => {
       restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
     };
     // The first part is shown whole and the others only add cells, with their decorations as the
-    // load ends; the last step orders them, and the first part's decorations are drawn again once
-    // every form is there.
+    // load ends; once every form is there the first part's decorations are drawn again, and the
+    // last step puts every cell, decorations included, in the order a whole load gives them.
     refreshFieldCards(shown, document, []);
     showFlowGraph(shown, parts[0]!);
     decorate();
@@ -288,11 +288,13 @@ describe("showing a large guide in steps", () => {
       expect(touched).toEqual([...changed]);
       expect(shown.getCells().length).toBeGreaterThan(before);
     }
-    settleGrownFlowGraph(shown, model);
     decorate(new Set(showing.forms.slice(0, counts[0])));
+    settleGrownFlowGraph(shown, model);
+    restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
     draw(whole, document, selection, loadFlowGraph);
     expect(snapshot(shown)).toEqual(snapshot(whole));
-    expect(order(shown)).toEqual(order(whole));
+    const everyCell = (graph: Graph) => graph.getCells().map((c) => strip(c.id));
+    expect(everyCell(shown)).toEqual(everyCell(whole));
   });
 
   test("centring on the nodes' box is centring on every cell, edges, chips and badges included", () => {

@@ -6,7 +6,7 @@ import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { addCells } from "./cell-batch.ts";
 import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
-import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, ROW_KINDS, stepRefChips, type CellData } from "./cells.ts";
+import { childNodes, dataOf, findDecoration, formNodes, kindOf, MODEL_KINDS, ROW_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { forgetCellIndex } from "./cell-index.ts";
 import { canvasCache, canvasState } from "./canvas-state.ts";
@@ -186,27 +186,66 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
 
 /**
  * Ends a load that grew the cells to `input` with nothing else changing them: every cell stands as
- * planned, stacked and routed, so only the plan's order is left, without comparing each cell with
- * the plan. A form's chips whose targets share a title are stacked in the order of their edges on
- * the graph, which only now is the plan's: those forms are routed again.
+ * planned, stacked and routed, with its decorations, so only the order is left, without comparing
+ * each cell with the plan.
  */
 export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
   const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
-  keepPlanOrder(graph, planRanks(plan));
-  routeEdges(graph, true, formsWithChipStacks(graph));
+  const tied = formsWithTiedChips(graph);
+  if (tied.size > 0) {
+    // Those chips stack in the order of their edges on the graph, which only now is the plan's.
+    keepPlanOrder(graph, planRanks(plan));
+    routeEdges(graph, true, tied);
+  }
+  keepPlanOrder(graph, withDecorationRanks(graph, plan, planRanks(plan)));
   noteEveryEdgeRouted(graph);
 }
 
-/** The forms with more than one step reference chip beside them. */
-function formsWithChipStacks(graph: Graph): Set<string> {
-  const seen = new Set<string>();
-  const stacked = new Set<string>();
+/**
+ * The forms with two step reference chips that routing tells apart by their edges' order alone: two
+ * loops, or two chips naming the same target title.
+ */
+function formsWithTiedChips(graph: Graph): Set<string> {
+  const loops = new Set<string>();
+  const titles = new Map<string, string[]>();
+  const tied = new Set<string>();
+  for (const chip of stepRefChips(graph)) {
+    const { sourceLogicalId: source = "", selfRoute, label = "" } = dataOf(chip);
+    if (!selfRoute) titles.set(source, [...(titles.get(source) ?? []), label]);
+    else if (loops.has(source)) tied.add(source);
+    else loops.add(source);
+  }
+  // A chip to another form names its target's title, which routing compares as here.
+  for (const [source, names] of titles) {
+    names.sort((a, b) => a.localeCompare(b));
+    if (names.some((name, i) => i > 0 && names[i - 1]!.localeCompare(name) === 0)) tied.add(source);
+  }
+  return tied;
+}
+
+/**
+ * `rank` and, after the planned cells, the decorations in the order a whole load adds them: step
+ * reference chips as routing makes them (by the form's first edge into a chip, each stack from the
+ * top), then badges and role chips form by form, path badges before incoming badges.
+ */
+function withDecorationRanks(graph: Graph, plan: CellPlan, rank: Map<string, number>): Map<string, number> {
+  const stacks = new Map<string, Node[]>();
   for (const chip of stepRefChips(graph)) {
     const source = dataOf(chip).sourceLogicalId ?? "";
-    if (seen.has(source)) stacked.add(source);
-    seen.add(source);
+    stacks.set(source, [...(stacks.get(source) ?? []), chip]);
   }
-  return stacked;
+  const firstEdge = (chips: Node[]) => Math.min(...chips.map((chip) => rank.get(dataOf(chip).edgeId ?? "") ?? Infinity));
+  const byFirstEdge = [...stacks.values()].map((chips) => ({ first: firstEdge(chips), chips })).sort((a, b) => a.first - b.first);
+  for (const { chips } of byFirstEdge) {
+    for (const chip of chips.sort((a, b) => a.getPosition().y - b.getPosition().y)) rank.set(String(chip.id), rank.size);
+  }
+  for (const kind of ["path-badge", "incoming-badge", "role-chip"]) {
+    for (const { form } of plan.forms) {
+      const decoration = findDecoration(graph, kind, form.data.logicalId);
+      if (decoration) rank.set(String(decoration.id), rank.size);
+    }
+  }
+  return rank;
 }
 
 function addNewCells(graph: Graph, added: Cell[], sort = true): void {

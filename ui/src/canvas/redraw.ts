@@ -172,9 +172,9 @@ export class Redraw {
    * One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
    * The first step shows the forms of the first view; the middle ones only add cells, stacked and
    * routed, with their decorations and texts as a load leaves them, so that each costs what it adds;
-   * the last two put the cells in order (by a redraw by difference when anything but the steps
-   * changed them meanwhile), then bring up to date what the first step drew before the other forms
-   * came, and the highlight.
+   * the last two bring up to date what the first step drew before the other forms came and put the
+   * cells in order (by a redraw by difference, with every decoration, when anything but the steps
+   * changed them meanwhile), then restore the highlight.
    */
   private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
     const generation = this.generation;
@@ -221,12 +221,12 @@ export class Redraw {
     let grownOnly = false;
     const settle = () => {
       grownOnly = cellChangeCount(graph) === grownTo;
-      this.ctx.loading.load(() => (grownOnly ? settleGrownFlowGraph(graph, model) : showFlowGraph(graph, model)));
+      this.ctx.loading.load(() => (grownOnly ? this.settleGrown(document, model, firstForms) : showFlowGraph(graph, model)));
       drawNow(graph);
       settled = true;
     };
     const finish = () => {
-      this.ctx.loading.load(() => this.decorate(document, model, false, grownOnly ? firstForms : undefined));
+      this.ctx.loading.load(() => this.decorate(document, grownOnly ? undefined : model, false));
       this.onCells = { document, guideId: this.ctx.props().guideId };
       this.shown();
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
@@ -247,6 +247,16 @@ export class Redraw {
       requestAnimationFrame(() => this.ctx.later(0, next));
     };
     next();
+  }
+
+  /**
+   * Ends a load that only its steps changed: the decorations of the forms `firstForms`, drawn before
+   * the others came, are brought up to date, then the cells are put in order.
+   */
+  private settleGrown(document: JsonObject, model: FlowGraph, firstForms: ReadonlySet<string>): void {
+    const ctx = this.ctx;
+    syncDecorations(ctx.graph, document, ctx.props().guideId, ctx.selection.slots, firstForms);
+    settleGrownFlowGraph(ctx.graph, model);
   }
 
   /**

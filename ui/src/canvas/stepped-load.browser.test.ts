@@ -32,7 +32,7 @@ const modelIds = (graph: Graph) =>
     .filter((cell) => MODEL_KINDS.includes(kindOf(cell) ?? "") || cell.isEdge())
     .map((cell) => stripPrefix(String(cell.id)));
 
-test("a guide shown in steps ends with the cells of a whole load, each as that load leaves it, its forms, rows and edges in the same order", async () => {
+test("a guide shown in steps ends with the cells of a whole load, each as that load leaves it, in the same order", async () => {
   const normal = normalizeFlowGuides(gridGuide(ONE_STEP_FORMS * 2)) as JsonObject;
   const document = flowGraphToDocument(normal, documentToFlowGraph(normal));
   host = window.document.createElement("div");
@@ -47,9 +47,7 @@ test("a guide shown in steps ends with the cells of a whole load, each as that l
   syncPathBadges(whole.graph, document, undefined, {});
   syncIncomingBadges(whole.graph, document, undefined, {});
   syncRoleChips(whole.graph, document, undefined, null);
-  // Forms, rows and edges stand in the document's order; badges and chips stand where the step
-  // that added them put them, and are all there.
   expect(modelIds(controller.graph)).toEqual(modelIds(whole.graph));
-  expect(ids(controller.graph).sort()).toEqual(ids(whole.graph).sort());
+  expect(ids(controller.graph)).toEqual(ids(whole.graph));
   expect(cellsById(controller.graph)).toEqual(cellsById(whole.graph));
 });
