@@ -18,7 +18,8 @@ function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V
   // @ts-expect-error The view classes' constructors take the library's own option types.
   return class extends base {
     declare private element: Element | undefined;
-    declare private making: boolean;
+    // While set, the view answers that it has no element rather than make one.
+    declare private withoutElement: boolean;
 
     protected ensureOptions(options: Partial<CellView.Options>): CellView.Options {
       return (shared ??= super.ensureOptions(options));
@@ -35,19 +36,26 @@ function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V
     get container(): Element {
       // The library's own setup reads the element while it sets it: it finds none then, as it did
       // when it made the view.
-      if (this.element === undefined && !this.making) {
-        this.making = true;
-        try {
-          super.setContainer(super.ensureContainer());
-        } finally {
-          this.making = false;
-        }
-      }
+      if (this.element === undefined && !this.withoutElement) this.without(() => super.setContainer(super.ensureContainer()));
       return this.element!;
     }
 
     set container(element: Element) {
       this.element = element;
+    }
+
+    /** A view that was never drawn is removed without making an element to take off the page. */
+    remove(elem?: Element): this {
+      return elem !== undefined || this.element !== undefined ? super.remove(elem) : this.without(() => super.remove());
+    }
+
+    private without<T>(run: () => T): T {
+      this.withoutElement = true;
+      try {
+        return run();
+      } finally {
+        this.withoutElement = false;
+      }
     }
   };
 }
