@@ -181,9 +181,12 @@ export class Redraw {
     const graph = this.ctx.graph;
     const drawAround = drawViewAlone(graph);
     const held = this.ctx.loading.hold();
+    const around = () => {
+      if (!this.ctx.loading.ended) drawAround();
+    };
     const release = () => {
       held();
-      if (!this.ctx.loading.ended) drawAround();
+      around();
     };
     const parts = new StepParts(model);
     const every = new Set(order.forms);
@@ -236,7 +239,9 @@ export class Redraw {
       }
       drawNow(graph);
       markFilled(document);
-      release();
+      held();
+      // The cells around the view follow in a frame of their own, once the whole guide is drawn.
+      requestAnimationFrame(() => this.ctx.later(0, around));
     };
     const next = () => {
       if (this.ctx.loading.ended || generation !== this.generation) return release();
