@@ -53,7 +53,7 @@ interface LastView {
   view: GuideView;
 }
 
-/** With `among`, paths are counted between those forms rather than between the forms on the canvas. */
+/** With `among` (and no scope), paths are counted between those forms rather than those on the canvas. */
 function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope, among?: ReadonlySet<string>): GuideView {
   const last = canvasCache(graph, "guide-view", () => ({ view: undefined as LastView | undefined }));
   const forms = among ?? cellIndex(graph);
@@ -66,7 +66,10 @@ function guideView(graph: Graph, document: JsonObject, guideId: string | null | 
   return view;
 }
 
-/** The view of the guide's FormBoxes and of the edges between forms on the canvas (or `among`) that touch `scope`. */
+/**
+ * The view of the guide's FormBoxes and of the edges between forms on the canvas that touch `scope`;
+ * without a scope, of every edge between the forms `among` (or on the canvas).
+ */
 function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope, among?: ReadonlySet<string>): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
   const steps = new Map<string, JsonObject>();
@@ -83,8 +86,7 @@ function buildGuideView(graph: Graph, document: JsonObject, guideId: string | nu
     const { from, to } = edge as { from?: unknown; to?: unknown };
     return [from, to].filter((v): v is string => typeof v === "string");
   };
-  const onCanvas = (id: string) => (among ? among.has(id) : findForm(graph, id) !== undefined);
-  const formIds = scope ? near.flatMap(ends).filter(onCanvas) : (among ?? formNodes(graph).map((f) => dataOf(f).logicalId ?? ""));
+  const formIds = scope ? near.flatMap(ends).filter((id) => findForm(graph, id)) : (among ?? formNodes(graph).map((f) => dataOf(f).logicalId ?? ""));
   const edges = edgesBetweenForms(near, formIds);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
