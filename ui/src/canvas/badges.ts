@@ -53,20 +53,24 @@ interface LastView {
   view: GuideView;
 }
 
-function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope): GuideView {
+/** With `among` (and no scope), paths are counted between those forms rather than those on the canvas. */
+function guideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope, among?: ReadonlySet<string>): GuideView {
   const last = canvasCache(graph, "guide-view", () => ({ view: undefined as LastView | undefined }));
-  const index = cellIndex(graph);
+  const forms = among ?? cellIndex(graph);
   const seen = last.view;
-  const count = index.formById.size;
+  const count = among ? among.size : cellIndex(graph).formById.size;
   const same = seen && seen.document === document && seen.guideId === guideId && seen.scope === scope;
-  if (same && seen.forms === index && seen.count === count) return seen.view;
-  const view = buildGuideView(graph, document, guideId, scope);
-  last.view = { document, guideId, scope, forms: index, count, view };
+  if (same && seen.forms === forms && seen.count === count) return seen.view;
+  const view = buildGuideView(graph, document, guideId, scope, among);
+  last.view = { document, guideId, scope, forms, count, view };
   return view;
 }
 
-/** The view of the guide's FormBoxes and of the edges between forms on the canvas that touch `scope`. */
-function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope): GuideView {
+/**
+ * The view of the guide's FormBoxes and of the edges between forms on the canvas that touch `scope`;
+ * without a scope, of every edge between the forms `among` (or on the canvas).
+ */
+function buildGuideView(graph: Graph, document: JsonObject, guideId: string | null | undefined, scope: FormScope, among?: ReadonlySet<string>): GuideView {
   const guide = findGuide(document, guideId ?? undefined);
   const steps = new Map<string, JsonObject>();
   for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
@@ -82,7 +86,7 @@ function buildGuideView(graph: Graph, document: JsonObject, guideId: string | nu
     const { from, to } = edge as { from?: unknown; to?: unknown };
     return [from, to].filter((v): v is string => typeof v === "string");
   };
-  const formIds = scope ? near.flatMap(ends).filter((id) => findForm(graph, id)) : formNodes(graph).map((f) => dataOf(f).logicalId ?? "");
+  const formIds = scope ? near.flatMap(ends).filter((id) => findForm(graph, id)) : (among ?? formNodes(graph).map((f) => dataOf(f).logicalId ?? ""));
   const edges = edgesBetweenForms(near, formIds);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
@@ -162,9 +166,13 @@ export function syncIncomingBadges(graph: Graph, document: JsonObject, guideId: 
   syncBadges(graph, "incoming-badge", (forms) => drawIncomingBadges(graph, view, forms), s, scope);
 }
 
-/** Draws the badges of `forms` alone, which were just added unselected: no other badge changes. */
-export function addBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, forms: readonly Node[]): void {
-  const view = guideView(graph, document, guideId, undefined);
+/**
+ * Draws the badges of `forms` alone, which were just added unselected: no other badge changes. The
+ * paths are counted between the forms `among`, which a load that adds its forms in steps gives as
+ * every form it will show, so that each badge is drawn as the load leaves it.
+ */
+export function addBadges(graph: Graph, document: JsonObject, guideId: string | null | undefined, forms: readonly Node[], among: ReadonlySet<string>): void {
+  const view = guideView(graph, document, guideId, undefined, among);
   addCells(graph, [...drawPathBadges(graph, view, forms).created, ...drawIncomingBadges(graph, view, forms).created]);
 }
 

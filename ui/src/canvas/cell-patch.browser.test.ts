@@ -3,7 +3,7 @@ import type { Cell, Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { addDecorations } from "./decoration-sync.ts";
 import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
-import { dataOf, MODEL_KINDS } from "./cells.ts";
+import { childFieldCards, dataOf, MODEL_KINDS } from "./cells.ts";
 import { cellIndex, forgetCellIndex } from "./cell-index.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
@@ -259,7 +259,12 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
 
 describe("showing a large guide in steps", () => {
   test("the forms the area meets come first, then the nearest; parts that only add cells, then the passes that order them, leave the cells a whole load makes", () => {
-    const document = drawable(gridGuide(ONE_STEP_FORMS * 2 + 17));
+    // A form near the middle with two edges back to forms of one title further out, listed in the
+    // order other than the one the steps add them in: their chips stack by the order of the edges.
+    const guide = guideOf(gridGuide(ONE_STEP_FORMS * 2 + 17));
+    for (const step of guide.steps as JsonObject[]) if (step.id === "form-160" || step.id === "form-161") step.label = "Same";
+    (guide.edges as JsonObject[]).push({ from: "form-170", to: "form-160", kind: "choice" }, { from: "form-170", to: "form-161", kind: "choice" });
+    const document = drawable({ ...gridGuide(0), flowGuides: [guide] });
     const model = documentToFlowGraph(document);
     const box = formsBox(model)!;
     const middle = { x: box.x + box.width / 2 - 600, y: box.y + box.height / 2 - 400, width: 1200, height: 800 };
@@ -289,31 +294,40 @@ describe("showing a large guide in steps", () => {
     const shown = newGraph();
     const whole = newGraph();
     const selection: Selection = { formId: "form-0", fieldId: null };
-    const decorate = () => {
-      syncPathBadges(shown, document, undefined, selection);
-      syncIncomingBadges(shown, document, undefined, selection);
-      syncRoleChips(shown, document, undefined, null);
+    const decorate = (scope?: ReadonlySet<string>) => {
+      syncPathBadges(shown, document, undefined, selection, scope);
+      syncIncomingBadges(shown, document, undefined, selection, scope);
+      syncRoleChips(shown, document, undefined, null, scope);
       restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
-      refreshFieldCards(shown, document, []);
     };
-    // The first part is shown whole, the others only add cells, and the last step orders them.
+    // The first part is shown whole and the others only add cells, with their decorations as the
+    // load ends; once every form is there the first part's decorations are drawn again, and the
+    // last step puts every cell, decorations included, in the order a whole load gives them.
     refreshFieldCards(shown, document, []);
     showFlowGraph(shown, parts[0]!);
     decorate();
+    refreshFieldCards(shown, document, []);
+    const every = new Set(forms.map((n) => n.id));
     for (const part of parts.slice(1)) {
       const before = shown.getCells().length;
-      let changed = 0;
-      shown.on("cell:changed", () => changed++);
-      addDecorations(shown, document, undefined, null, growFlowGraph(shown, part));
+      const changed = new Set<Cell>();
+      shown.on("cell:changed", ({ cell }: { cell: Cell }) => changed.add(cell));
+      const added = growFlowGraph(shown, part);
+      addDecorations(shown, document, undefined, null, added, every);
+      refreshFieldCards(shown, document, [], added.flatMap(childFieldCards));
       shown.off("cell:changed");
-      expect(changed).toBe(0);
+      // Only routing touches cells already there: the chips of a form that gained another.
+      const touched = [...changed].filter((cell) => cell.isEdge() || dataOf(cell).kind === "step-ref");
+      expect(touched).toEqual([...changed]);
       expect(shown.getCells().length).toBeGreaterThan(before);
     }
+    decorate(new Set(showing.forms.slice(0, counts[0])));
     settleGrownFlowGraph(shown, model);
-    decorate();
+    restoreSelection(shown, selection.formId, selection.fieldId, null, null, null);
     draw(whole, document, selection, loadFlowGraph);
     expect(snapshot(shown)).toEqual(snapshot(whole));
-    expect(order(shown)).toEqual(order(whole));
+    const everyCell = (graph: Graph) => graph.getCells().map((c) => strip(c.id));
+    expect(everyCell(shown)).toEqual(everyCell(whole));
   });
 
   test("centring on the nodes' box is centring on every cell, edges, chips and badges included", () => {

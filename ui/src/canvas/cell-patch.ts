@@ -6,12 +6,12 @@ import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { addCells } from "./z-order.ts";
 import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
-import { childNodes, dataOf, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
+import { childNodes, dataOf, findDecoration, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
-import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
+import { noteEveryEdgeRouted, rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
 import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec } from "./form-cells.ts";
 import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
@@ -127,9 +127,10 @@ export const cellChangeCount = (graph: Graph): number => canvasState(graph).vers
 
 /**
  * Adds the forms, rows and edges of `input` that the cells lack, with the edges from them to forms
- * already on the canvas, and leaves every other cell as it is; answers the forms added. This is how
- * a large guide grows between the steps of its first load, whose last step puts the cells in order
- * (`settleGrownFlowGraph`, or a redraw by difference when the cells changed meanwhile).
+ * already on the canvas, stacks their rows and routes the edges they touch; answers the forms added.
+ * No other cell changes, but for the step reference chips of a form that gained another. This is
+ * how a large guide grows between the steps of its first load, whose last step puts the cells in
+ * order (`settleGrownFlowGraph`, or a redraw by difference when the cells changed meanwhile).
  */
 export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
   const prefix = graphIdPrefix(graph);
@@ -144,19 +145,73 @@ export function growFlowGraph(graph: Graph, input: FlowGraph): Node[] {
   }
   for (const spec of plan.edges) if (!graph.hasCell(spec.id)) added.push(createEdgeCell(graph, spec));
   addNewCells(graph, added, false);
+  layoutForms(graph, plan);
+  // Remembered: the chips of a form that gains another are stacked again, as a load stacks them.
+  routeEdges(graph, true, new Set(forms.map((form) => dataOf(form).logicalId ?? "")));
   return forms;
 }
 
 /**
  * Ends a load that grew the cells to `input` with nothing else changing them: every cell stands as
- * planned, so only the passes of a redraw by difference that span the whole guide are left (the
- * plan's order, stacked rows, routing), without comparing each cell with the plan.
+ * planned, stacked and routed, with its decorations, so only the order is left, without comparing
+ * each cell with the plan.
  */
 export function settleGrownFlowGraph(graph: Graph, input: FlowGraph): void {
   const plan = planCells(dedupeFlowGraphFields(input), graphIdPrefix(graph));
-  keepPlanOrder(graph, PlanPlaces.ofPlan(plan), true);
-  layoutForms(graph, plan);
-  routeEdges(graph, true);
+  const places = PlanPlaces.ofPlan(plan);
+  const tied = formsWithTiedChips(graph);
+  if (tied.size > 0) {
+    // Those chips stack in the order of their edges on the graph, which only now is the plan's.
+    keepPlanOrder(graph, places, true);
+    routeEdges(graph, true, tied);
+  }
+  keepPlanOrder(graph, places.withDecorations(decorationsInLoadOrder(graph, plan, places)), true);
+  noteEveryEdgeRouted(graph);
+}
+
+/**
+ * The forms with two step reference chips that routing tells apart by their edges' order alone: two
+ * loops, or two chips naming the same target title.
+ */
+function formsWithTiedChips(graph: Graph): Set<string> {
+  const loops = new Set<string>();
+  const titles = new Map<string, string[]>();
+  const tied = new Set<string>();
+  for (const chip of stepRefChips(graph)) {
+    const { sourceLogicalId: source = "", selfRoute, label = "" } = dataOf(chip);
+    if (!selfRoute) titles.set(source, [...(titles.get(source) ?? []), label]);
+    else if (loops.has(source)) tied.add(source);
+    else loops.add(source);
+  }
+  // A chip to another form names its target's title, which routing compares as here.
+  for (const [source, names] of titles) {
+    names.sort((a, b) => a.localeCompare(b));
+    if (names.some((name, i) => i > 0 && names[i - 1]!.localeCompare(name) === 0)) tied.add(source);
+  }
+  return tied;
+}
+
+/**
+ * The decorations in the order a whole load adds them: step reference chips as routing makes them
+ * (by the form's first edge into a chip, each stack from the top), then badges and role chips form
+ * by form, path badges before incoming badges.
+ */
+function decorationsInLoadOrder(graph: Graph, plan: CellPlan, places: PlanPlaces): Node[] {
+  const stacks = new Map<string, Node[]>();
+  for (const chip of stepRefChips(graph)) {
+    const source = dataOf(chip).sourceLogicalId ?? "";
+    stacks.set(source, [...(stacks.get(source) ?? []), chip]);
+  }
+  const firstEdge = (chips: Node[]) => Math.min(...chips.map((chip) => places.edgeAt(dataOf(chip).edgeId ?? "") ?? Infinity));
+  const byFirstEdge = [...stacks.values()].map((chips) => ({ first: firstEdge(chips), chips })).sort((a, b) => a.first - b.first);
+  const order = byFirstEdge.flatMap(({ chips }) => chips.sort((a, b) => a.getPosition().y - b.getPosition().y));
+  for (const kind of ["path-badge", "incoming-badge", "role-chip"]) {
+    for (const { form } of plan.forms) {
+      const decoration = findDecoration(graph, kind, form.data.logicalId);
+      if (decoration) order.push(decoration);
+    }
+  }
+  return order;
 }
 
 function addNewCells(graph: Graph, added: Cell[], sort = true): void {

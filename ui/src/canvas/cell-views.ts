@@ -1,19 +1,61 @@
 // The graph library makes a view for every cell it is given, drawn or not, and each view works out
 // its options afresh: a deep copy of its class's defaults merged with the graph, which on a large
 // guide cost more than the rest of a load together. The options depend on the view's class and the
-// graph alone and no view changes them, so the views of one graph share them.
+// graph alone and no view changes them, so the views of one graph share them. A view also makes its
+// element only when something first asks for it: most cells of a large guide lie outside the drawn
+// area, and making an element for each of them up front cost a quarter of a load.
 import { EdgeView, NodeView, type Cell, type CellView, type Graph } from "@antv/x6";
 
 interface ViewMaker {
   createCellView(cell: Cell): CellView | null;
 }
 
+/** Stands for the element a view makes on first use. */
+const NOT_MADE = {} as Element;
+
 function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V {
   let shared: CellView.Options | undefined;
   // @ts-expect-error The view classes' constructors take the library's own option types.
   return class extends base {
+    declare private element: Element | undefined;
+    // While set, the view answers that it has no element rather than make one.
+    declare private withoutElement: boolean;
+
     protected ensureOptions(options: Partial<CellView.Options>): CellView.Options {
       return (shared ??= super.ensureOptions(options));
+    }
+
+    protected ensureContainer(): Element {
+      return NOT_MADE;
+    }
+
+    protected setContainer(container: Element): this {
+      return container === NOT_MADE ? this : super.setContainer(container);
+    }
+
+    get container(): Element {
+      // The library's own setup reads the element while it sets it: it finds none then, as it did
+      // when it made the view.
+      if (this.element === undefined && !this.withoutElement) this.without(() => super.setContainer(super.ensureContainer()));
+      return this.element!;
+    }
+
+    set container(element: Element) {
+      this.element = element;
+    }
+
+    /** A view that was never drawn is removed without making an element to take off the page. */
+    remove(elem?: Element): this {
+      return elem !== undefined || this.element !== undefined ? super.remove(elem) : this.without(() => super.remove());
+    }
+
+    private without<T>(run: () => T): T {
+      this.withoutElement = true;
+      try {
+        return run();
+      } finally {
+        this.withoutElement = false;
+      }
     }
   };
 }

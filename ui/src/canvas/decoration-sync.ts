@@ -20,8 +20,11 @@ export function syncDecorations(graph: Graph, document: JsonObject, guideId: str
   syncRoleChips(graph, document, guideId, selection.role, scope);
 }
 
-/** Draws the decorations of `forms` alone, which were just added unselected; nothing else changes. */
-export function addDecorations(graph: Graph, document: JsonObject, guideId: string | undefined, selectedRole: string | null, forms: readonly Node[]): void {
-  addBadges(graph, document, guideId, forms);
+/**
+ * Draws the decorations of `forms` alone, which were just added unselected; nothing else changes.
+ * Badges count the paths between the forms `among`.
+ */
+export function addDecorations(graph: Graph, document: JsonObject, guideId: string | undefined, selectedRole: string | null, forms: readonly Node[], among: ReadonlySet<string>): void {
+  addBadges(graph, document, guideId, forms, among);
   addRoleChips(graph, document, guideId, selectedRole, forms);
 }

@@ -159,7 +159,7 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   const state = canvasState(graph);
   if (state.routingDepth > 0) return;
   state.routingDepth++;
-  const routed = canvasCache(graph, "routed", () => ({ at: -1 }));
+  const routed = routedMark(graph);
   try {
     const forms = scope ?? formsChangedSince(graph, routed.at);
     const around = forms ? edgesAround(graph, forms) : undefined;
@@ -207,6 +207,14 @@ export function routeEdges(graph: Graph, remembered = false, scope?: ReadonlySet
   } finally {
     state.routingDepth--;
   }
+}
+
+/** The version at which every edge was last routed: routing asks about the cells changed since. */
+const routedMark = (graph: Graph) => canvasCache(graph, "routed", () => ({ at: -1 }));
+
+/** Notes that every edge is routed now, for a caller that routed them all a part at a time. */
+export function noteEveryEdgeRouted(graph: Graph): void {
+  routedMark(graph).at = canvasState(graph).version;
 }
 
 /**

@@ -24,6 +24,7 @@ export class PlanPlaces {
   constructor(
     readonly forms: readonly string[],
     readonly edges: readonly string[],
+    private readonly decorations: ReadonlyMap<Cell, number> = new Map(),
   ) {}
 
   static ofPlan(plan: CellPlan): PlanPlaces {
@@ -35,12 +36,23 @@ export class PlanPlaces {
     return new PlanPlaces(unique(outline.forms), outline.edges.map((e) => e.id));
   }
 
-  formAt(cell: Cell): number | undefined {
-    return this.placeIn("forms", stripPrefix(String(cell.id)));
+  /** The same places, with `decorations` after every planned cell of their layers, in that order. */
+  withDecorations(decorations: readonly Cell[]): PlanPlaces {
+    return new PlanPlaces(this.forms, this.edges, new Map(decorations.map((cell, i) => [cell, i])));
   }
 
-  edgeAt(cell: Cell): number | undefined {
-    return this.placeIn("edges", stripPrefix(String(cell.id)));
+  /** Where the form of a cell (or cell id) stands. */
+  formAt(cell: Cell | string): number | undefined {
+    return this.placeIn("forms", stripPrefix(typeof cell === "string" ? cell : String(cell.id)));
+  }
+
+  /** Where the edge of a cell (or cell id) stands. */
+  edgeAt(cell: Cell | string): number | undefined {
+    return this.placeIn("edges", stripPrefix(typeof cell === "string" ? cell : String(cell.id)));
+  }
+
+  decorationAt(cell: Cell): number | undefined {
+    return this.decorations.get(cell);
   }
 
   /** Whether the forms and edges both plans list stand in the same order in each. */
@@ -76,10 +88,11 @@ function sameOrderOfCommon(a: readonly string[], b: readonly string[]): boolean 
   return sharedA.every((id, i) => id === sharedB[i]);
 }
 
-// A cell's key: its z-order, then edges, forms and rows in their places, then the cells the plan
-// does not place (`UNPLACED`), in the order they stand.
+// A cell's key: its z-order, then edges, forms and rows in their places, then the decorations
+// given a place, then the cells the plan does not place (`UNPLACED`), in the order they stand.
 type Key = readonly [z: number, group: number, place: number, row: number];
-const UNPLACED = 3;
+const DECORATION = 3;
+const UNPLACED = 4;
 
 function keyOf(places: PlanPlaces, cell: Cell, standing: number): Key {
   const z = cell.getZIndex() ?? 0;
@@ -93,7 +106,8 @@ function keyOf(places: PlanPlaces, cell: Cell, standing: number): Key {
   const parent = cell.getParent();
   const parentAt = parent && ROW_KINDS.includes(kind) ? places.formAt(parent) : undefined;
   if (parent?.isNode() && parentAt !== undefined) return [z, 2, parentAt, childNodes(parent).indexOf(cell as Node)];
-  return [z, UNPLACED, standing, 0];
+  const decoration = places.decorationAt(cell);
+  return decoration === undefined ? [z, UNPLACED, standing, 0] : [z, DECORATION, decoration, 0];
 }
 
 const compare = (a: Key, b: Key): number => a[0] - b[0] || a[1] - b[1] || a[2] - b[2] || a[3] - b[3];
@@ -134,7 +148,7 @@ function placeChanged(graph: Graph, places: PlanPlaces, changed: ReadonlySet<Cel
   const moving = new Set<Cell>();
   const take = (cell: Cell) => {
     // A cell removed may have left its id to a new one.
-    if (graph.getCellById(String(cell.id)) === cell && keyOf(places, cell, 0)[1] !== UNPLACED) moving.add(cell);
+    if (graph.getCellById(String(cell.id)) === cell && keyOf(places, cell, 0)[1] < DECORATION) moving.add(cell);
   };
   for (const cell of changed) {
     take(cell);

@@ -170,21 +170,27 @@ export class Redraw {
 
   /**
    * One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
-   * The first step shows the forms of the first view; the middle ones only add cells and their
-   * decorations, so that each costs what it adds; the last two put the cells in order (by a redraw
-   * by difference when anything but the steps changed them meanwhile), then run the passes that
-   * follow a load.
+   * The first step shows the forms of the first view; the middle ones only add cells, stacked and
+   * routed, with their decorations and texts as a load leaves them, so that each costs what it adds;
+   * the last two bring up to date what the first step drew before the other forms came and put the
+   * cells in order (by a redraw by difference, with every decoration, when anything but the steps
+   * changed them meanwhile), then restore the highlight.
    */
   private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
     const generation = this.generation;
     const graph = this.ctx.graph;
     const drawAround = drawViewAlone(graph);
     const held = this.ctx.loading.hold();
-    const release = () => {
-      held();
+    const around = () => {
       if (!this.ctx.loading.ended) drawAround();
     };
+    const release = () => {
+      held();
+      around();
+    };
     const parts = new StepParts(model);
+    const every = new Set(order.forms);
+    let firstForms: ReadonlySet<string> = new Set();
     let shown = 0;
     let count = order.first;
     let settled = false;
@@ -205,21 +211,25 @@ export class Redraw {
       if (firstStep) {
         this.show(document, part);
         viewAtFirst = view();
-      } else unsorted(graph, () => addDecorations(graph, document, this.ctx.props().guideId, this.ctx.selection.slots.role, growFlowGraph(graph, part)));
+        firstForms = new Set(order.forms.slice(0, count));
+      } else unsorted(graph, () => this.grow(document, part, every));
       drawNow(graph);
       if (firstStep) markShown(document);
       grownTo = cellChangeCount(graph);
       lastAdded = count - shown;
       shown = count;
     };
+    // Whether the cells changed only by the steps: else the last steps redraw them by difference and
+    // bring every decoration up to date.
+    let grownOnly = false;
     const settle = () => {
-      const untouched = cellChangeCount(graph) === grownTo;
-      this.ctx.loading.load(() => (untouched ? settleGrownFlowGraph(graph, model) : showFlowGraph(graph, model)));
+      grownOnly = cellChangeCount(graph) === grownTo;
+      this.ctx.loading.load(() => (grownOnly ? this.settleGrown(document, model, firstForms) : showFlowGraph(graph, model)));
       drawNow(graph);
       settled = true;
     };
     const finish = () => {
-      this.ctx.loading.load(() => this.decorate(document, model, false));
+      this.ctx.loading.load(() => this.decorate(document, grownOnly ? undefined : model, false));
       this.onCells = { document, guideId: this.ctx.props().guideId };
       this.shown();
       // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
@@ -229,7 +239,9 @@ export class Redraw {
       }
       drawNow(graph);
       markFilled(document);
-      release();
+      held();
+      // The cells around the view follow in a frame of their own, once the whole guide is drawn.
+      requestAnimationFrame(() => this.ctx.later(0, around));
     };
     const next = () => {
       if (this.ctx.loading.ended || generation !== this.generation) return release();
@@ -240,6 +252,28 @@ export class Redraw {
       requestAnimationFrame(() => this.ctx.later(0, next));
     };
     next();
+  }
+
+  /**
+   * Ends a load that only its steps changed: the decorations of the forms `firstForms`, drawn before
+   * the others came, are brought up to date, then the cells are put in order.
+   */
+  private settleGrown(document: JsonObject, model: FlowGraph, firstForms: ReadonlySet<string>): void {
+    const ctx = this.ctx;
+    syncDecorations(ctx.graph, document, ctx.props().guideId, ctx.selection.slots, firstForms);
+    settleGrownFlowGraph(ctx.graph, model);
+  }
+
+  /**
+   * Adds the cells of the part of a load's model `part` with their decorations and field card texts;
+   * badges count the paths between the forms `every`, those the load ends with.
+   */
+  private grow(document: JsonObject, part: FlowGraph, every: ReadonlySet<string>): void {
+    const ctx = this.ctx;
+    const p = ctx.props();
+    const forms = growFlowGraph(ctx.graph, part);
+    addDecorations(ctx.graph, document, p.guideId, ctx.selection.slots.role, forms, every);
+    refreshFieldCards(ctx.graph, p.document, profileList(p), forms.flatMap(childFieldCards));
   }
 
   /** A form chosen while the guide arrived may have been looked for before it came: it is shown now. */

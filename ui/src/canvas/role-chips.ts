@@ -9,7 +9,7 @@ import { findGuide, roleName, type JsonObject } from "./model.ts";
 import { ROLE_CHIP_SIZE } from "./palette.ts";
 import { drawnChipText } from "./cell-text.ts";
 import type { FormScope } from "./edit-scope.ts";
-import { restyle } from "./style-cache.ts";
+import { primeLook, restyle } from "./style-cache.ts";
 import { roleChipStyle, type RoleHighlight } from "./styles.ts";
 
 export function roleHighlightMode(
@@ -28,19 +28,27 @@ function isClickable(graph: Graph, displayedRole: string, form: Node | undefined
   return canvasState(graph).roleChips.editable && (displayedRole !== "System" || isPublishOrUnpublishNode(form));
 }
 
-/** Restyles a chip for its expanded state and the selected role, keeping its top-left corner. */
-export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | null | undefined, form = formOfChip(graph, chip)): void {
-  const { formId, role } = dataOf(chip);
+/** The width and look of the chip of the form `formId` showing `role`, and the key of that look. */
+function roleChipLook(graph: Graph, formId: string | undefined, role: unknown, selectedRole: string | null | undefined, form: Node | undefined) {
   const displayed = roleName(role);
   const editing = formId !== undefined && canvasState(graph).roleChips.editingFormId === formId;
   const expanded = isRoleChipExpanded(graph, formId);
   const width = roleChipWidth(expanded, displayed);
-  if (chip.getSize().width !== width) chip.resize(width, ROLE_CHIP_SIZE);
   const mode = roleHighlightMode(graph, displayed, formId, selectedRole);
   const clickable = isClickable(graph, displayed, form);
-  restyle(chip, "look", `${JSON.stringify(role ?? null)}|${expanded}|${mode}|${editing}|${clickable}`, () =>
-    roleChipStyle(role, expanded, mode, editing, clickable, drawnChipText(graph, displayed, width)),
-  );
+  return {
+    width,
+    key: `${JSON.stringify(role ?? null)}|${expanded}|${mode}|${editing}|${clickable}`,
+    attrs: () => roleChipStyle(role, expanded, mode, editing, clickable, drawnChipText(graph, displayed, width)),
+  };
+}
+
+/** Restyles a chip for its expanded state and the selected role, keeping its top-left corner. */
+export function styleRoleChip(graph: Graph, chip: Node, selectedRole: string | null | undefined, form = formOfChip(graph, chip)): void {
+  const { formId, role } = dataOf(chip);
+  const look = roleChipLook(graph, formId, role, selectedRole, form);
+  if (chip.getSize().width !== look.width) chip.resize(look.width, ROLE_CHIP_SIZE);
+  restyle(chip, "look", look.key, look.attrs);
 }
 
 export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
@@ -79,6 +87,25 @@ export function addRoleChips(graph: Graph, document: JsonObject, guideId: string
   drawRoleChips(graph, document, guideId, selectedRole, forms, new Map());
 }
 
+/** A chip made with the look and place that restyling and placing would give it. */
+function createRoleChip(graph: Graph, id: string, form: Node, formId: string, role: string, selectedRole: string | null | undefined): Node {
+  const look = roleChipLook(graph, formId, role, selectedRole, form);
+  const at = roleChipPosition(boxOf(form));
+  const chip = graph.createNode({
+    id,
+    shape: "role-chip",
+    x: at.x,
+    y: at.y,
+    width: look.width,
+    height: ROLE_CHIP_SIZE,
+    zIndex: 9,
+    attrs: look.attrs(),
+    data: { kind: "role-chip", formId, role },
+  });
+  primeLook(chip, "look", look.key);
+  return chip;
+}
+
 /** Brings the chips of `forms` up to date, making those `chipByForm` lacks; answers the forms' ids. */
 function drawRoleChips(
   graph: Graph,
@@ -101,23 +128,12 @@ function drawRoleChips(
     const stored = typeof role === "string" ? role : undefined;
     if (dataOf(form).role !== stored) patchData(form, { role: stored });
     const displayed = roleName(role);
-    let chip = chipByForm.get(formId);
+    const chip = chipByForm.get(formId);
     if (!chip) {
-      const at = roleChipPosition(boxOf(form));
-      chip = graph.createNode({
-        id: cellId(prefix, `role-chip:${formId}`),
-        shape: "role-chip",
-        x: at.x,
-        y: at.y,
-        width: roleChipWidth(false, displayed),
-        height: ROLE_CHIP_SIZE,
-        zIndex: 9,
-        data: { kind: "role-chip", formId, role: displayed },
-      });
-      created.push(chip);
-    } else if (dataOf(chip).role !== displayed) {
-      patchData(chip, { role: displayed });
+      created.push(createRoleChip(graph, cellId(prefix, `role-chip:${formId}`), form, formId, displayed, selectedRole));
+      continue;
     }
+    if (dataOf(chip).role !== displayed) patchData(chip, { role: displayed });
     styleRoleChip(graph, chip, selectedRole, form);
     placeRoleChip(graph, form, chip);
   }

@@ -2,7 +2,7 @@ import { afterEach, expect, test } from "vitest";
 import type { Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { CanvasController } from "./canvas-controller.ts";
-import { stripPrefix } from "./cell-ids.ts";
+import { graphIdPrefix, stripPrefix } from "./cell-ids.ts";
 import { kindOf, MODEL_KINDS } from "./cells.ts";
 import { loadFlowGraph } from "./load-graph.ts";
 import { ONE_STEP_FORMS } from "./loading-steps.ts";
@@ -21,13 +21,18 @@ afterEach(() => {
 });
 
 const ids = (graph: Graph) => graph.getCells().map((cell) => stripPrefix(String(cell.id)));
+/** Every cell as it stands, by its id, with the load's prefix taken off every id it names. */
+const cellsById = (graph: Graph) => {
+  const prefix = `${graphIdPrefix(graph)}:`;
+  return Object.fromEntries(graph.getCells().map((cell) => [stripPrefix(String(cell.id)), JSON.parse(JSON.stringify(cell.toJSON()).replaceAll(prefix, "")) as unknown]));
+};
 const modelIds = (graph: Graph) =>
   graph
     .getCells()
     .filter((cell) => MODEL_KINDS.includes(kindOf(cell) ?? "") || cell.isEdge())
     .map((cell) => stripPrefix(String(cell.id)));
 
-test("a guide shown in steps ends with the cells of a whole load, its forms, rows and edges in the same order", async () => {
+test("a guide shown in steps ends with the cells of a whole load, each as that load leaves it, in the same order", async () => {
   const normal = normalizeFlowGuides(gridGuide(ONE_STEP_FORMS * 2)) as JsonObject;
   const document = flowGraphToDocument(normal, documentToFlowGraph(normal));
   host = window.document.createElement("div");
@@ -42,8 +47,7 @@ test("a guide shown in steps ends with the cells of a whole load, its forms, row
   syncPathBadges(whole.graph, document, undefined, {});
   syncIncomingBadges(whole.graph, document, undefined, {});
   syncRoleChips(whole.graph, document, undefined, null);
-  // Forms, rows and edges stand in the document's order; badges and chips stand where the step
-  // that added them put them, and are all there.
   expect(modelIds(controller.graph)).toEqual(modelIds(whole.graph));
-  expect(ids(controller.graph).sort()).toEqual(ids(whole.graph).sort());
+  expect(ids(controller.graph)).toEqual(ids(whole.graph));
+  expect(cellsById(controller.graph)).toEqual(cellsById(whole.graph));
 });
