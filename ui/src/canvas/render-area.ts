@@ -15,7 +15,6 @@ type ScheduledView = ViewItem & { view: CellView; options?: unknown };
 /** The renderer's queue of drawing jobs, run in slices of at most `frameInterval` ms. */
 interface JobQueue {
   frameInterval: number;
-  scheduleId: number;
   flushJobs(): void;
   flushJobsSync(): void;
   scheduleJob(): void;
@@ -46,7 +45,7 @@ const FLAG_INSERT = 1 << 30;
  * the page has none, in timers that could run twice before a frame, and the page then had to lay out
  * all they made in the same frame.
  */
-const SLICE_MS = 8;
+const SLICE_MS = 12;
 
 const schedulerOf = (graph: Graph) => (graph.renderer as unknown as { schedule: Scheduler }).schedule;
 
@@ -134,17 +133,19 @@ function drawOnlyWhatComesNear(graph: Graph, work: PutOffWork): void {
 
 function drawInFrameSlices(graph: Graph): void {
   // One slice a frame, just before the page lays it out: what it made is on the page in that frame,
-  // and no frame holds more.
+  // and no frame holds more. The frame is kept apart from the renderer's own id, which may still
+  // name a timer the renderer set before: cancelling that as a frame would cancel another's frame.
   const queue = schedulerOf(graph).queue;
+  let frame = 0;
   queue.frameInterval = SLICE_MS;
   queue.cancelScheduleJob = () => {
-    if (queue.scheduleId) cancelAnimationFrame(queue.scheduleId);
-    queue.scheduleId = 0;
+    cancelAnimationFrame(frame);
+    frame = 0;
   };
   queue.scheduleJob = () => {
-    queue.cancelScheduleJob();
-    queue.scheduleId = requestAnimationFrame(() => {
-      queue.scheduleId = 0;
+    cancelAnimationFrame(frame);
+    frame = requestAnimationFrame(() => {
+      frame = 0;
       queue.flushJobs();
     });
   };
