@@ -104,10 +104,8 @@ function drawEdgesByTheirBox(graph: Graph): void {
   };
 }
 
-const distanceTo = (point: { x: number; y: number }) => (cell: Cell) => {
-  const box = drawnBox(cell);
-  return box ? box.getCenter().squaredDistance(point) : Infinity;
-};
+/** How far a node's middle lies from `point`; edges come last, as the renderer draws nodes first. */
+const distanceTo = (point: { x: number; y: number }) => (cell: Cell) => (cell.isNode() ? cell.getBBox().getCenter().squaredDistance(point) : Infinity);
 
 function drawOnlyWhatComesNear(graph: Graph, work: PutOffWork): void {
   // Each move of the view asked the renderer to reconsider every view it had put off, thousands on a
