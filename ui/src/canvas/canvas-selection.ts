@@ -111,8 +111,20 @@ export class CanvasSelection {
 
   selectForm(id: Id): void {
     canvasState(this.graph).roleChips.primaryFormId = undefined;
+    const form = findForm(this.graph, id);
+    // A press on the form that alone is selected (the first step of every drag) changes nothing:
+    // telling the host and framing it again would redraw the workspace for nothing.
+    if (this.isShown(selectFormChanges(id), form)) return;
     this.report(selectFormChanges(id));
-    this.showOnGraph(findForm(this.graph, id));
+    this.showOnGraph(form);
+  }
+
+  /** Whether `changes` would leave the selection as it is, with `cell` alone selected on the graph. */
+  private isShown(changes: readonly SelectionChange[], cell: Node | undefined): boolean {
+    const next = applySelectionChanges(this.current, changes);
+    if (!(Object.keys(next) as SelectionSlot[]).every((slot) => next[slot] === this.current[slot])) return false;
+    const selected = this.graph.getSelectedCells();
+    return cell === undefined ? selected.length === 0 : selected.length === 1 && selected[0] === cell;
   }
 
   selectField(fieldId: string): void {

@@ -7,6 +7,7 @@ import { mountCanvas, settle, sleep, untilFilled, type Harness } from "./canvas-
 import { stripPrefix } from "./cell-ids.ts";
 import type { SelectionSeen } from "./canvas-props.ts";
 import type { JsonObject } from "./model.ts";
+import { commitFormTitle } from "../model/labels.ts";
 
 let h: Harness | undefined;
 afterEach(() => {
@@ -45,6 +46,29 @@ test("a form selected or restyled while far from the view is drawn with its body
   await sleep(400);
   await settle();
   expect(drawing("form-199")).toEqual({ body: true, title: "Form 199" });
+});
+
+const press = async (title: string) => {
+  await act(async () => h!.root.querySelector<HTMLButtonElement>(`[title="${title}"]`)!.click());
+  await sleep(200);
+  await settle();
+};
+
+test("a form the view has left far behind leaves the page, and comes back drawn as it now is", async () => {
+  h = await mountCanvas(gridDocument(200));
+  await press("Fit to screen");
+  expect(drawing("form-0"), "every form is in view").toEqual({ body: true, title: "Form 0" });
+  const drawnAtFit = window.document.querySelectorAll("g[data-cell-id]").length;
+  await press("Reset zoom");
+  expect(drawing("form-0").body, "the corner is far from the view in the middle").toBe(false);
+  expect(window.document.querySelectorAll("g[data-cell-id]").length).toBeLessThan(drawnAtFit / 2);
+  // Renamed and selected while away; the canvas brings it into view.
+  await h.rerender({ document: commitFormTitle(h.latest(), undefined, "form-0", "Renamed away") });
+  await h.rerender({ selectedFormId: "form-0" });
+  await sleep(400);
+  await settle();
+  expect(drawing("form-0")).toEqual({ body: true, title: "Renamed away" });
+  expect(inView("form-0")).toBe(true);
 });
 
 function inView(formId: string): boolean {
