@@ -154,17 +154,19 @@ function placeChanged(graph: Graph, places: PlanPlaces, changed: ReadonlySet<Cel
     take(cell);
     if (cell.isNode() && kindOf(cell) === "step") for (const row of childNodes(cell)) take(row);
   }
-  // A cell whose neighbours stay, and stand before and after it, is where it belongs already (a
-  // renamed or moved form, say).
+  // A run of changed cells that stands in order between the cells around it is where it belongs
+  // already (a renamed or moved form and its rows, say).
   const cells = collection.cells;
-  const stays = (at: number) => at < 0 || at >= cells.length || !moving.has(cells[at]!);
   const keyAt = (at: number) => keyOf(places, cells[at]!, at);
-  for (const cell of moving) {
-    const at = cells.indexOf(cell);
-    const key = keyOf(places, cell, at);
-    const afterPrevious = at === 0 || (stays(at - 1) && compare(keyAt(at - 1), key) <= 0);
-    const beforeNext = at === cells.length - 1 || (stays(at + 1) && compare(key, keyAt(at + 1)) <= 0);
-    if (afterPrevious && beforeNext) moving.delete(cell);
+  const spots = [...moving].map((cell) => cells.indexOf(cell)).sort((a, b) => a - b);
+  for (let first = 0; first < spots.length; ) {
+    let last = first;
+    while (last + 1 < spots.length && spots[last + 1] === spots[last]! + 1) last++;
+    const [from, to] = [Math.max(spots[first]! - 1, 0), Math.min(spots[last]! + 1, cells.length - 1)];
+    let ordered = true;
+    for (let at = from; at < to && ordered; at++) ordered = compare(keyAt(at), keyAt(at + 1)) <= 0;
+    if (ordered) for (let at = spots[first]!; at <= spots[last]!; at++) moving.delete(cells[at]!);
+    first = last + 1;
   }
   if (moving.size === 0) return;
   const rest = cells.filter((cell) => !moving.has(cell));
