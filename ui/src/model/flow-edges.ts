@@ -1,7 +1,7 @@
 // A guide's edges between FormBoxes: one edge per ordered pair, and the bounds a FormBox loses when
 // it has fewer than two outgoing paths.
 
-import { formBoxIds, isFormBox, mapSteps, stepId, withBoxMember } from "./guide.ts";
+import { formBoxIds, hasBoxMember, isFormBox, mapSteps, stepId, stepsOf, withBoxMember } from "./guide.ts";
 import { isObject, listOf, member, type JsonObject } from "./json.ts";
 import { countOutgoing } from "./path-bounds.ts";
 
@@ -62,12 +62,17 @@ export function edgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject
   return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has(member(edge, "from") as string) || ids.has(member(edge, "to") as string)));
 }
 
+const BOUNDS = ["chooseMin", "chooseMax"] as const;
+
 // Each listed FormBox with fewer than two outgoing paths loses its choice bounds; the edges are
 // counted once, so normalising a large guide stays linear in its size.
 export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<string>): JsonObject {
+  const ids = new Set(formIds);
+  // Most forms have no bounds to lose: then the edges need not be counted.
+  if (!stepsOf(guide).some((step) => isFormBox(step) && ids.has(stepId(step) ?? "") && BOUNDS.some((name) => hasBoxMember(step, name)))) return guide;
   const bySource = edgesByEnd(guideEdges(guide), "from");
   const single = new Set<string>();
-  for (const id of formIds) if (countOutgoing(bySource.get(id) ?? [], id).outCount < 2) single.add(id);
+  for (const id of ids) if (countOutgoing(bySource.get(id) ?? [], id).outCount < 2) single.add(id);
   const done = new Set<string>();
   return mapSteps(guide, (step) => {
     const id = stepId(step);

@@ -27,11 +27,13 @@ export function boxMember(box: JsonObject, name: string): Json | undefined {
 }
 
 // The box with a member set (undefined removes it) and its older names removed.
+/** Whether the FormBox holds the member under its current name or an older one. */
+export const hasBoxMember = (box: JsonObject, name: string): boolean => hasOwn(box, name) || (FORM_BOX_ALIASES[name] ?? []).some((a) => hasOwn(box, a));
+
 export function withBoxMember(box: JsonObject, name: string, value: Json | undefined): JsonObject {
-  const aliases = FORM_BOX_ALIASES[name] ?? [];
-  if (value === undefined && !hasOwn(box, name) && !aliases.some((a) => hasOwn(box, a))) return box;
+  if (value === undefined && !hasBoxMember(box, name)) return box;
   const patch: Record<string, Json | undefined> = { [name]: value };
-  for (const alias of aliases) patch[alias] = undefined;
+  for (const alias of FORM_BOX_ALIASES[name] ?? []) patch[alias] = undefined;
   return withKeys(box, patch);
 }
 
