@@ -58,6 +58,9 @@ export function patchData(cell: Cell, patch: CellData): void {
 
 export const kindOf = (cell: Cell | null | undefined): string | undefined => dataOf(cell).kind;
 
+/** Whether `cell` itself is on the graph: a cell removed may have left its id to a new one. */
+export const isOnGraph = (graph: Graph, cell: Cell): boolean => graph.getCellById(String(cell.id)) === cell;
+
 /** The nodes of `kind`, in the graph's order. */
 export const nodesOfKind = (graph: Graph, kind: string): Node[] => [...(cellIndex(graph).byKind.get(kind) ?? [])];
 

@@ -4,7 +4,7 @@
 // the cells changed since they were last asked (canvas-state.ts).
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { canvasCache, canvasState } from "./canvas-state.ts";
-import { dataOf, kindOf, stepRefChips } from "./cells.ts";
+import { dataOf, isOnGraph, kindOf, stepRefChips } from "./cells.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 
 const pairKey = (source: Node, target: Node): string => JSON.stringify([source.id, target.id]);
@@ -91,11 +91,11 @@ class EdgePairs {
         this.edgesDependingOn(cell, again);
         if (!cell.isNode()) continue;
         this.unfileChip(cell);
-        if (kindOf(cell) === "step-ref" && this.graph.hasCell(cell)) this.fileChip(cell);
+        if (kindOf(cell) === "step-ref" && isOnGraph(this.graph, cell)) this.fileChip(cell);
       }
       for (const edge of again) {
         this.unfile(edge);
-        if (this.graph.hasCell(edge)) this.file(edge);
+        if (isOnGraph(this.graph, edge)) this.file(edge);
       }
     }
     this.at = state.version;

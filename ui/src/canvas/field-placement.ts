@@ -13,6 +13,7 @@ import {
   isOrdinaryForm,
   isPublishNode,
   isUnpublishNode,
+  isOnGraph,
   kindOf,
   nodesOfKind,
   parentForm,
@@ -219,7 +220,7 @@ function unsettled(graph: Graph, since: number | undefined, dropped: Node | unde
   if (changed === "every") return "every";
   const nodes = new Set<Node>();
   for (const cell of dropped ? [...changed, dropped] : changed) {
-    if (!cell.isNode() || !graph.hasCell(cell)) continue;
+    if (!cell.isNode() || !isOnGraph(graph, cell)) continue;
     nodes.add(cell);
     const form = kindOf(cell) === "step" ? cell : parentForm(cell);
     if (!form) continue;
@@ -229,12 +230,12 @@ function unsettled(graph: Graph, since: number | undefined, dropped: Node | unde
   return nodes;
 }
 
-/** Those of `nodes` on the graph, in the graph's order. */
+/** `nodes` in the graph's order. */
 function inGraphOrder(graph: Graph, nodes: Node[]): Node[] {
+  if (nodes.length < 2) return nodes;
   const cells = graph.model.collection;
   return nodes
     .map((node) => ({ node, at: cells.indexOf(node) }))
-    .filter((n) => n.at >= 0)
     .sort((a, b) => a.at - b.at)
     .map((n) => n.node);
 }

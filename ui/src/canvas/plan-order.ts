@@ -8,7 +8,7 @@ import { canvasCache, canvasState } from "./canvas-state.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { forgetCellIndex, placedAgain } from "./cell-index.ts";
 import type { CellPlan } from "./cell-plan.ts";
-import { childNodes, kindOf, ROW_KINDS } from "./cells.ts";
+import { childNodes, isOnGraph, kindOf, ROW_KINDS } from "./cells.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
 
 /**
@@ -147,8 +147,7 @@ function placeChanged(graph: Graph, places: PlanPlaces, changed: ReadonlySet<Cel
   const collection = graph.model.collection as unknown as Collection;
   const moving = new Set<Cell>();
   const take = (cell: Cell) => {
-    // A cell removed may have left its id to a new one.
-    if (graph.getCellById(String(cell.id)) === cell && keyOf(places, cell, 0)[1] < DECORATION) moving.add(cell);
+    if (isOnGraph(graph, cell) && keyOf(places, cell, 0)[1] < DECORATION) moving.add(cell);
   };
   for (const cell of changed) {
     take(cell);

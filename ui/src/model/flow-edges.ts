@@ -78,6 +78,6 @@ export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<stri
     const id = stepId(step);
     if (!isFormBox(step) || id === undefined || !single.has(id) || done.has(id)) return step;
     done.add(id);
-    return withBoxMember(withBoxMember(step, "chooseMin", undefined), "chooseMax", undefined);
+    return BOUNDS.reduce((box, name) => withBoxMember(box, name, undefined), step);
   });
 }

@@ -1,7 +1,7 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
 import { fieldIndex } from "./fields.ts";
-import { dedupeEdges, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
+import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
@@ -148,9 +148,7 @@ export function documentToFlowGraph(
     if (isFormBox(step) && (!onlyForms || onlyForms.has(formNodeId(step, stepIndex)))) addFormBox(context, step, stepIndex);
   });
   // Edges are merged by the pair they join, so those of a pair with an end in the part are merged alike.
-  const listed = listOf(member(guide, "edges"));
-  const touching = onlyForms ? listed.filter((e) => isObject(e) && (onlyForms.has(member(e, "from") as string) || onlyForms.has(member(e, "to") as string))) : listed;
-  const edges = edgesBetweenForms(touching, formBoxIds(guide));
+  const edges = edgesBetweenForms(onlyForms ? edgesAt(guide, onlyForms) : listOf(member(guide, "edges")), formBoxIds(guide));
   return { nodes: context.nodes, edges: edges.map(graphEdge) };
 }
 
