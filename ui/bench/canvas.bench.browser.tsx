@@ -19,26 +19,7 @@ import { centreOnCells } from "../src/canvas/view-motion.ts";
 import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
 import { execute, removeForm } from "../src/model/commands.ts";
-
-function guideDocument(forms: number, fieldsPerForm: number): JsonObject {
-  const fields: JsonObject[] = [];
-  const steps: JsonObject[] = [];
-  const edges: JsonObject[] = [];
-  const positions: JsonObject = {};
-  for (let i = 0; i < forms; i++) {
-    const ids = Array.from({ length: fieldsPerForm }, (_, k) => `f${i}_${k}`);
-    for (const id of ids) fields.push({ fieldId: id, label: `Field ${id}`, shape: { kind: "string" } });
-    steps.push({ op: "collect-fields", id: `s${i}`, label: `Form ${i}`, fields: ids, role: i % 3 === 0 ? "Starter" : "Clerk" });
-    positions[`s${i}`] = { x: 80 + (i % 10) * 360, y: 80 + Math.floor(i / 10) * 280 };
-    if (i > 0) edges.push({ from: `s${i - 1}`, to: `s${i}`, kind: i % 4 === 0 ? "choice" : "always" });
-    if (i > 1 && i % 7 === 0) edges.push({ from: `s${i}`, to: `s${i - 5}`, kind: "always" });
-  }
-  return {
-    id: "bench",
-    fields,
-    flowGuides: [{ id: "main", roles: ["Starter", "Clerk"], steps, edges, layout: { steps: positions } }],
-  };
-}
+import { compactGuide, guideDocument } from "./guides.ts";
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 const frame = () => new Promise((r) => requestAnimationFrame(r));
@@ -247,16 +228,6 @@ async function timed(run: Sample, prepare?: Sample, warmUp = 3, count = 5): Prom
 
 const GESTURES = ["select by click", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
 type Gesture = (typeof GESTURES)[number];
-
-/** Forms four to a row, so that the first view shows several whatever the size of the guide. */
-function compactGuide(forms: number): JsonObject {
-  const document = guideDocument(forms, 2);
-  const guide = (document.flowGuides as JsonObject[])[0]!;
-  const steps: JsonObject = {};
-  for (let i = 0; i < forms; i++) steps[`s${i}`] = { x: 80 + (i % 4) * 240, y: 80 + Math.floor(i / 4) * 180 };
-  guide.layout = { steps };
-  return document;
-}
 
 /** The forms wholly in view, by their place from the top left. */
 function formsInView(root: HTMLElement, forms: number): string[] {

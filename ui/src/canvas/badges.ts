@@ -74,7 +74,7 @@ function buildGuideView(graph: Graph, document: JsonObject, guideId: string | nu
   const guide = findGuide(document, guideId ?? undefined);
   const steps = new Map<string, JsonObject>();
   for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
-    if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && !steps.has(s.id)) steps.set(s.id, s);
+    if (typeof s === "object" && s !== null && !Array.isArray(s) && typeof s.id === "string" && (!scope || scope.has(s.id)) && !steps.has(s.id)) steps.set(s.id, s);
   }
   const all = Array.isArray(guide?.edges) ? guide.edges : [];
   const touches = (edge: unknown) => {

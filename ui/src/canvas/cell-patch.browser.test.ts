@@ -7,7 +7,7 @@ import { childFieldCards, dataOf, MODEL_KINDS } from "./cells.ts";
 import { cellIndex, forgetCellIndex } from "./cell-index.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
-import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
+import { flowGraphOfForms, wholeModel, type KnownPlaces } from "./command-cells.ts";
 import { formsAround } from "./edit-scope.ts";
 import { commitFormTitle } from "../model/labels.ts";
 import { exportFlowGraph } from "./export-graph.ts";
@@ -222,6 +222,7 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
       const selection: Selection = { formId: null, fieldId: null };
       draw(shown, document, selection, loadFlowGraph);
       const steps: string[] = [];
+      let placed: KnownPlaces | undefined;
       for (let step = 0; step < 12 && formIds(document).length > 0; step++) {
         const [name, edit] = random() < 0.2 ? ["go back to an earlier document", () => pick(earlier)] : pick(edits);
         steps.push(name);
@@ -234,8 +235,11 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
         earlier.push(document);
         draw(shown, document, selection, (g, model) => {
           const part = flowGraphOfForms(g, document, undefined, new Map(), forms);
-          if (part) showFlowGraph(g, part, forms, wholeModel(document, undefined, new Map()));
+          // As the canvas does, the places of the last patch serve the next while the outline stays.
+          const whole = wholeModel(document, undefined, new Map(), placed);
+          if (part) showFlowGraph(g, part, forms, whole);
           else showFlowGraph(g, model);
+          placed = whole.knownPlaces();
         });
         draw(whole, document, selection, loadFlowGraph);
         const what = `seed ${seed}: ${steps.join(", ")}`;

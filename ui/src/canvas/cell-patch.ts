@@ -7,6 +7,7 @@ import { addCells } from "./z-order.ts";
 import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
 import { childNodes, dataOf, findDecoration, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
+import { chipsNaming } from "./edge-pairs.ts";
 import { cellId, graphIdPrefix } from "./cell-ids.ts";
 import { canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
@@ -16,7 +17,6 @@ import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec
 import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
 import type { FlowGraph } from "./model.ts";
-import type { FlowGraphOutline } from "../model/flow-graph.ts";
 import { keepPlanOrder, PlanPlaces } from "./plan-order.ts";
 import { FORM_WIDTH } from "./palette.ts";
 import { edgeStyle } from "./styles.ts";
@@ -55,7 +55,7 @@ function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, w
   };
   rememberStepRefOffsets(graph, logical);
   removeUnplannedOf(graph, part, ids, logical);
-  applyPart(graph, part, () => (whole ? PlanPlaces.ofOutline(whole.outline()) : PlanPlaces.ofPlan(plan)), logical);
+  applyPart(graph, part, () => (whole ? whole.places() : PlanPlaces.ofPlan(plan)), logical);
   return true;
 }
 
@@ -66,8 +66,10 @@ function patchForms(graph: Graph, input: FlowGraph, formIds: Iterable<string>, w
 function applyPart(graph: Graph, part: CellPlan, places: () => PlanPlaces, scope?: ReadonlySet<string>): void {
   const added: Cell[] = [];
   const children: [Node, string[]][] = [];
-  const chips = chipsBySource(graph);
-  for (const form of part.forms) patchForm(graph, form, chips, added, children);
+  // Read only when a form has moved.
+  let bySource: Map<string, Node[]> | undefined;
+  const chipsFrom = (formId: string) => (bySource ??= chipsBySource(graph)).get(formId) ?? [];
+  for (const form of part.forms) patchForm(graph, form, chipsFrom, added, children);
   for (const spec of part.edges) patchEdge(graph, spec, added);
   addNewCells(graph, added);
   // Set once the rows are on the graph, so a form never names a child it cannot find.
@@ -96,9 +98,7 @@ function removeUnplannedOf(graph: Graph, part: CellPlan, ids: ReadonlySet<string
     for (const edge of graph.getConnectedEdges(form)) if (!planned.has(String(edge.id))) gone.push(edge);
   }
   // Edges drawn into a step reference chip are not connected to the form they lead to.
-  for (const chip of stepRefChips(graph)) {
-    const { sourceLogicalId: source, targetLogicalId: target } = dataOf(chip);
-    if (!(source && logical.has(source)) && !(target && logical.has(target))) continue;
+  for (const chip of chipsNaming(graph, logical)) {
     for (const edge of graph.getConnectedEdges(chip)) if (!planned.has(String(edge.id))) gone.push(edge);
   }
   const unique = [...new Set(gone)];
@@ -119,7 +119,8 @@ export function patchFlowGraph(graph: Graph, input: FlowGraph): boolean {
 /** The whole model of a guide a patch shows a part of, and the outline that orders its cells. */
 export interface WholeModel {
   model(): FlowGraph;
-  outline(): FlowGraphOutline;
+  /** Where the whole model's forms and edges stand, which orders every cell. */
+  places(): PlanPlaces;
 }
 
 /** How many times any cell has changed: a pass that saw this count can tell that no cell changed since. */
@@ -248,7 +249,7 @@ function chipsBySource(graph: Graph): Map<string, Node[]> {
   return by;
 }
 
-function patchForm(graph: Graph, plan: FormCells, chips: Map<string, Node[]>, added: Cell[], children: [Node, string[]][]): void {
+function patchForm(graph: Graph, plan: FormCells, chipsFrom: (formId: string) => Node[], added: Cell[], children: [Node, string[]][]): void {
   const { form: spec, rows } = plan;
   const existing = graph.getCellById(spec.id);
   if (!existing?.isNode()) {
@@ -260,7 +261,7 @@ function patchForm(graph: Graph, plan: FormCells, chips: Map<string, Node[]>, ad
   if (at.x !== spec.x || at.y !== spec.y) {
     form.setPosition(spec.x, spec.y);
     // A chip keeps its place beside its form, as it does across a whole load.
-    for (const chip of chips.get(spec.data.logicalId ?? "") ?? []) chip.translate(spec.x - at.x, spec.y - at.y);
+    for (const chip of chipsFrom(spec.data.logicalId ?? "")) chip.translate(spec.x - at.x, spec.y - at.y);
   }
   const height = formHeight(spec.rowCount ?? 0);
   const size = form.getSize();

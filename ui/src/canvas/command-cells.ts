@@ -4,8 +4,9 @@ import type { Graph } from "@antv/x6";
 import type { FieldProfile } from "./load-graph.ts";
 import { showFlowGraph, type WholeModel } from "./cell-patch.ts";
 import { childFieldCards, childKnownRows, dataOf, fieldCards, findForm, formIdOf, formNodes, projections } from "./cells.ts";
-import { documentToFlowGraph, type FlowGraph, type JsonObject } from "./model.ts";
-import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline } from "../model/flow-graph.ts";
+import { documentToFlowGraph, findGuide, type FlowGraph, type JsonObject } from "./model.ts";
+import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline, sameOutline } from "../model/flow-graph.ts";
+import { PlanPlaces } from "./plan-order.ts";
 import type { Changed } from "../model/commands.ts";
 
 export function patchChangedCells(graph: Graph, document: JsonObject, guideId: string | undefined, profiles: readonly FieldProfile[], changed: Changed): void {
@@ -20,12 +21,27 @@ export function patchChangedCells(graph: Graph, document: JsonObject, guideId: s
   else showFlowGraph(graph, whole.model());
 }
 
-/** The document's whole flow graph, made once when first asked for, and its outline. */
-export function wholeModel(document: JsonObject, guideId: string | undefined, labels: ReadonlyMap<string, string>): WholeModel {
+/** The places a whole model gave its cells, with the guide it was made of. */
+export interface KnownPlaces {
+  guide: JsonObject | undefined;
+  places: PlanPlaces;
+}
+
+/** The document's whole flow graph and the places of its cells, each made once when first asked for. */
+export interface DocumentModel extends WholeModel {
+  /** The places, once asked for. */
+  knownPlaces(): KnownPlaces | undefined;
+}
+
+/** With `before`, the places of a guide of the same outline are those of `before`. */
+export function wholeModel(document: JsonObject, guideId: string | undefined, labels: ReadonlyMap<string, string>, before?: KnownPlaces): DocumentModel {
+  const guide = findGuide(document, guideId);
   let model: FlowGraph | undefined;
+  let places: PlanPlaces | undefined;
   return {
     model: () => (model ??= documentToFlowGraph(document, guideId, labels)),
-    outline: () => flowGraphOutline(document, guideId),
+    places: () => (places ??= before && sameOutline(before.guide, guide) ? before.places : PlanPlaces.ofOutline(flowGraphOutline(document, guideId))),
+    knownPlaces: () => places && { guide, places },
   };
 }
 

@@ -9,6 +9,7 @@ import { rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
 import { rehomeFieldCard } from "./field-placement.ts";
 import { addRowNode, createEdgeCell, createFormCells } from "./form-cells.ts";
 import { findGuide, type FlowGraph, type JsonObject } from "./model.ts";
+import { fieldIndex } from "../model/fields.ts";
 import { layoutFormRows, layoutPublishRows } from "./row-layout.ts";
 import { syncRoleChips } from "./role-chips.ts";
 import { canvasPalette } from "./palette.ts";
@@ -56,9 +57,7 @@ export function isRequiredField(field: JsonObject): boolean {
 
 export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: readonly FieldProfile[], cards = fieldCards(graph)): void {
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
-  const defs = new Map<string, JsonObject>();
-  const list = isObject(document) && Array.isArray(document.fields) ? document.fields : [];
-  for (const f of list) if (isObject(f) && typeof f.fieldId === "string" && !defs.has(f.fieldId)) defs.set(f.fieldId, f);
+  const defs = fieldIndex(document);
   for (const card of cards) {
     const fieldId = dataOf(card).fieldId;
     const field = fieldId !== undefined ? defs.get(fieldId) : undefined;

@@ -17,9 +17,6 @@ import type { FlowGraphOutline } from "../model/flow-graph.ts";
  */
 export class PlanPlaces {
   private at: { forms: Map<string, number>; edges: Map<string, number> } | undefined;
-  // An edit places a few cells, each by a few lookups: a search of the lists is cheaper than
-  // indexing them, until it has been asked this many times.
-  private searchesLeft = 64;
 
   constructor(
     readonly forms: readonly string[],
@@ -57,14 +54,12 @@ export class PlanPlaces {
 
   /** Whether the forms and edges both plans list stand in the same order in each. */
   keepsOrderOf(other: PlanPlaces): boolean {
+    if (other.forms === this.forms && other.edges === this.edges) return true;
     return sameOrderOfCommon(this.forms, other.forms) && sameOrderOfCommon(this.edges, other.edges);
   }
 
+  // Placing even one cell asks a dozen times, by a binary search among the cells.
   private placeIn(kind: "forms" | "edges", id: string): number | undefined {
-    if (!this.at && this.searchesLeft-- > 0) {
-      const at = this[kind].indexOf(id);
-      return at < 0 ? undefined : at;
-    }
     this.at ??= { forms: new Map(this.forms.map((f, i) => [f, i])), edges: new Map(this.edges.map((e, i) => [e, i])) };
     return this.at[kind].get(id);
   }

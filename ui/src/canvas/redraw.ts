@@ -10,7 +10,7 @@ import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph, ty
 import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
-import { flowGraphOfForms, wholeModel } from "./command-cells.ts";
+import { flowGraphOfForms, wholeModel, type DocumentModel, type KnownPlaces } from "./command-cells.ts";
 import { normalizeFlowGuidesFrom } from "../model/normalize.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
@@ -21,7 +21,10 @@ import { drawNow, drawViewAlone } from "./render-area.ts";
 
 function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
   const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
-  return typeof steps === "object" && steps !== null && Object.keys(steps).length > 0;
+  if (typeof steps !== "object" || steps === null) return false;
+  // The first own key answers: a large guide has a key for every form.
+  for (const key in steps) if (Object.hasOwn(steps, key)) return true;
+  return false;
 }
 
 /** An edit that changed more forms than this is shown by a difference of every cell. */
@@ -61,7 +64,8 @@ export class Redraw {
 
   // The document and guide the cells show, from which the forms an edit changed are told.
   // `unsettled` marks a document drawn though normalising it did not settle.
-  private onCells: { document: JsonObject; guideId: string | undefined; unsettled?: boolean } | undefined;
+  // `places` are those the last patch ordered the cells by, kept for an edit that leaves the outline.
+  private onCells: { document: JsonObject; guideId: string | undefined; unsettled?: boolean; places?: KnownPlaces } | undefined;
 
   /** The host will pass `document` back; it describes what the cells show already. */
   committed(document: JsonObject): void {
@@ -93,7 +97,7 @@ export class Redraw {
     }
     this.handedBack = undefined;
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
-    const whole = wholeModel(document, p.guideId, labels);
+    const whole = wholeModel(document, p.guideId, labels, this.onCells?.places);
     if (ctx.editable() && !hasLayout(document, p.guideId)) {
       const model = whole.model();
       if (model.nodes.some((n) => n.kind === "step")) {
@@ -131,14 +135,14 @@ export class Redraw {
     model: FlowGraph | undefined,
     onlyForms?: ReadonlySet<string>,
     settled = true,
-    whole?: WholeModel,
+    whole?: DocumentModel,
   ): void {
     queueMicrotask(() => {
       if (this.ctx.loading.ended || generation !== this.generation) return;
       // Until a load has put every form of it on the cells, no edit is told apart from it.
       const shows = { document, guideId: this.ctx.props().guideId, unsettled: !settled };
       this.onCells = undefined;
-      if (this.load(document, model, onlyForms, whole)) this.onCells = shows;
+      if (this.load(document, model, onlyForms, whole)) this.onCells = { ...shows, places: whole?.knownPlaces() };
     });
   }
 

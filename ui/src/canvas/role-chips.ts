@@ -62,12 +62,13 @@ export function placeRoleChip(graph: Graph, form: Node, chip?: Node): void {
   if (now.x !== p.x || now.y !== p.y) target.setPosition(p.x, p.y);
 }
 
-/** The FormBoxes of a guide by id, the first of each id. */
-function formBoxesById(guide: JsonObject | undefined): Map<string, JsonObject> {
+/** The FormBoxes of the ids `ids` in a guide, the first of each id. */
+function formBoxesById(guide: JsonObject | undefined, ids: ReadonlySet<string>): Map<string, JsonObject> {
   const byId = new Map<string, JsonObject>();
   for (const s of Array.isArray(guide?.steps) ? guide.steps : []) {
     if (typeof s !== "object" || s === null || Array.isArray(s) || s.op !== "collect-fields" || typeof s.id !== "string") continue;
-    if (!byId.has(s.id)) byId.set(s.id, s);
+    if (ids.has(s.id) && !byId.has(s.id)) byId.set(s.id, s);
+    if (byId.size === ids.size) break;
   }
   return byId;
 }
@@ -115,7 +116,7 @@ function drawRoleChips(
   forms: readonly Node[],
   chipByForm: ReadonlyMap<string, Node>,
 ): Set<string> {
-  const boxes = formBoxesById(findGuide(document, guideId ?? undefined));
+  const boxes = formBoxesById(findGuide(document, guideId ?? undefined), new Set(forms.flatMap((form) => dataOf(form).logicalId || [])));
   const prefix = graphIdPrefix(graph);
   const created: Node[] = [];
   const onCanvas = new Set<string>();

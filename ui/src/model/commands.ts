@@ -9,7 +9,7 @@ import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { edgesAt, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
 import { boxMember, findFormBox, findGuide, isFormBox, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
-import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
+import { differingStretch, isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
 import { fixSystemRoles, pruneRoles, setFormRole } from "./roles.ts";
 
 export interface Changed {
@@ -161,35 +161,25 @@ function lastBoxes(steps: readonly Json[], ids: ReadonlySet<string>): Map<string
   return found;
 }
 
-// Two lists cut where they differ: the stretch of each between the longest start and end the two
-// share, items compared by identity, and the shared items.
-function differingStretch(was: readonly Json[], is: readonly Json[]): { was: Json[]; is: Json[]; shared: Json[] } {
-  let start = 0;
-  while (start < was.length && start < is.length && was[start] === is[start]) start++;
-  let end = 0;
-  while (end < was.length - start && end < is.length - start && was[was.length - 1 - end] === is[is.length - 1 - end]) end++;
-  return { was: was.slice(start, was.length - end), is: is.slice(start, is.length - end), shared: [...was.slice(0, start), ...was.slice(was.length - end)] };
-}
-
 // The ends of the edges of either list that the other does not hold, edges compared by what they say.
 function edgeEndsThatDiffer(was: readonly Json[], is: readonly Json[]): string[] {
   const key = (edge: JsonObject) => JSON.stringify([edge.from, edge.to, edge.kind, edge.label]);
   const stretch = differingStretch(was, is);
   const keysOf = (edges: readonly Json[]) => new Set(edges.filter(isObject).map(key));
-  let sharedKeys: Set<string> | undefined;
-  const shared = (k: string) => (sharedKeys ??= keysOf(stretch.shared)).has(k);
-  const ends: string[] = [];
+  // The edges of each stretch that the other stretch lacks; those the shared edges hold too are not changed.
+  const unmatched: JsonObject[] = [];
   for (const [edges, others] of [
     [stretch.was, keysOf(stretch.is)],
     [stretch.is, keysOf(stretch.was)],
   ] as const) {
-    for (const edge of edges) {
-      if (!isObject(edge)) continue;
-      const k = key(edge);
-      if (!others.has(k) && !shared(k)) ends.push(String(edge.from), String(edge.to));
-    }
+    for (const edge of edges) if (isObject(edge) && !others.has(key(edge))) unmatched.push(edge);
   }
-  return ends;
+  if (unmatched.length === 0) return [];
+  // Only shared edges from the same forms can say the same: the others are not written out.
+  const source = (edge: JsonObject) => JSON.stringify(edge.from);
+  const sources = new Set(unmatched.map(source));
+  const shared = keysOf(stretch.shared().filter((edge) => isObject(edge) && sources.has(source(edge))));
+  return unmatched.filter((edge) => !shared.has(key(edge))).flatMap((edge) => [String(edge.from), String(edge.to)]);
 }
 
 function neighboursOf(guide: JsonObject, formId: string): string[] {

@@ -1,6 +1,6 @@
 // The document's field definitions, looked up by id.
 
-import { isObject, listOf, member, textOf, type JsonObject } from "./json.ts";
+import { isObject, listOf, member, textOf, type Json, type JsonObject } from "./json.ts";
 import { trim } from "./text.ts";
 
 export function fieldDefs(document: JsonObject): JsonObject[] {
@@ -23,12 +23,38 @@ export function fieldLabel(document: JsonObject, fieldId: string): string | unde
   return trimmed === "" ? undefined : trimmed;
 }
 
-// Every field by id, the first definition of an id winning as in `fieldById`; for lookups in loops.
-export function fieldIndex(document: JsonObject): Map<string, JsonObject> {
-  const index = new Map<string, JsonObject>();
-  for (const field of fieldDefs(document)) {
-    const id = fieldIdOf(field);
-    if (id !== undefined && !index.has(id)) index.set(id, field);
+/** Fields by id, the first definition of an id winning as in `fieldById`; for lookups in loops. */
+export interface FieldIndex {
+  get(fieldId: string): JsonObject | undefined;
+  has(fieldId: string): boolean;
+}
+
+// The list is read only as far as the lookups so far needed: a redraw of a few forms of a large
+// definition looks up a few fields.
+class LazyFieldIndex implements FieldIndex {
+  private readonly index = new Map<string, JsonObject>();
+  private read = 0;
+
+  constructor(private readonly fields: readonly Json[]) {}
+
+  get(fieldId: string): JsonObject | undefined {
+    const known = this.index.get(fieldId);
+    if (known) return known;
+    while (this.read < this.fields.length) {
+      const field = this.fields[this.read++];
+      const id = isObject(field) ? fieldIdOf(field) : undefined;
+      if (id === undefined || this.index.has(id)) continue;
+      this.index.set(id, field as JsonObject);
+      if (id === fieldId) return field as JsonObject;
+    }
+    return undefined;
   }
-  return index;
+
+  has(fieldId: string): boolean {
+    return this.get(fieldId) !== undefined;
+  }
+}
+
+export function fieldIndex(document: JsonObject): FieldIndex {
+  return new LazyFieldIndex(listOf(member(document, "fields")));
 }

@@ -1,6 +1,6 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
-import { fieldIndex } from "./fields.ts";
+import { fieldIndex, type FieldIndex } from "./fields.ts";
 import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
@@ -125,7 +125,7 @@ function typeLabelOf(field: JsonObject | undefined, profileLabels: ReadonlyMap<s
 
 interface GraphContext {
   guide: JsonObject;
-  fieldsById: Map<string, JsonObject>;
+  fieldsById: FieldIndex;
   profileLabels: ReadonlyMap<string, string>;
   nodes: FlowGraphNode[];
 }
@@ -144,11 +144,15 @@ export function documentToFlowGraph(
   const guide = index < 0 ? undefined : (guidesOf(document)[index] as JsonObject);
   if (!guide) return { nodes: [], edges: [] };
   const context: GraphContext = { guide, fieldsById: fieldIndex(document), profileLabels, nodes: [] };
+  const boxIds: string[] = [];
   stepsOf(guide).forEach((step, stepIndex) => {
-    if (isFormBox(step) && (!onlyForms || onlyForms.has(formNodeId(step, stepIndex)))) addFormBox(context, step, stepIndex);
+    if (!isFormBox(step)) return;
+    const id = stepId(step);
+    if (id !== undefined) boxIds.push(id);
+    if (!onlyForms || onlyForms.has(formNodeId(step, stepIndex))) addFormBox(context, step, stepIndex);
   });
   // Edges are merged by the pair they join, so those of a pair with an end in the part are merged alike.
-  const edges = edgesBetweenForms(onlyForms ? edgesAt(guide, onlyForms) : listOf(member(guide, "edges")), formBoxIds(guide));
+  const edges = edgesBetweenForms(onlyForms ? edgesAt(guide, onlyForms) : listOf(member(guide, "edges")), boxIds);
   return { nodes: context.nodes, edges: edges.map(graphEdge) };
 }
 
@@ -164,6 +168,16 @@ export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGr
   if (!guide) return { forms: [], edges: [] };
   const forms = stepsOf(guide).flatMap((step, stepIndex) => (isFormBox(step) ? [formNodeId(step, stepIndex)] : []));
   return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide)).map(graphEdge) };
+}
+
+/**
+ * Whether two guides have one outline: the very same edges, and FormBoxes of the same ids in the same
+ * places (a rename or a move of a form keeps it).
+ */
+export function sameOutline(a: JsonObject | undefined, b: JsonObject | undefined): boolean {
+  if (!a || !b || member(a, "edges") !== member(b, "edges")) return false;
+  const [was, is] = [stepsOf(a), stepsOf(b)];
+  return was.length === is.length && was.every((step, i) => step === is[i] || (isFormBox(step) === isFormBox(is[i]) && stepId(step) === stepId(is[i])));
 }
 
 const formNodeId = (step: JsonObject, stepIndex: number) => stepId(step) ?? `step-${stepIndex}`;
@@ -182,11 +196,12 @@ export function fieldRowForms(document: JsonObject, guideId?: string, only?: Rea
     if (!isFormBox(step)) return;
     const id = stepId(step);
     if (id !== undefined && ROW_ID_PREFIXES.some((prefix) => id.startsWith(prefix))) ambiguous = true;
+    const fields = textsOf(member(step, "fields")).filter((fieldId) => !only || only.has(fieldId));
+    if (fields.length === 0) return;
     const kind = stepKindOf(step);
     // As in addFormBox: a Publish step projects its fields, an Unpublish step with an id has no rows.
     if (isPublishStep(kind) || (id !== undefined && isUnpublishStep(kind))) return;
-    for (const fieldId of listOf(member(step, "fields"))) {
-      if (typeof fieldId !== "string" || (only && !only.has(fieldId))) continue;
+    for (const fieldId of fields) {
       const forms = byField.get(fieldId);
       if (forms) forms.push(formNodeId(step, stepIndex));
       else byField.set(fieldId, [formNodeId(step, stepIndex)]);

@@ -99,13 +99,14 @@ export function updateGuide(
 // The guide with its steps mapped; the very guide when no step changed.
 export function mapSteps(guide: JsonObject, change: (step: Json, index: number) => Json): JsonObject {
   const steps = stepsOf(guide);
-  let changed = false;
-  const next = steps.map((step, index) => {
+  // Copied from the first step that changes: most passes change none of a large guide's steps.
+  let next: Json[] | undefined;
+  steps.forEach((step, index) => {
     const mapped = change(step, index);
-    if (mapped !== step) changed = true;
-    return mapped;
+    if (mapped !== step) next ??= steps.slice(0, index);
+    next?.push(mapped);
   });
-  return changed ? withKeys(guide, { steps: next }) : guide;
+  return next ? withKeys(guide, { steps: next }) : guide;
 }
 
 // The guide with the FormBox of that id changed; the very guide when there is none or nothing changed.

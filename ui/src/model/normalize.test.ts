@@ -142,6 +142,12 @@ describe("normalising a document made from one in normal form", () => {
     ["a choice edge", (d, i) => addEdge(d, { from: idAt(d, i), to: idAt(d, 0), kind: "choice" })],
     ["edges copied", (d) => withGuide(d, (g) => ({ ...g, edges: edgeList(g).map((e) => (isObject(e) ? { ...e } : e)) }))],
     ["a step of another kind", (d) => withGuide(d, (g) => ({ ...g, steps: [...stepList(g), { op: "decide-next-step" }] }))],
+    // The role list left as it was: another role in use, none, or one that leaves a listed role unused.
+    ["a listed role given to another form", (d, i) => replaceStep(d, i, (s) => ({ ...s, role: String((guideOf(d).roles as Json[] | undefined)?.[0] ?? "Starter") }))],
+    ["a role taken off", (d, i) => replaceStep(d, i, (s) => without(s, "role"))],
+    ["a form's id changed", (d, i) => replaceStep(d, i, (s) => ({ ...s, id: `${String(s.id)}-2` }))],
+    ["a form's id taken by another", (d, i) => replaceStep(d, i, (s) => ({ ...s, id: idAt(d, 0) }))],
+    ["two steps swapped", (d, i) => withGuide(d, (g) => { const steps = [...stepList(g)]; [steps[0], steps[i]] = [steps[i]!, steps[0]!]; return { ...g, steps }; })],
   ];
 
   it("gives what the whole pass gives, after random edits of generated guides", () => {

@@ -4,7 +4,8 @@
 import { clearBoundsIfSingleOut, edgesBetweenForms } from "./flow-edges.ts";
 import { findGuideIndex, formBoxIds, formBoxesOf, guidesOf, isFormBox, mapSteps, stepId, stepsOf } from "./guide.ts";
 import { newUuid } from "./ids.ts";
-import { isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { differingStretch, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { trim } from "./text.ts";
 import { addRole, DEFAULT_ROLE, fixSystemRoles, isPublishBox, isUnpublishBox, pruneRoles } from "./roles.ts";
 
 function normalizeGuide(guide: JsonObject): JsonObject {
@@ -55,25 +56,46 @@ export function normalizeFlowGuidesFrom(shown: JsonObject, document: JsonObject,
   return othersKept && guideStaysNormal(was[index] as JsonObject, is[index] as JsonObject) ? document : normalizeFlowGuides(document);
 }
 
-// Whether normalising `guide`, made from the normal `shown`, would leave it as it is.
+// Whether normalising `guide`, made from the normal `shown`, would leave it as it is. Only the steps
+// and edges between the longest start and end the two share can differ; the guide-wide rules are read
+// whole only when those stretches change what they read: the FormBoxes' ids, the roles in use, the edges.
 function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
   if (shown === guide) return true;
   if (member(shown, "roles") !== member(guide, "roles") || member(shown, "incompatibleRoles") !== member(guide, "incompatibleRoles")) return false;
   const edges = member(guide, "edges");
   if (!Array.isArray(edges)) return false;
-  const scope = new Set<string>();
-  const keptSteps = new Set(stepsOf(shown));
-  for (const step of stepsOf(guide)) {
-    if (keptSteps.delete(step) || !isObject(step)) continue;
-    const id = stepId(step);
-    if (typeof member(step, "id") !== "string" || id === undefined || !boxIsNormal(guide, step)) return false;
-    scope.add(id);
+  const stretch = differingStretch(stepsOf(shown), stepsOf(guide));
+  const went = new Set(stretch.was);
+  const came: JsonObject[] = [];
+  for (const step of stretch.is) {
+    if (went.delete(step) || !isObject(step)) continue;
+    if (typeof member(step, "id") !== "string" || stepId(step) === undefined || !boxIsNormal(guide, step)) return false;
+    came.push(step);
   }
-  for (const step of keptSteps) if (isFormBox(step)) scope.add(stepId(step)!);
-  for (const id of endsOfEdgesThatDiffer(listOf(member(shown, "edges")), edges)) scope.add(id);
-  const between = edgesBetweenForms(edges, formBoxIds(guide));
-  if (between.length !== edges.length || between.some((edge, i) => edge !== edges[i])) return false;
-  return pruneRoles(guide) === guide && clearBoundsIfSingleOut(guide, scope) === guide && fixSystemRoles(guide, scope) === guide;
+  const [gone, added] = [[...went].filter(isFormBox), came.filter(isFormBox)];
+  const scope = new Set([...came, ...gone].map((step) => stepId(step)!));
+  const edgesWere = member(shown, "edges");
+  if (edgesWere !== edges) for (const id of endsOfEdgesThatDiffer(listOf(edgesWere), edges)) scope.add(id);
+  if (edgesWere !== edges || !sameCounts(gone.map(stepId), added.map(stepId))) {
+    const between = edgesBetweenForms(edges, formBoxIds(guide));
+    if (between.length !== edges.length || between.some((edge, i) => edge !== edges[i])) return false;
+  }
+  const roleInUse = (box: JsonObject) => trim(textOf(member(box, "role")) ?? "");
+  if (!sameCounts(gone.map(roleInUse), added.map(roleInUse)) && pruneRoles(guide) !== guide) return false;
+  return clearBoundsIfSingleOut(guide, scope) === guide && fixSystemRoles(guide, scope) === guide;
+}
+
+// Whether two lists hold the same values as often, in any order.
+function sameCounts<T>(a: readonly T[], b: readonly T[]): boolean {
+  if (a.length !== b.length) return false;
+  const counts = new Map<T, number>();
+  for (const value of a) counts.set(value, (counts.get(value) ?? 0) + 1);
+  for (const value of b) {
+    const count = counts.get(value) ?? 0;
+    if (count === 0) return false;
+    counts.set(value, count - 1);
+  }
+  return true;
 }
 
 // The flags of a Publish or Unpublish FormBox, and the role list holding a Publish step's role.
@@ -86,12 +108,13 @@ function boxIsNormal(guide: JsonObject, step: JsonObject): boolean {
 }
 
 function endsOfEdgesThatDiffer(was: readonly Json[], is: readonly Json[]): string[] {
-  const kept = new Set(was);
+  const stretch = differingStretch(was, is);
+  const kept = new Set(stretch.was);
   const ends: string[] = [];
   const endsOf = (edge: Json) => {
     if (isObject(edge)) for (const end of [member(edge, "from"), member(edge, "to")]) if (typeof end === "string") ends.push(end);
   };
-  for (const edge of is) if (!kept.delete(edge)) endsOf(edge);
+  for (const edge of stretch.is) if (!kept.delete(edge)) endsOf(edge);
   kept.forEach(endsOf);
   return ends;
 }

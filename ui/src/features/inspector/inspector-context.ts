@@ -1,12 +1,13 @@
 // What every Inspector view is handed: the document with its edited guide, the two write operations,
 // and the panel's shared state.
 import type { PackageSummary } from "../../bridge/records.ts";
+import type { FieldIndex } from "../../model/fields.ts";
 import type { JsonObject } from "../../model/json.ts";
 
 export interface InspectorContext {
   document: JsonObject;
-  /** The document's fields by id, indexed once per render for the views' many lookups. */
-  fields: ReadonlyMap<string, JsonObject>;
+  /** The document's fields by id, made once per render for the views' many lookups. */
+  fields: FieldIndex;
   guide: JsonObject | undefined;
   guideId: string | undefined;
   onChange: (document: JsonObject) => void;
