@@ -20,6 +20,7 @@ import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
 import { execute, removeForm } from "../src/model/commands.ts";
 import { compactGuide, guideDocument } from "./guides.ts";
+import { GestureProfile, profiling } from "./cpu-profile.ts";
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
 const frame = () => new Promise((r) => requestAnimationFrame(r));
@@ -209,21 +210,45 @@ test("pan and zoom on a 1000-form guide", async () => {
 // with the guide.
 type Sample = (i: number) => Promise<void> | void;
 
-/** The median time from the gesture to the next frame; `prepare` runs untimed before each. */
-async function timed(run: Sample, prepare?: Sample, warmUp = 3, count = 5): Promise<number> {
-  const times: number[] = [];
+/**
+ * What a gesture costs the page: its own work, and the work it left for the next frame (the drawing
+ * of what it changed) from that frame's start; beside it the time to the next frame, which also holds
+ * the wait for the screen's next refresh, anywhere up to a frame.
+ */
+interface Figure {
+  busy: number;
+  toFrame: number;
+}
+
+/**
+ * The medians over `count` gestures after `warmUp` more; `prepare` runs untimed before each. With
+ * profiling on, the timed stretches are profiled and the profile printed under `label`.
+ */
+async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, count = 7): Promise<Figure> {
+  const busy: number[] = [];
+  const toFrame: number[] = [];
+  const profile = profiling ? new GestureProfile() : undefined;
   for (let i = 0; i < warmUp + count; i++) {
     if (prepare) {
       await prepare(i);
       await settle();
     }
+    const profiled = profile && i >= warmUp;
+    if (profiled) await profile.start();
     const t0 = performance.now();
     await run(i);
-    await frame();
-    if (i >= warmUp) times.push(performance.now() - t0);
+    const t1 = performance.now();
+    const frameStart = await new Promise<number>((r) => requestAnimationFrame(r));
+    const t2 = performance.now();
+    if (profiled) await profile.stop();
+    if (i >= warmUp) {
+      busy.push(t1 - t0 + (t2 - Math.max(frameStart, t1)));
+      toFrame.push(t2 - t0);
+    }
     await settle();
   }
-  return median(times);
+  profile?.print(label);
+  return { busy: median(busy), toFrame: median(toFrame) };
 }
 
 const GESTURES = ["select by click", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
@@ -251,13 +276,14 @@ function unjoinedPairs(document: JsonObject, ids: string[]): [string, string][] 
   return pairs;
 }
 
-async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
+async function canvasGestures(forms: number): Promise<Record<Gesture, Figure>> {
+  const who = `the canvas, ${forms} forms`;
   const h = await mountCanvas(compactGuide(forms));
   const seen = formsInView(h.root, forms);
   expect(seen.length).toBeGreaterThanOrEqual(4);
   const pairs = unjoinedPairs(h.latest(), seen);
-  const out = {} as Record<Gesture, number>;
-  out["select by click"] = await timed(async (i) => {
+  const out = {} as Record<Gesture, Figure>;
+  out["select by click"] = await timed(`select by click, ${who}`, async (i) => {
     const el = h.cell(seen[i % 2]!)!;
     const at = centreOf(el.querySelector("rect")!);
     await act(async () => {
@@ -267,6 +293,7 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
     });
   });
   out["drag commit"] = await timed(
+    `drag commit, ${who}`,
     async (i) => {
       const el = h.cell(seen[2]!)!;
       const from = centreOf(el.querySelector("rect")!);
@@ -280,9 +307,9 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
       mouse("mousemove", el, { x: from.x + 10, y: from.y + (i % 2 === 0 ? 10 : -10) });
     },
   );
-  out["rename in the Inspector"] = await timed((i) => h.rerenderNow({ document: commitFormTitle(h.latest(), undefined, seen[3]!, `Renamed ${i}`) }));
+  out["rename in the Inspector"] = await timed(`rename in the Inspector, ${who}`, (i) => h.rerenderNow({ document: commitFormTitle(h.latest(), undefined, seen[3]!, `Renamed ${i}`) }));
   let pair = 0;
-  out["connect two forms"] = await timed(
+  out["connect two forms"] = await timed(`connect two forms, ${who}`, 
     async () => {
       const [, b] = pairs[pair++ % pairs.length]!;
       const target = centreOf(h.cell(b)!.querySelector("rect")!);
@@ -305,11 +332,11 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
   const victim = seen[seen.length - 1]!;
   // As the workspace's Delete does it.
   const deleted = () => execute(kept, removeForm(victim)).document;
-  out["delete a form"] = await timed(
+  out["delete a form"] = await timed(`delete a form, ${who}`, 
     () => h.rerenderNow({ document: deleted() }),
     () => h.rerenderNow({ document: kept }),
   );
-  out["undo"] = await timed(
+  out["undo"] = await timed(`undo, ${who}`, 
     () => h.rerenderNow({ document: kept }),
     () => h.rerenderNow({ document: deleted() }),
   );
@@ -317,7 +344,8 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, number>> {
   return out;
 }
 
-async function bareGestures(forms: number): Promise<Record<Gesture, number>> {
+async function bareGestures(forms: number): Promise<Record<Gesture, Figure>> {
+  const who = `bare X6, ${forms} forms`;
   const loaded = viewGraph();
   fullLoad(loaded.graph, compactGuide(forms));
   centreOnCells(loaded.graph);
@@ -329,22 +357,22 @@ async function bareGestures(forms: number): Promise<Record<Gesture, number>> {
   centreOnCells(graph);
   await frame();
   const node = (k: number) => findForm(graph, `s${Math.floor(forms / 2) + k}`)!;
-  const out = {} as Record<Gesture, number>;
-  out["select by click"] = await timed((i) => {
+  const out = {} as Record<Gesture, Figure>;
+  out["select by click"] = await timed(`select by click, ${who}`, (i) => {
     graph.cleanSelection();
     graph.select(node(i % 2));
     node(i % 2).attr("body/stroke", i % 2 === 0 ? "#b8326e" : "#000");
   });
-  out["drag commit"] = await timed((i) => {
+  out["drag commit"] = await timed(`drag commit, ${who}`, (i) => {
     const at = node(2).getPosition();
     node(2).position(at.x + 10, at.y + (i % 2 === 0 ? 10 : -10), { deep: true });
   });
-  out["rename in the Inspector"] = await timed((i) => void node(3).attr("label/text", `Renamed ${i}`));
+  out["rename in the Inspector"] = await timed(`rename in the Inspector, ${who}`, (i) => void node(3).attr("label/text", `Renamed ${i}`));
   const added: Edge[] = [];
-  out["connect two forms"] = await timed(() => void added.push(graph.addEdge({ source: { cell: node(0).id, port: "right" }, target: { cell: node(3).id, port: "left" } })), () => void graph.removeCells(added.splice(0)));
+  out["connect two forms"] = await timed(`connect two forms, ${who}`, () => void added.push(graph.addEdge({ source: { cell: node(0).id, port: "right" }, target: { cell: node(3).id, port: "left" } })), () => void graph.removeCells(added.splice(0)));
   const victim = node(1);
-  out["delete a form"] = await timed(() => void graph.removeCell(victim), () => void (graph.hasCell(victim) || graph.addCell(victim)));
-  out["undo"] = await timed(() => void graph.addCell(victim), () => void (graph.hasCell(victim) && graph.removeCell(victim)));
+  out["delete a form"] = await timed(`delete a form, ${who}`, () => void graph.removeCell(victim), () => void (graph.hasCell(victim) || graph.addCell(victim)));
+  out["undo"] = await timed(`undo, ${who}`, () => void graph.addCell(victim), () => void (graph.hasCell(victim) && graph.removeCell(victim)));
   env.dispose();
   return out;
 }
@@ -352,10 +380,11 @@ async function bareGestures(forms: number): Promise<Record<Gesture, number>> {
 test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => {
   const [small, large] = [await canvasGestures(10), await canvasGestures(1000)];
   const [bareSmall, bareLarge] = [await bareGestures(10), await bareGestures(1000)];
+  const ms = (f: Figure) => `${f.busy.toFixed(1)} ms (to the next frame ${f.toFrame.toFixed(1)} ms)`;
   for (const g of GESTURES) {
     console.log(
-      `canvas gesture: ${g}: 10 forms ${small[g].toFixed(1)} ms, 1000 forms ${large[g].toFixed(1)} ms, ratio ${(large[g] / small[g]).toFixed(2)} (target <= 1.5, each <= 16 ms); ` +
-        `bare X6 the same work: ${bareSmall[g].toFixed(1)} ms, ${bareLarge[g].toFixed(1)} ms, ratio ${(bareLarge[g] / bareSmall[g]).toFixed(2)}`,
+      `canvas gesture: ${g}: 10 forms ${ms(small[g])}, 1000 forms ${ms(large[g])}, ratio ${(large[g].busy / small[g].busy).toFixed(2)} (target <= 1.5, each <= 16 ms); ` +
+        `bare X6 the same work: ${ms(bareSmall[g])}, ${ms(bareLarge[g])}, ratio ${(bareLarge[g].busy / bareSmall[g].busy).toFixed(2)}`,
     );
   }
 });

@@ -19,14 +19,6 @@ import { formsAround } from "./edit-scope.ts";
 import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
 import { drawNow, drawViewAlone } from "./render-area.ts";
 
-function hasLayout(document: JsonObject, guideId: string | undefined): boolean {
-  const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
-  if (typeof steps !== "object" || steps === null) return false;
-  // The first own key answers: a large guide has a key for every form.
-  for (const key in steps) if (Object.hasOwn(steps, key)) return true;
-  return false;
-}
-
 /** An edit that changed more forms than this is shown by a difference of every cell. */
 const PATCHED_FORMS_AT_MOST = 50;
 
@@ -56,6 +48,8 @@ export class Redraw {
   private readOffCells: unknown;
   // The normalised document handed back, so a normalisation that never settles is drawn anyway.
   private handedBack: unknown;
+  // The positions last found to hold some: an edit that keeps them needs no look at their thousand keys.
+  private positions: unknown;
 
   constructor(
     private readonly ctx: CanvasContext,
@@ -98,7 +92,7 @@ export class Redraw {
     this.handedBack = undefined;
     const labels = new Map(profiles.map((pr) => [pr.id, pr.label ?? pr.id]));
     const whole = wholeModel(document, p.guideId, labels, this.onCells?.places);
-    if (ctx.editable() && !hasLayout(document, p.guideId)) {
+    if (ctx.editable() && !this.hasLayout(document, p.guideId)) {
       const model = whole.model();
       if (model.nodes.some((n) => n.kind === "step")) {
         p.onChange(flowGraphToDocument(document, model, p.guideId));
@@ -111,6 +105,14 @@ export class Redraw {
     refreshFieldCards(ctx.graph, p.document, profiles);
     refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
     this.loadLater(generation, document, whole.model(), undefined, settled);
+  }
+
+  private hasLayout(document: JsonObject, guideId: string | undefined): boolean {
+    const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
+    if (typeof steps !== "object" || steps === null) return false;
+    if (steps !== this.positions && Object.keys(steps).length === 0) return false;
+    this.positions = steps;
+    return true;
   }
 
   /**

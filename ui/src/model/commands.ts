@@ -6,7 +6,7 @@
 import { commitFieldLabel, commitFormTitle } from "./labels.ts";
 import { deleteForm } from "./document-ops.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
-import { edgesAt, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
+import { edgesAt, edgesBetweenForms, edgesByEnd, guideEdgesAt } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
 import { boxMember, findFormBox, findGuide, isFormBox, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { differingStretch, isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
@@ -163,28 +163,32 @@ function lastBoxes(steps: readonly Json[], ids: ReadonlySet<string>): Map<string
 
 // The ends of the edges of either list that the other does not hold, edges compared by what they say.
 function edgeEndsThatDiffer(was: readonly Json[], is: readonly Json[]): string[] {
-  const key = (edge: JsonObject) => JSON.stringify([edge.from, edge.to, edge.kind, edge.label]);
   const stretch = differingStretch(was, is);
-  const keysOf = (edges: readonly Json[]) => new Set(edges.filter(isObject).map(key));
-  // The edges of each stretch that the other stretch lacks; those the shared edges hold too are not changed.
-  const unmatched: JsonObject[] = [];
-  for (const [edges, others] of [
-    [stretch.was, keysOf(stretch.is)],
-    [stretch.is, keysOf(stretch.was)],
-  ] as const) {
-    for (const edge of edges) if (isObject(edge) && !others.has(key(edge))) unmatched.push(edge);
-  }
-  if (unmatched.length === 0) return [];
-  // Only shared edges from the same forms can say the same: the others are not written out.
-  const source = (edge: JsonObject) => JSON.stringify(edge.from);
-  const sources = new Set(unmatched.map(source));
-  const shared = keysOf(stretch.shared().filter((edge) => isObject(edge) && sources.has(source(edge))));
-  return unmatched.filter((edge) => !shared.has(key(edge))).flatMap((edge) => [String(edge.from), String(edge.to)]);
+  // An edit copies only the edges it changes: those in both stretches alike are kept, and only the
+  // others are compared by what they say.
+  const [inWas, inIs] = [new Set(stretch.was), new Set(stretch.is)];
+  const gone = stretch.was.filter((edge): edge is JsonObject => isObject(edge) && !inIs.has(edge));
+  const came = stretch.is.filter((edge): edge is JsonObject => isObject(edge) && !inWas.has(edge));
+  return [...unsaid(gone, is), ...unsaid(came, was)].flatMap((edge) => [String(edge.from), String(edge.to)]);
+}
+
+const edgeKey = (edge: JsonObject) => JSON.stringify([edge.from, edge.to, edge.kind, edge.label]);
+
+/**
+ * The edges no edge of `others` says the same as. Only others from the same forms can, and only those
+ * are written out (an end that is an object or a list is matched by what it says, so it takes them all).
+ */
+function unsaid(edges: readonly JsonObject[], others: readonly Json[]): JsonObject[] {
+  if (edges.length === 0) return [];
+  const sources = new Set(edges.map((edge) => edge.from));
+  const byValue = edges.every((edge) => typeof edge.from !== "object" || edge.from === null);
+  const said = new Set(others.filter((edge) => isObject(edge) && (!byValue || sources.has(edge.from))).map((edge) => edgeKey(edge as JsonObject)));
+  return edges.filter((edge) => !said.has(edgeKey(edge)));
 }
 
 function neighboursOf(guide: JsonObject, formId: string): string[] {
   const ids = new Set<string>();
-  for (const edge of guideEdges(guide)) {
+  for (const edge of guideEdgesAt(guide, new Set([formId]))) {
     if (edge.from === formId && edge.to !== formId) ids.add(String(edge.to));
     if (edge.to === formId && edge.from !== formId) ids.add(String(edge.from));
   }
@@ -241,8 +245,8 @@ export function removeAll(document: JsonObject, ids: readonly string[], guideId:
 
 /** Of the forms `ids`, those left holding nothing of the user's, which reading the canvas back drops. */
 export function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
-  const connected = new Set(guideEdges(guide).flatMap((edge) => [String(edge.from), String(edge.to)]));
   const candidates = new Set(ids);
+  const connected = new Set(guideEdgesAt(guide, candidates).flatMap((edge) => [String(edge.from), String(edge.to)]));
   const boxes = stepsOf(guide).filter(isFormBox);
   return formsToRemove(boxes, (box) => {
     const id = stepId(box);

@@ -62,15 +62,20 @@ export function edgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject
   return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has(member(edge, "from") as string) || ids.has(member(edge, "to") as string)));
 }
 
+/** The edges between forms that start or end at one of the forms `ids`, as `guideEdges` gives them. */
+export function guideEdgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject[] {
+  return edgesBetweenForms(edgesAt(guide, ids), formBoxIds(guide));
+}
+
 const BOUNDS = ["chooseMin", "chooseMax"] as const;
 
-// Each listed FormBox with fewer than two outgoing paths loses its choice bounds; the edges are
-// counted once, so normalising a large guide stays linear in its size.
+// Each listed FormBox with fewer than two outgoing paths loses its choice bounds; only the edges at
+// those forms are counted, once, so normalising a large guide stays linear in its size.
 export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<string>): JsonObject {
   const ids = new Set(formIds);
   // Most forms have no bounds to lose: then the edges need not be counted.
   if (!stepsOf(guide).some((step) => isFormBox(step) && ids.has(stepId(step) ?? "") && BOUNDS.some((name) => hasBoxMember(step, name)))) return guide;
-  const bySource = edgesByEnd(guideEdges(guide), "from");
+  const bySource = edgesByEnd(guideEdgesAt(guide, ids), "from");
   const single = new Set<string>();
   for (const id of ids) if (countOutgoing(bySource.get(id) ?? [], id).outCount < 2) single.add(id);
   const done = new Set<string>();
