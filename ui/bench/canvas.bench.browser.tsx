@@ -400,7 +400,10 @@ test("stepped first load of 1000 forms on a new canvas", async () => {
   const frames: number[] = [];
   const bare: number[] = [];
   const markSince = (name: string, since: number) => performance.getEntriesByName(name, "mark").some((m) => m.startTime >= since);
+  // The first load also pays for compiling the code it runs; it is left out of the profile.
+  const profile = profiling ? new GestureProfile() : undefined;
   for (let i = 0; i < 5; i++) {
+    if (profile && i > 0) await profile.start();
     let last = performance.now();
     let gap = 0;
     let count = 0;
@@ -419,6 +422,7 @@ test("stepped first load of 1000 forms on a new canvas", async () => {
     const h = await mountCanvas(document);
     const mark = performance.getEntriesByName(CANVAS_FILLED_MARK, "mark").at(-1)!;
     watching = false;
+    if (profile && i > 0) await profile.stop();
     shown.push(shownAt - t0);
     filled.push(mark.startTime - t0);
     gaps.push(gap);
@@ -435,6 +439,7 @@ test("stepped first load of 1000 forms on a new canvas", async () => {
     bare.push(performance.now() - t1);
     plain.dispose();
   }
+  profile?.print("the stepped first load of 1000 forms");
   const list = (xs: number[]) => `[${xs.map((t) => t.toFixed(0)).join(", ")}]`;
   console.log(
     `canvas: stepped first load of 1000 forms on a new canvas: first view shown after ${median(shown).toFixed(0)} ms ${list(shown)} (target <= 300 ms), ` +
