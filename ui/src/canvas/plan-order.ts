@@ -30,7 +30,7 @@ export class PlanPlaces {
 
   /** The same places, told from the whole model's outline. */
   static ofOutline(outline: FlowGraphOutline): PlanPlaces {
-    return new PlanPlaces(unique(outline.forms), outline.edges.map((e) => e.id));
+    return new PlanPlaces(unique(outline.forms), outline.edges);
   }
 
   /** The same places, with `decorations` after every planned cell of their layers, in that order. */
@@ -74,8 +74,12 @@ const unique = (ids: readonly string[]): string[] => [...new Set(ids)];
 function sameOrderOfCommon(a: readonly string[], b: readonly string[]): boolean {
   let start = 0;
   while (start < a.length && start < b.length && a[start] === b[start]) start++;
-  let [endA, endB] = [a.length, b.length];
-  while (endA > start && endB > start && a[endA - 1] === b[endB - 1]) [endA, endB] = [endA - 1, endB - 1];
+  let endA = a.length;
+  let endB = b.length;
+  while (endA > start && endB > start && a[endA - 1] === b[endB - 1]) {
+    endA--;
+    endB--;
+  }
   const [midA, midB] = [a.slice(start, endA), b.slice(start, endB)];
   if (midA.length === 0 || midB.length === 0) return true;
   const [inA, inB] = [new Set(midA), new Set(midB)];

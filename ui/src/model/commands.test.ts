@@ -5,8 +5,8 @@ import type { JsonObject } from "./json.ts";
 const box = (id: string): JsonObject => ({ op: "collect-fields", id, label: id });
 const edge = (from: string, to: string, kind = "always"): JsonObject => ({ from, to, kind });
 
-function documentOf(steps: JsonObject[], edges: JsonObject[]): JsonObject {
-  return { flowGuides: [{ id: "g", steps, edges }] };
+function documentOf(steps: JsonObject[], edges: JsonObject[], positions: JsonObject = {}): JsonObject {
+  return { flowGuides: [{ id: "g", steps, edges, layout: { steps: positions } }] };
 }
 
 describe("the forms two documents differ in", () => {
@@ -26,5 +26,22 @@ describe("the forms two documents differ in", () => {
   it.each(cases)("%s", (_, next, forms) => {
     const changed = changedBetween(before, documentOf(steps, next));
     expect([...changed.forms].sort()).toEqual([...forms].sort());
+  });
+});
+
+describe("the forms whose positions differ", () => {
+  const steps = ["a", "b", "c"].map(box);
+  const positions: JsonObject = { a: { x: 0, y: 0 }, b: { x: 100, y: 0 }, c: { x: 200, y: 0 }, gone: { x: 0, y: 0 } };
+  const before = documentOf(steps, [], positions);
+  const cases: [string, JsonObject, string[]][] = [
+    ["the same positions, copied", { ...positions }, []],
+    ["a form moved", { ...positions, b: { x: 120, y: 0 } }, ["b"]],
+    ["a form's position dropped", { a: positions.a!, c: positions.c!, gone: positions.gone! }, ["b"]],
+    ["a position of no form changed", { ...positions, gone: { x: 5, y: 5 } }, []],
+    ["a position named after the objects' prototype", { ...JSON.parse(`{"__proto__": {"x": 1, "y": 1}}`), a: positions.a! }, ["b", "c"]],
+  ];
+  it.each(cases)("%s", (_, next, forms) => {
+    const changed = changedBetween(before, documentOf(steps, [], next));
+    expect([...changed.forms].sort()).toEqual(forms);
   });
 });

@@ -145,9 +145,21 @@ function formsThatDiffer(a: JsonObject | undefined, b: JsonObject | undefined): 
   }
   const positionsOf = (guide: JsonObject | undefined) => objectOr(member(objectOr(guide && member(guide, "layout")), "steps"));
   const [at, to] = [positionsOf(a), positionsOf(b)];
-  if (at !== to) for (const box of stepsAre.filter(isFormBox)) if (member(at, stepId(box) ?? "") !== member(to, stepId(box) ?? "")) forms.add(stepId(box) ?? "");
+  if (at !== to) {
+    const moved = keysThatDiffer(at, to);
+    if (moved.length > 0) for (const id of lastBoxes(stepsAre, new Set(moved)).keys()) forms.add(id);
+  }
   if (a && b && member(a, "edges") !== member(b, "edges")) for (const id of edgeEndsThatDiffer(listOf(member(a, "edges")), listOf(member(b, "edges")))) forms.add(id);
   return [...forms].filter((id) => id !== "");
+}
+
+/** The keys whose values are not the very same in both records, read without a look-up per key. */
+function keysThatDiffer(a: JsonObject, b: JsonObject): string[] {
+  const keys = new Set<string>();
+  for (const key in a) if (a[key] !== b[key]) keys.add(key);
+  for (const key in b) if (a[key] !== b[key]) keys.add(key);
+  // What the plain reads took from the objects' prototype is not theirs.
+  return [...keys].filter((key) => member(a, key) !== member(b, key));
 }
 
 /** The last FormBox of each of the ids, found in one pass from the end. */

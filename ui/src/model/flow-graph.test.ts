@@ -241,7 +241,7 @@ describe("the part of the flow graph some forms give", { timeout: 120_000 }, () 
           nodes: whole.nodes.filter((n) => (n.kind === "step" ? inPart(n.id) : inPart(n.parentId))),
           edges: whole.edges.filter((e) => inPart(e.from) || inPart(e.to)),
         });
-        expect(flowGraphOutline(document, guideId)).toEqual({ forms, edges: whole.edges });
+        expect(flowGraphOutline(document, guideId)).toEqual({ forms, edges: whole.edges.map((e) => e.id) });
       }
     }
   });

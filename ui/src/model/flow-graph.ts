@@ -9,7 +9,6 @@ import {
   FORM_BOX_ALIASES,
   findGuide,
   findGuideIndex,
-  formBoxIds,
   guidesOf,
   isFormBox,
   stepId,
@@ -159,15 +158,23 @@ export function documentToFlowGraph(
 export interface FlowGraphOutline {
   /** The step node ids, in step order. */
   forms: string[];
-  edges: FlowGraphEdge[];
+  /** The edge ids, in edge order. */
+  edges: string[];
 }
 
-/** What orders the whole conversion's cells, without its rows: the step node ids and the edges. */
+/** What orders the whole conversion's cells, without its rows: the step node ids and the edge ids. */
 export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGraphOutline {
   const guide = findGuide(document, guideId);
   if (!guide) return { forms: [], edges: [] };
-  const forms = stepsOf(guide).flatMap((step, stepIndex) => (isFormBox(step) ? [formNodeId(step, stepIndex)] : []));
-  return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), formBoxIds(guide)).map(graphEdge) };
+  const forms: string[] = [];
+  const boxIds: string[] = [];
+  stepsOf(guide).forEach((step, stepIndex) => {
+    if (!isFormBox(step)) return;
+    forms.push(formNodeId(step, stepIndex));
+    const id = stepId(step);
+    if (id !== undefined) boxIds.push(id);
+  });
+  return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), boxIds).map((edge) => graphEdge(edge).id) };
 }
 
 /**
