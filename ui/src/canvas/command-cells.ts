@@ -5,7 +5,7 @@ import type { FieldProfile } from "./load-graph.ts";
 import { showFlowGraph, type WholeModel } from "./cell-patch.ts";
 import { childFieldCards, childKnownRows, dataOf, fieldCards, findForm, formIdOf, formNodes, projections } from "./cells.ts";
 import { documentToFlowGraph, findGuide, type FlowGraph, type JsonObject } from "./model.ts";
-import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline, sameOutline } from "../model/flow-graph.ts";
+import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline, outlineAfter, sameOutline } from "../model/flow-graph.ts";
 import { PlanPlaces } from "./plan-order.ts";
 import type { Changed } from "../model/commands.ts";
 
@@ -33,14 +33,22 @@ export interface DocumentModel extends WholeModel {
   knownPlaces(): KnownPlaces | undefined;
 }
 
-/** With `before`, the places of a guide of the same outline are those of `before`. */
+/** The places of `guide`, a guide in normal form, told from those of the normal guide `before` shows. */
+function placesAfter(before: KnownPlaces | undefined, guide: JsonObject | undefined): PlanPlaces | undefined {
+  if (!before?.guide || !guide) return undefined;
+  if (sameOutline(before.guide, guide)) return before.places;
+  const outline = outlineAfter(before.guide, before.places, guide);
+  return outline && before.places.after(outline);
+}
+
+/** With `before`, the places are told from those of `before`. */
 export function wholeModel(document: JsonObject, guideId: string | undefined, labels: ReadonlyMap<string, string>, before?: KnownPlaces): DocumentModel {
   const guide = findGuide(document, guideId);
   let model: FlowGraph | undefined;
   let places: PlanPlaces | undefined;
   return {
     model: () => (model ??= documentToFlowGraph(document, guideId, labels)),
-    places: () => (places ??= before && sameOutline(before.guide, guide) ? before.places : PlanPlaces.ofOutline(flowGraphOutline(document, guideId))),
+    places: () => (places ??= placesAfter(before, guide) ?? PlanPlaces.ofOutline(flowGraphOutline(document, guideId))),
     knownPlaces: () => places && { guide, places },
   };
 }

@@ -10,42 +10,102 @@ import { forgetCellIndex, placedAgain } from "./cell-index.ts";
 import type { CellPlan } from "./cell-plan.ts";
 import { childNodes, isOnGraph, kindOf, ROW_KINDS } from "./cells.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
+import { differingStretch } from "../model/json.ts";
+
+/** Drawn-from ranks of ranks: past this many, the ranks are worked out afresh from the list. */
+const RANKS_KEPT = 32;
+
+/**
+ * Where each id of a list stands: worked out from the list when first asked, or, for a list made
+ * from an earlier one by changing one stretch, from the earlier ranks with the ids of that stretch
+ * placed between their neighbours', which costs what the edit changed.
+ */
+class Ranks {
+  private index: Map<string, number> | undefined;
+
+  constructor(
+    readonly ids: readonly string[],
+    private readonly earlier?: { ranks: Ranks; placed: ReadonlyMap<string, number | undefined> },
+    private readonly depth = 0,
+  ) {}
+
+  of(id: string): number | undefined {
+    if (this.earlier) return this.earlier.placed.has(id) ? this.earlier.placed.get(id) : this.earlier.ranks.of(id);
+    this.index ??= new Map(this.ids.map((listed, i) => [listed, i]));
+    return this.index.get(id);
+  }
+
+  /** The ranks of `ids`, and whether the ids both lists hold stand in one order in both. */
+  after(ids: readonly string[]): { ranks: Ranks; keepsOrder: boolean } {
+    const { was, is, start } = differingStretch(this.ids, ids);
+    const keepsOrder = sameOrderOfCommon(was, is);
+    const end = start + is.length;
+    const [low, high] = [start > 0 ? this.of(ids[start - 1]!) : undefined, end < ids.length ? this.of(ids[end]!) : undefined];
+    if (this.depth >= RANKS_KEPT || (low === undefined && high === undefined)) return { ranks: new Ranks(ids), keepsOrder };
+    const from = low ?? high! - is.length - 1;
+    const step = ((high ?? from + is.length + 1) - from) / (is.length + 1);
+    const placed = new Map<string, number | undefined>(was.map((id) => [id, undefined]));
+    is.forEach((id, i) => placed.set(id, from + step * (i + 1)));
+    return { ranks: new Ranks(ids, { ranks: this, placed }, this.depth + 1), keepsOrder };
+  }
+}
 
 /**
  * The planned edges and forms in their order, by model id (a cell's id without its load's prefix),
- * and where each stands among those of its kind, worked out when first asked.
+ * and where each stands among those of its kind.
  */
 export class PlanPlaces {
-  private at: { forms: Map<string, number>; edges: Map<string, number> } | undefined;
-
-  constructor(
-    readonly forms: readonly string[],
-    readonly edges: readonly string[],
+  private constructor(
+    private readonly formRanks: Ranks,
+    private readonly edgeRanks: Ranks,
     private readonly decorations: ReadonlyMap<Cell, number> = new Map(),
+    // The places these were told from, while not yet compared with them, and whether they keep their order.
+    private from?: { places: PlanPlaces; keepsOrder: boolean },
   ) {}
 
+  static of(forms: readonly string[], edges: readonly string[]): PlanPlaces {
+    return new PlanPlaces(new Ranks(unique(forms)), new Ranks(edges));
+  }
+
   static ofPlan(plan: CellPlan): PlanPlaces {
-    return new PlanPlaces(unique(plan.forms.map((f) => stripPrefix(f.form.id))), plan.edges.map((e) => stripPrefix(e.id)));
+    return PlanPlaces.of(plan.forms.map((f) => stripPrefix(f.form.id)), plan.edges.map((e) => stripPrefix(e.id)));
   }
 
   /** The same places, told from the whole model's outline. */
   static ofOutline(outline: FlowGraphOutline): PlanPlaces {
-    return new PlanPlaces(unique(outline.forms), outline.edges);
+    return PlanPlaces.of(outline.forms, outline.edges);
+  }
+
+  get forms(): readonly string[] {
+    return this.formRanks.ids;
+  }
+
+  get edges(): readonly string[] {
+    return this.edgeRanks.ids;
+  }
+
+  /** The places of the outline `outline`, made from these by an edit: what these worked out serves them. */
+  after(outline: FlowGraphOutline): PlanPlaces {
+    const forms = this.formRanks.after(unique(outline.forms));
+    const edges = this.edgeRanks.after(outline.edges);
+    // Only the newest places are compared with these; the older ones need not be kept.
+    this.from = undefined;
+    return new PlanPlaces(forms.ranks, edges.ranks, new Map(), { places: this, keepsOrder: forms.keepsOrder && edges.keepsOrder });
   }
 
   /** The same places, with `decorations` after every planned cell of their layers, in that order. */
   withDecorations(decorations: readonly Cell[]): PlanPlaces {
-    return new PlanPlaces(this.forms, this.edges, new Map(decorations.map((cell, i) => [cell, i])));
+    return new PlanPlaces(this.formRanks, this.edgeRanks, new Map(decorations.map((cell, i) => [cell, i])));
   }
 
   /** Where the form of a cell (or cell id) stands. */
   formAt(cell: Cell | string): number | undefined {
-    return this.placeIn("forms", stripPrefix(typeof cell === "string" ? cell : String(cell.id)));
+    return this.formRanks.of(stripPrefix(typeof cell === "string" ? cell : String(cell.id)));
   }
 
   /** Where the edge of a cell (or cell id) stands. */
   edgeAt(cell: Cell | string): number | undefined {
-    return this.placeIn("edges", stripPrefix(typeof cell === "string" ? cell : String(cell.id)));
+    return this.edgeRanks.of(stripPrefix(typeof cell === "string" ? cell : String(cell.id)));
   }
 
   decorationAt(cell: Cell): number | undefined {
@@ -54,14 +114,9 @@ export class PlanPlaces {
 
   /** Whether the forms and edges both plans list stand in the same order in each. */
   keepsOrderOf(other: PlanPlaces): boolean {
+    if (this.from?.places === other) return this.from.keepsOrder;
     if (other.forms === this.forms && other.edges === this.edges) return true;
     return sameOrderOfCommon(this.forms, other.forms) && sameOrderOfCommon(this.edges, other.edges);
-  }
-
-  // Placing even one cell asks a dozen times, by a binary search among the cells.
-  private placeIn(kind: "forms" | "edges", id: string): number | undefined {
-    this.at ??= { forms: new Map(this.forms.map((f, i) => [f, i])), edges: new Map(this.edges.map((e, i) => [e, i])) };
-    return this.at[kind].get(id);
   }
 }
 

@@ -26,7 +26,7 @@ import {
   refField,
   showRowLabel,
 } from "./known-values.ts";
-import { define, hasOwn, isObject, listOf, member, nonEmpty, sameJsonText, textOf, textsOf, withKeys } from "./json.ts";
+import { define, differingStretch, hasOwn, isObject, listOf, member, nonEmpty, sameJsonText, textOf, textsOf, withKeys } from "./json.ts";
 import type { Json, JsonObject } from "./json.ts";
 import { clampChoiceBounds, clampJoinAmounts, countIncoming, countOutgoing } from "./path-bounds.ts";
 import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles, stepKindOf } from "./roles.ts";
@@ -157,9 +157,9 @@ export function documentToFlowGraph(
 
 export interface FlowGraphOutline {
   /** The step node ids, in step order. */
-  forms: string[];
+  readonly forms: readonly string[];
   /** The edge ids, in edge order. */
-  edges: string[];
+  readonly edges: readonly string[];
 }
 
 /** What orders the whole conversion's cells, without its rows: the step node ids and the edge ids. */
@@ -175,6 +175,30 @@ export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGr
     if (id !== undefined) boxIds.push(id);
   });
   return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), boxIds).map((edge) => graphEdge(edge).id) };
+}
+
+/**
+ * The outline of `guide` told from `outline`, that of `shown`: the edges `shown` lists at the same
+ * place from either end keep their ids, and only the others are named anew. Both guides are in
+ * normal form, where every edge joins two forms and no two join the same pair, so that an outline
+ * names every edge; undefined when either is not.
+ */
+export function outlineAfter(shown: JsonObject, outline: FlowGraphOutline, guide: JsonObject): FlowGraphOutline | undefined {
+  const [was, is] = [listOf(member(shown, "edges")), listOf(member(guide, "edges"))];
+  if (was.length !== outline.edges.length) return undefined;
+  const forms: string[] = [];
+  const boxIds = new Set<string>();
+  stepsOf(guide).forEach((step, stepIndex) => {
+    if (!isFormBox(step)) return;
+    forms.push(formNodeId(step, stepIndex));
+    const id = stepId(step);
+    if (id !== undefined) boxIds.add(id);
+  });
+  const joinsForms = (edge: Json) => isObject(edge) && boxIds.has(member(edge, "from") as string) && boxIds.has(member(edge, "to") as string);
+  if (!is.every(joinsForms)) return undefined;
+  const stretch = differingStretch(was, is);
+  const named = stretch.is.map((edge) => graphEdge(edge as JsonObject).id);
+  return { forms, edges: [...outline.edges.slice(0, stretch.start), ...named, ...outline.edges.slice(stretch.start + stretch.was.length)] };
 }
 
 /**

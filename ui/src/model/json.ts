@@ -27,13 +27,13 @@ export function textsOf(value: unknown): string[] {
 }
 
 // Two lists cut where they differ: the stretch of each between the longest start and end the two
-// share, items compared by identity.
-export function differingStretch(was: readonly Json[], is: readonly Json[]): { was: Json[]; is: Json[] } {
+// share, items compared by identity, and where the stretches start.
+export function differingStretch<T extends Json>(was: readonly T[], is: readonly T[]): { was: T[]; is: T[]; start: number } {
   let start = 0;
   while (start < was.length && start < is.length && was[start] === is[start]) start++;
   let end = 0;
   while (end < was.length - start && end < is.length - start && was[was.length - 1 - end] === is[is.length - 1 - end]) end++;
-  return { was: was.slice(start, was.length - end), is: is.slice(start, is.length - end) };
+  return { was: was.slice(start, was.length - end), is: is.slice(start, is.length - end), start };
 }
 
 export function hasOwn(object: object, key: string): boolean {
