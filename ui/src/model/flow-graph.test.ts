@@ -1,5 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { documentToFlowGraph, fieldRowForms, flowGraphOutline, flowGraphToDocument, type FlowGraph } from "./flow-graph.ts";
+import { documentToFlowGraph, fieldRowForms, flowGraphOutline, flowGraphToDocument, outlineAfter, type FlowGraph } from "./flow-graph.ts";
+import { connectForms, execute, removeForm } from "./commands.ts";
+import { switchEdgeKind } from "./commands/edges.ts";
+import { normalizeFlowGuides } from "./normalize.ts";
 import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
 import { kernelDocuments } from "../testing/kernel-documents.ts";
 import { guidesOf } from "./guide.ts";
@@ -257,5 +260,41 @@ describe("the part of the flow graph some forms give", { timeout: 120_000 }, () 
     });
     expect(fieldRowForms(document)).toEqual({ byField: new Map([["x", ["a"]], ["y", ["a", "step-3"]]]), ambiguous: false });
     expect(fieldRowForms(doc({ steps: [box("field:x")] })).ambiguous).toBe(true);
+  });
+});
+
+describe("the outline told from an earlier one", () => {
+  const ids = (d: JsonObject) => stepsOf(d).map((s) => String(s.id));
+  // Edits as the canvas's commands make them, and one that lists the steps and edges anew.
+  const edits: [string, (d: JsonObject, pick: <T>(list: readonly T[]) => T) => JsonObject][] = [
+    ["remove a form", (d, pick) => execute(d, removeForm(pick(ids(d)))).document],
+    ["connect two forms", (d, pick) => execute(d, connectForms(pick(ids(d)), pick(ids(d)), pick(["always", "choice"] as const))).document],
+    ["switch an edge", (d, pick) => {
+      const edge = pick(guideOf(d).edges as JsonObject[]);
+      return edge ? execute(d, switchEdgeKind(String(edge.from), String(edge.to), edge.kind === "choice" ? "always" : "choice")).document : d;
+    }],
+    ["list the edges the other way round", (d) => ({ ...d, flowGuides: [{ ...guideOf(d), edges: [...(guideOf(d).edges as JsonObject[])].reverse() }] })],
+  ];
+
+  it("equals the outline of the guide itself, after any sequence of edits", () => {
+    for (let seed = 0; seed < 60; seed++) {
+      const random = seededRandom(seed);
+      const pick = <T,>(list: readonly T[]): T => list[Math.floor(random() * list.length)] as T;
+      let shown = normalizeFlowGuides(generatedDocument(seed));
+      let outline = flowGraphOutline(shown);
+      for (let step = 0; step < 8 && ids(shown).length > 1; step++) {
+        const [name, edit] = pick(edits);
+        const next = normalizeFlowGuides(edit(shown, pick));
+        const told = outlineAfter(guideOf(shown), outline, guideOf(next));
+        expect(told, `seed ${seed}, ${name}`).toEqual(flowGraphOutline(next));
+        [shown, outline] = [next, told!];
+      }
+    }
+  });
+
+  it("is not told for a guide whose edges do not all join two forms", () => {
+    const shown = doc({ steps: [box("a"), box("b")], edges: [{ from: "a", to: "b", kind: "always" }] });
+    const next = doc({ steps: [box("a"), box("b")], edges: [{ from: "a", to: "b", kind: "always" }, { from: "a", to: "gone", kind: "always" }] });
+    expect(outlineAfter(guideOf(shown), flowGraphOutline(shown), guideOf(next))).toBeUndefined();
   });
 });
