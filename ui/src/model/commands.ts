@@ -146,7 +146,7 @@ function formsThatDiffer(a: JsonObject | undefined, b: JsonObject | undefined): 
   const positionsOf = (guide: JsonObject | undefined) => objectOr(member(objectOr(guide && member(guide, "layout")), "steps"));
   const [at, to] = [positionsOf(a), positionsOf(b)];
   if (at !== to) {
-    const moved = keysThatDiffer(at, to);
+    const moved = keysThatDiffer(at, to).filter((id) => !forms.has(id));
     if (moved.length > 0) for (const id of lastBoxes(stepsAre, new Set(moved)).keys()) forms.add(id);
   }
   if (a && b && member(a, "edges") !== member(b, "edges")) for (const id of edgeEndsThatDiffer(listOf(member(a, "edges")), listOf(member(b, "edges")))) forms.add(id);
