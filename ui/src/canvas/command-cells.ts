@@ -7,6 +7,7 @@ import { childFieldCards, childKnownRows, dataOf, fieldCards, findForm, formIdOf
 import { documentToFlowGraph, findGuide, type FlowGraph, type JsonObject } from "./model.ts";
 import { FIELD_NODE_PREFIX, fieldRowForms, flowGraphOutline, outlineAfter, sameOutline } from "../model/flow-graph.ts";
 import { PlanPlaces } from "./plan-order.ts";
+import type { FieldIndex } from "../model/fields.ts";
 import type { Changed } from "../model/commands.ts";
 
 export function patchChangedCells(graph: Graph, document: JsonObject, guideId: string | undefined, profiles: readonly FieldProfile[], changed: Changed): void {
@@ -64,8 +65,9 @@ export function flowGraphOfForms(
   guideId: string | undefined,
   labels: ReadonlyMap<string, string>,
   forms: ReadonlySet<string>,
+  fieldLookup?: FieldIndex,
 ): FlowGraph | undefined {
-  const part = documentToFlowGraph(document, guideId, labels, forms);
+  const part = documentToFlowGraph(document, guideId, labels, forms, fieldLookup);
   // The fields the forms show now, and those they showed.
   const fields = new Set(part.nodes.flatMap((node) => (node.kind === "field" ? [node.id.slice(FIELD_NODE_PREFIX.length)] : [])));
   for (const id of forms) {

@@ -55,9 +55,8 @@ export function isRequiredField(field: JsonObject): boolean {
   return Array.isArray(field.rules) && field.rules.some((r) => isObject(r) && r.rule === "required");
 }
 
-export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: readonly FieldProfile[], cards = fieldCards(graph)): void {
+export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: readonly FieldProfile[], cards = fieldCards(graph), defs = fieldIndex(document)): void {
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
-  const defs = fieldIndex(document);
   for (const card of cards) {
     const fieldId = dataOf(card).fieldId;
     const field = fieldId !== undefined ? defs.get(fieldId) : undefined;

@@ -18,6 +18,7 @@ import { changedBetween } from "../model/commands.ts";
 import { formsAround } from "./edit-scope.ts";
 import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
 import { drawNow, drawViewAlone } from "./render-area.ts";
+import { fieldIndex, type FieldIndex } from "../model/fields.ts";
 
 /** An edit that changed more forms than this is shown by a difference of every cell. */
 const PATCHED_FORMS_AT_MOST = 50;
@@ -50,6 +51,9 @@ export class Redraw {
   private handedBack: unknown;
   // The positions last found to hold some: an edit that keeps them needs no look at their thousand keys.
   private positions: unknown;
+  // The lookup of the fields the cells show, kept while edits leave the list of fields as it is: it
+  // has read as far as the forms drawn so far needed.
+  private fieldsShown: { list: unknown; index: FieldIndex } | undefined;
 
   constructor(
     private readonly ctx: CanvasContext,
@@ -100,11 +104,19 @@ export class Redraw {
       }
     }
     // An edit of a few forms is patched on their cells alone, which writes their texts too.
-    const part = changed && flowGraphOfForms(ctx.graph, document, p.guideId, labels, changed);
+    const part = changed && flowGraphOfForms(ctx.graph, document, p.guideId, labels, changed, this.fields(document));
     if (part) return this.loadLater(generation, document, part, changed, settled, whole);
     refreshFieldCards(ctx.graph, p.document, profiles);
     refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
     this.loadLater(generation, document, whole.model(), undefined, settled);
+  }
+
+  private fields(document: JsonObject): FieldIndex {
+    const shown = this.fieldsShown;
+    if (shown && shown.list === document.fields) return shown.index;
+    const index = fieldIndex(document);
+    this.fieldsShown = { list: document.fields, index };
+    return index;
   }
 
   private hasLayout(document: JsonObject, guideId: string | undefined): boolean {
@@ -279,7 +291,7 @@ export class Redraw {
     const p = ctx.props();
     const forms = growFlowGraph(ctx.graph, part);
     addDecorations(ctx.graph, document, p.guideId, ctx.selection.slots.role, forms, every);
-    refreshFieldCards(ctx.graph, p.document, profileList(p), forms.flatMap(childFieldCards));
+    refreshFieldCards(ctx.graph, p.document, profileList(p), forms.flatMap(childFieldCards), this.fields(p.document));
   }
 
   /** A form chosen while the guide arrived may have been looked for before it came: it is shown now. */
@@ -312,7 +324,7 @@ export class Redraw {
       graph.zoomTo(DEFAULT_ZOOM);
       centreOnCells(graph);
     }
-    if (model) refreshFieldCards(graph, p.document, profileList(p), onlyForms && cardsOf(graph, onlyForms));
+    if (model) refreshFieldCards(graph, p.document, profileList(p), onlyForms && cardsOf(graph, onlyForms), this.fields(p.document));
     if (!ctx.editable()) applyMonitorOverlay(graph, p.formBoxStats ?? []);
   }
 

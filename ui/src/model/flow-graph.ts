@@ -131,18 +131,20 @@ interface GraphContext {
 
 /**
  * The flow graph model of one guide. With `onlyForms`, the part of it those forms (by node id)
- * give: their step nodes, their rows, and the edges with an end at one of them.
+ * give: their step nodes, their rows, and the edges with an end at one of them. `fields` looks up
+ * the document's fields.
  */
 export function documentToFlowGraph(
   document: JsonObject,
   guideId?: string,
   profileLabels: ReadonlyMap<string, string> = new Map(),
   onlyForms?: ReadonlySet<string>,
+  fields: FieldIndex = fieldIndex(document),
 ): FlowGraph {
   const index = findGuideIndex(document, guideId);
   const guide = index < 0 ? undefined : (guidesOf(document)[index] as JsonObject);
   if (!guide) return { nodes: [], edges: [] };
-  const context: GraphContext = { guide, fieldsById: fieldIndex(document), profileLabels, nodes: [] };
+  const context: GraphContext = { guide, fieldsById: fields, profileLabels, nodes: [] };
   const boxIds: string[] = [];
   stepsOf(guide).forEach((step, stepIndex) => {
     if (!isFormBox(step)) return;
