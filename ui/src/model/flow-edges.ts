@@ -69,12 +69,15 @@ export function guideEdgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonO
 
 const BOUNDS = ["chooseMin", "chooseMax"] as const;
 
+/** Whether a FormBox holds choice bounds, under their current names or older ones. */
+export const hasChoiceBounds = (box: JsonObject): boolean => BOUNDS.some((name) => hasBoxMember(box, name));
+
 // Each listed FormBox with fewer than two outgoing paths loses its choice bounds; only the edges at
 // those forms are counted, once, so normalising a large guide stays linear in its size.
 export function clearBoundsIfSingleOut(guide: JsonObject, formIds: Iterable<string>): JsonObject {
   const ids = new Set(formIds);
   // Most forms have no bounds to lose: then the edges need not be counted.
-  if (!stepsOf(guide).some((step) => isFormBox(step) && ids.has(stepId(step) ?? "") && BOUNDS.some((name) => hasBoxMember(step, name)))) return guide;
+  if (!stepsOf(guide).some((step) => isFormBox(step) && ids.has(stepId(step) ?? "") && hasChoiceBounds(step))) return guide;
   const bySource = edgesByEnd(guideEdgesAt(guide, ids), "from");
   const single = new Set<string>();
   for (const id of ids) if (countOutgoing(bySource.get(id) ?? [], id).outCount < 2) single.add(id);

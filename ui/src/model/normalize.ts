@@ -1,12 +1,12 @@
 // The normalisation every opened or sent document goes through, and the guide a document without
 // one is given.
 
-import { clearBoundsIfSingleOut, edgesBetweenForms } from "./flow-edges.ts";
+import { clearBoundsIfSingleOut, edgesBetweenForms, hasChoiceBounds } from "./flow-edges.ts";
 import { findGuideIndex, formBoxIds, formBoxesOf, guidesOf, isFormBox, mapSteps, stepId, stepsOf } from "./guide.ts";
 import { newUuid } from "./ids.ts";
 import { differingStretch, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
 import { trim } from "./text.ts";
-import { addRole, DEFAULT_ROLE, fixSystemRoles, isPublishBox, isUnpublishBox, pruneRoles } from "./roles.ts";
+import { addRole, DEFAULT_ROLE, fixSystemRoles, holdsSystemRole, isPublishBox, isUnpublishBox, pruneRoles } from "./roles.ts";
 
 function normalizeGuide(guide: JsonObject): JsonObject {
   let next = mapSteps(guide, (step, index) => {
@@ -82,7 +82,10 @@ function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
   }
   const roleInUse = (box: JsonObject) => trim(textOf(member(box, "role")) ?? "");
   if (!sameCounts(gone.map(roleInUse), added.map(roleInUse)) && pruneRoles(guide) !== guide) return false;
-  return clearBoundsIfSingleOut(guide, scope) === guide && fixSystemRoles(guide, scope) === guide;
+  // The forms in question are found once; most hold neither bounds nor a system role to look at.
+  const scoped = formBoxesOf(guide).filter((box) => scope.has(stepId(box) ?? ""));
+  if (scoped.some(hasChoiceBounds) && clearBoundsIfSingleOut(guide, scope) !== guide) return false;
+  return !scoped.some(holdsSystemRole) || fixSystemRoles(guide, scope) === guide;
 }
 
 // Whether two lists hold the same values as often, in any order.

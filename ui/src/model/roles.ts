@@ -151,6 +151,12 @@ export function systemRoleAllowed(guide: JsonObject, box: JsonObject): boolean {
   return !needsHumanChoice(guide, id);
 }
 
+/** Whether a FormBox's role is a system role, of either kind. */
+export function holdsSystemRole(box: JsonObject): boolean {
+  const role = member(box, "role");
+  return isSystemRole(role) || isUnpublishSystemRole(role);
+}
+
 // `formIds` names the FormBoxes to look at when only those may have changed; else every one is.
 export function fixSystemRoles(guide: JsonObject, formIds?: Iterable<string>): JsonObject {
   const human = firstHumanRole(member(guide, "roles"));
@@ -159,8 +165,7 @@ export function fixSystemRoles(guide: JsonObject, formIds?: Iterable<string>): J
     if (!isFormBox(step)) return step;
     const id = stepId(step);
     if (only && (id === undefined || !only.has(id))) return step;
-    const role = member(step, "role");
-    if (id === undefined || !(isSystemRole(role) || isUnpublishSystemRole(role))) return step;
+    if (id === undefined || !holdsSystemRole(step)) return step;
     if (!(isPublishBox(step) || isUnpublishBox(step)) || !needsHumanChoice(guide, id)) return step;
     return withKeys(step, { role: human });
   });
