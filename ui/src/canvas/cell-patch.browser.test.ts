@@ -235,11 +235,11 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
         earlier.push(document);
         draw(shown, document, selection, (g, model) => {
           const part = flowGraphOfForms(g, document, undefined, new Map(), forms);
-          // As the canvas does, the places of the last patch serve the next while the outline stays.
+          // As the canvas does, the places a patch last told, with their guide, serve to tell the next.
           const whole = wholeModel(document, undefined, new Map(), placed);
           if (part) showFlowGraph(g, part, forms, whole);
           else showFlowGraph(g, model);
-          placed = whole.knownPlaces();
+          placed = whole.knownPlaces() ?? placed;
         });
         draw(whole, document, selection, loadFlowGraph);
         const what = `seed ${seed}: ${steps.join(", ")}`;

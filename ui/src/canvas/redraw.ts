@@ -62,7 +62,7 @@ export class Redraw {
 
   // The document and guide the cells show, from which the forms an edit changed are told.
   // `unsettled` marks a document drawn though normalising it did not settle.
-  // `places` are those the last patch ordered the cells by, kept for an edit that leaves the outline.
+  // `places` are those a patch last ordered the cells by, with the guide they were told from.
   private onCells: { document: JsonObject; guideId: string | undefined; unsettled?: boolean; places?: KnownPlaces } | undefined;
 
   /** The host will pass `document` back; it describes what the cells show already. */
@@ -155,8 +155,10 @@ export class Redraw {
       if (this.ctx.loading.ended || generation !== this.generation) return;
       // Until a load has put every form of it on the cells, no edit is told apart from it.
       const shows = { document, guideId: this.ctx.props().guideId, unsettled: !settled };
+      // Places are kept with the guide they were told from, so those of an earlier guide still serve.
+      const earlier = this.onCells?.places;
       this.onCells = undefined;
-      if (this.load(document, model, onlyForms, whole)) this.onCells = { ...shows, places: whole?.knownPlaces() };
+      if (this.load(document, model, onlyForms, whole)) this.onCells = { ...shows, places: whole?.knownPlaces() ?? earlier };
     });
   }
 
