@@ -143,6 +143,15 @@ describe("deleting", () => {
     expect(deleteForm(document, "nope")).toBe(document);
   });
 
+  it("keeps a position named after the objects' prototype as a position of its own", () => {
+    const parsed = JSON.parse(
+      '{"flowGuides":[{"id":"g","steps":[{"op":"collect-fields","id":"a"},{"op":"collect-fields","id":"__proto__"}],"edges":[],"layout":{"steps":{"__proto__":{"x":1,"y":2},"a":{"x":3,"y":4}}}}]}',
+    ) as JsonObject;
+    const steps = (guideOf(deleteForm(parsed, "a")).layout as JsonObject).steps as JsonObject;
+    expect(Object.getPrototypeOf(steps)).toBe(Object.prototype);
+    expect(JSON.stringify(steps)).toBe('{"__proto__":{"x":1,"y":2}}');
+  });
+
   it("deletes a field everywhere it is this process's, leaving other processes' references", () => {
     const out = deleteField(document, "amount");
     expect(byId(out, "f")).toEqual(

@@ -180,10 +180,12 @@ function withoutLayout(guide: JsonObject, dropStep: (id: string) => boolean, dro
   if (!isObject(layout)) return guide;
   const filter = (value: Json | undefined, drop: (key: string, entry: Json) => boolean) => {
     if (!isObject(value)) return value;
-    const keys = Object.keys(value).filter((key) => !drop(key, value[key] as Json));
-    if (keys.length === Object.keys(value).length) return value;
-    const out: JsonObject = {};
-    for (const key of keys) define(out, key, value[key] as Json);
+    const dropped = Object.keys(value).filter((key) => drop(key, value[key] as Json));
+    if (dropped.length === 0) return value;
+    // Copied whole, then cut: a large guide's positions hold a key for every form. A spread defines
+    // each key as the record's own, "__proto__" included.
+    const out: JsonObject = { ...value };
+    for (const key of dropped) delete out[key];
     return out;
   };
   const steps = filter(member(layout, "steps"), (key) => dropStep(key));
