@@ -12,7 +12,7 @@ import { childNodes, isOnGraph, kindOf, ROW_KINDS } from "./cells.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
 import { differingStretch } from "../model/json.ts";
 
-/** Drawn-from ranks of ranks: past this many, the ranks are worked out afresh from the list. */
+/** Ranks told from earlier ones reach back at most this far; past it they are worked out afresh from the list. */
 const RANKS_KEPT = 32;
 
 /**
