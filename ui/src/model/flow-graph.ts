@@ -168,6 +168,12 @@ export interface FlowGraphOutline {
 export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGraphOutline {
   const guide = findGuide(document, guideId);
   if (!guide) return { forms: [], edges: [] };
+  const { forms, boxIds } = formIdsOf(guide);
+  return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), boxIds).map((edge) => graphEdge(edge).id) };
+}
+
+/** The step node ids of a guide's FormBoxes, in step order, and the ids the FormBoxes give themselves. */
+function formIdsOf(guide: JsonObject): { forms: string[]; boxIds: string[] } {
   const forms: string[] = [];
   const boxIds: string[] = [];
   stepsOf(guide).forEach((step, stepIndex) => {
@@ -176,7 +182,7 @@ export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGr
     const id = stepId(step);
     if (id !== undefined) boxIds.push(id);
   });
-  return { forms, edges: edgesBetweenForms(listOf(member(guide, "edges")), boxIds).map((edge) => graphEdge(edge).id) };
+  return { forms, boxIds };
 }
 
 /**
@@ -188,14 +194,8 @@ export function flowGraphOutline(document: JsonObject, guideId?: string): FlowGr
 export function outlineAfter(shown: JsonObject, outline: FlowGraphOutline, guide: JsonObject): FlowGraphOutline | undefined {
   const [was, is] = [listOf(member(shown, "edges")), listOf(member(guide, "edges"))];
   if (was.length !== outline.edges.length) return undefined;
-  const forms: string[] = [];
-  const boxIds = new Set<string>();
-  stepsOf(guide).forEach((step, stepIndex) => {
-    if (!isFormBox(step)) return;
-    forms.push(formNodeId(step, stepIndex));
-    const id = stepId(step);
-    if (id !== undefined) boxIds.add(id);
-  });
+  const { forms, boxIds: listed } = formIdsOf(guide);
+  const boxIds = new Set(listed);
   const joinsForms = (edge: Json) => isObject(edge) && boxIds.has(member(edge, "from") as string) && boxIds.has(member(edge, "to") as string);
   if (!is.every(joinsForms)) return undefined;
   const stretch = differingStretch(was, is);

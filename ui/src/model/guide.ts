@@ -26,10 +26,10 @@ export function boxMember(box: JsonObject, name: string): Json | undefined {
   return undefined;
 }
 
-// The box with a member set (undefined removes it) and its older names removed.
 /** Whether the FormBox holds the member under its current name or an older one. */
 export const hasBoxMember = (box: JsonObject, name: string): boolean => hasOwn(box, name) || (FORM_BOX_ALIASES[name] ?? []).some((a) => hasOwn(box, a));
 
+// The box with a member set (undefined removes it) and its older names removed.
 export function withBoxMember(box: JsonObject, name: string, value: Json | undefined): JsonObject {
   if (value === undefined && !hasBoxMember(box, name)) return box;
   const patch: Record<string, Json | undefined> = { [name]: value };

@@ -5,8 +5,7 @@ import { clearBoundsIfSingleOut, edgesBetweenForms, hasChoiceBounds } from "./fl
 import { findGuideIndex, formBoxIds, formBoxesOf, guidesOf, isFormBox, mapSteps, stepId, stepsOf } from "./guide.ts";
 import { newUuid } from "./ids.ts";
 import { differingStretch, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
-import { trim } from "./text.ts";
-import { addRole, DEFAULT_ROLE, fixSystemRoles, holdsSystemRole, isPublishBox, isUnpublishBox, pruneRoles } from "./roles.ts";
+import { addRole, DEFAULT_ROLE, fixSystemRoles, holdsSystemRole, isPublishBox, isUnpublishBox, pruneRoles, roleInUse } from "./roles.ts";
 
 function normalizeGuide(guide: JsonObject): JsonObject {
   let next = mapSteps(guide, (step, index) => {
@@ -80,7 +79,6 @@ function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
     const between = edgesBetweenForms(edges, formBoxIds(guide));
     if (between.length !== edges.length || between.some((edge, i) => edge !== edges[i])) return false;
   }
-  const roleInUse = (box: JsonObject) => trim(textOf(member(box, "role")) ?? "");
   if (!sameCounts(gone.map(roleInUse), added.map(roleInUse)) && pruneRoles(guide) !== guide) return false;
   // The forms in question are found once; most hold neither bounds nor a system role to look at.
   const scoped = formBoxesOf(guide).filter((box) => scope.has(stepId(box) ?? ""));

@@ -89,12 +89,14 @@ function listedRoles(guide: JsonObject): string[] {
   return listOf(member(guide, "roles")).filter((r): r is string => typeof r === "string");
 }
 
+/** The role a FormBox puts in use, trimmed; empty when it names none. */
+export const roleInUse = (box: JsonObject): string => trim(textOf(member(box, "role")) ?? "");
+
 function usedRoles(guide: JsonObject): string[] {
   const used: string[] = [];
   for (const box of formBoxesOf(guide)) {
-    const role = textOf(member(box, "role"));
-    const trimmed = role === undefined ? "" : trim(role);
-    if (trimmed !== "" && !used.includes(trimmed)) used.push(trimmed);
+    const role = roleInUse(box);
+    if (role !== "" && !used.includes(role)) used.push(role);
   }
   return used;
 }
