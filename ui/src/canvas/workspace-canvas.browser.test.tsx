@@ -3,7 +3,8 @@ import { createRoot } from "react-dom/client";
 import { afterEach, expect, test } from "vitest";
 import { fakeClient } from "../bridge/fake-client.ts";
 import { DefinitionWorkspace } from "../features/workspace/DefinitionWorkspace.tsx";
-import { settle } from "./canvas-harness.tsx";
+import { fetchCanvas } from "../features/workspace/canvas-slot.tsx";
+import { settle, sleep } from "./canvas-harness.tsx";
 
 let unmount = () => {};
 afterEach(() => unmount());
@@ -20,8 +21,17 @@ async function mountWorkspace(): Promise<HTMLElement> {
     root.remove();
   };
   await act(async () => reactRoot.render(<DefinitionWorkspace client={fake.client} storage={storage} />));
-  await settle();
+  await settleCanvas();
   return root;
+}
+
+/** Settles once a canvas just mounted has its script: it mounts when the fetch answers. */
+async function settleCanvas(): Promise<void> {
+  await act(async () => {
+    await fetchCanvas();
+    await sleep(0);
+  });
+  await settle();
 }
 
 const buttonNamed = (root: HTMLElement, text: string) =>
@@ -41,7 +51,7 @@ test.each(["Test Runner", "Source"])("the Inspector's Add from the %s opens the 
   await settle();
   expect(root.querySelector(".canvas-host")).toBeNull();
   await act(async () => buttonNamed(root, "Add").click());
-  await settle();
+  await settleCanvas();
   const input = root.querySelector<HTMLInputElement>(".field-label-editor__input");
   expect(input?.value).toBe("Field 1");
   expect(document.activeElement).toBe(input);

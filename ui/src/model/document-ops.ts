@@ -19,7 +19,7 @@ import {
   updateGuide,
 } from "./guide.ts";
 import { newUuid } from "./ids.ts";
-import { define, isObject, listOf, mapEntries, member, movedEntry, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { define, hasOwn, isObject, listOf, mapEntries, member, movedEntry, nonEmpty, textOf, textsOf, withKeys, type Json, type JsonObject } from "./json.ts";
 import { cleanKnownRef, formRowOrder, refField } from "./known-values.ts";
 import { ensureFlowGuide } from "./normalize.ts";
 import { addRole, firstHumanRole, fixSystemRoles, isPublishBox, isUnpublishBox } from "./roles.ts";
@@ -174,24 +174,27 @@ export function setEdgeKind(
   });
 }
 
-// The guide's layout with the given step and field entries removed; the very guide when none is.
-function withoutLayout(guide: JsonObject, dropStep: (id: string) => boolean, dropField: (id: string, entry: Json) => boolean) {
+// The guide's layout without the positions of the steps `dropSteps` and the field entries
+// `dropField` picks; the very guide when it has none of them.
+function withoutLayout(guide: JsonObject, dropSteps: readonly string[], dropField: (id: string, entry: Json) => boolean) {
   const layout = member(guide, "layout");
   if (!isObject(layout)) return guide;
-  const filter = (value: Json | undefined, drop: (key: string, entry: Json) => boolean) => {
-    if (!isObject(value)) return value;
-    const dropped = Object.keys(value).filter((key) => drop(key, value[key] as Json));
-    if (dropped.length === 0) return value;
-    // Copied whole, then cut: a large guide's positions hold a key for every form. A spread defines
-    // each key as the record's own, "__proto__" included.
-    const out: JsonObject = { ...value };
-    for (const key of dropped) delete out[key];
-    return out;
-  };
-  const steps = filter(member(layout, "steps"), (key) => dropStep(key));
-  const fields = filter(member(layout, "fields"), dropField);
+  const steps = without(member(layout, "steps"), (value) => dropSteps.filter((key) => hasOwn(value, key)));
+  const fields = without(member(layout, "fields"), (value) => Object.keys(value).filter((key) => dropField(key, value[key] as Json)));
   if (steps === member(layout, "steps") && fields === member(layout, "fields")) return guide;
   return withKeys(guide, { layout: withKeys(layout, { steps, fields }) });
+}
+
+// A record without the keys `dropped` names; the very record when it names none.
+function without(value: Json | undefined, dropped: (record: JsonObject) => string[]): Json | undefined {
+  if (!isObject(value)) return value;
+  const keys = dropped(value);
+  if (keys.length === 0) return value;
+  // Copied whole, then cut: a large guide's positions hold a key for every form. A spread defines
+  // each key as the record's own, "__proto__" included.
+  const out: JsonObject = { ...value };
+  for (const key of keys) delete out[key];
+  return out;
 }
 
 export function deleteForm(document: JsonObject, formId: string, guideId?: string): JsonObject {
@@ -203,11 +206,7 @@ export function deleteForm(document: JsonObject, formId: string, guideId?: strin
         (edge) => !(isObject(edge) && (member(edge, "from") === formId || member(edge, "to") === formId)),
       ),
     });
-    return withoutLayout(
-      next,
-      (id) => id === formId,
-      (_, entry) => isObject(entry) && member(entry, "stepId") === formId,
-    );
+    return withoutLayout(next, [formId], (_, entry) => isObject(entry) && member(entry, "stepId") === formId);
   });
 }
 
@@ -275,7 +274,7 @@ export function deleteField(document: JsonObject, fieldId: string): JsonObject {
       layoutOrder: formRowOrder(nextFields, nextShow, order),
     });
   });
-  next = mapAllGuides(next, (guide) => withoutLayout(guide, () => false, (id) => id === fieldId));
+  next = mapAllGuides(next, (guide) => withoutLayout(guide, [], (id) => id === fieldId));
   next = appearanceWith(next, (id) => (id === fieldId ? undefined : id));
   return withKeys(next, { fields: listOf(member(next, "fields")).filter((f) => !(isObject(f) && fieldIdOf(f) === fieldId)) });
 }

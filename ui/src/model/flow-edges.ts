@@ -1,11 +1,11 @@
 // A guide's edges between FormBoxes: one edge per ordered pair, and the bounds a FormBox loses when
 // it has fewer than two outgoing paths.
 
-import { formBoxIds, hasBoxMember, isFormBox, mapSteps, stepId, stepsOf, withBoxMember } from "./guide.ts";
-import { isObject, listOf, member, type JsonObject } from "./json.ts";
+import { formBoxIds, formIdsAmong, hasBoxMember, isFormBox, mapSteps, stepId, stepsOf, withBoxMember } from "./guide.ts";
+import { isObject, listOf, member, type Json, type JsonObject } from "./json.ts";
 import { countOutgoing } from "./path-bounds.ts";
 
-function endOf(edge: JsonObject, key: "from" | "to"): string | undefined {
+export function endOf(edge: JsonObject, key: "from" | "to"): string | undefined {
   const value = member(edge, key);
   return typeof value === "string" && value !== "" ? value : undefined;
 }
@@ -64,7 +64,21 @@ export function edgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject
 
 /** The edges between forms that start or end at one of the forms `ids`, as `guideEdges` gives them. */
 export function guideEdgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject[] {
-  return edgesBetweenForms(edgesAt(guide, ids), formBoxIds(guide));
+  const at = edgesAt(guide, ids);
+  return edgesBetweenForms(at, formIdsAmong(guide, endsOf(at)));
+}
+
+/** The forms the edges start or end at. */
+export function endsOf(edges: readonly Json[]): Set<string> {
+  const ends = new Set<string>();
+  for (const edge of edges) {
+    if (!isObject(edge)) continue;
+    for (const key of ["from", "to"] as const) {
+      const end = endOf(edge, key);
+      if (end !== undefined) ends.add(end);
+    }
+  }
+  return ends;
 }
 
 const BOUNDS = ["chooseMin", "chooseMax"] as const;

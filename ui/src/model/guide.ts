@@ -55,6 +55,17 @@ export function formBoxIds(guide: JsonObject): string[] {
   return formBoxesOf(guide).flatMap((box) => stepId(box) ?? []);
 }
 
+/** Those of the ids `wanted` that name a FormBox of the guide. */
+export function formIdsAmong(guide: JsonObject, wanted: ReadonlySet<string>): Set<string> {
+  const found = new Set<string>();
+  if (wanted.size === 0) return found;
+  for (const step of stepsOf(guide)) {
+    const id = isFormBox(step) ? stepId(step) : undefined;
+    if (id !== undefined && wanted.has(id)) found.add(id);
+  }
+  return found;
+}
+
 export function findFormBox(guide: JsonObject, formId: string): JsonObject | undefined {
   if (!formId) return undefined;
   return formBoxesOf(guide).find((box) => stepId(box) === formId);

@@ -147,6 +147,9 @@ describe("normalising a document made from one in normal form", () => {
     ["a role taken off", (d, i) => replaceStep(d, i, (s) => without(s, "role"))],
     ["a form's id changed", (d, i) => replaceStep(d, i, (s) => ({ ...s, id: `${String(s.id)}-2` }))],
     ["a form's id taken by another", (d, i) => replaceStep(d, i, (s) => ({ ...s, id: idAt(d, 0) }))],
+    ["a form taken out, its edges left", (d, i) => withGuide(d, (g) => ({ ...g, steps: stepList(g).filter((_, j) => j !== i) }))],
+    ["an edge without an end, or none at all", (d, i) => addEdge(withGuide(d, (g) => ({ ...g, edges: [...edgeList(g), null] })), { from: idAt(d, i) })],
+    ["an edge replaced by one twice over", (d) => withGuide(d, (g) => { const [a, b] = edgeList(g); return isObject(a) && isObject(b) ? { ...g, edges: [a, { ...a }, ...edgeList(g).slice(2)] } : g; })],
     ["two steps swapped", (d, i) => withGuide(d, (g) => { const steps = [...stepList(g)]; [steps[0], steps[i]] = [steps[i]!, steps[0]!]; return { ...g, steps }; })],
   ];
 

@@ -1,8 +1,8 @@
 // The normalisation every opened or sent document goes through, and the guide a document without
 // one is given.
 
-import { clearBoundsIfSingleOut, edgesBetweenForms, hasChoiceBounds } from "./flow-edges.ts";
-import { findGuideIndex, formBoxIds, formBoxesOf, guidesOf, isFormBox, mapSteps, stepId, stepsOf } from "./guide.ts";
+import { clearBoundsIfSingleOut, edgesBetweenForms, endOf, endsOf, hasChoiceBounds } from "./flow-edges.ts";
+import { findGuideIndex, formBoxIds, formBoxesOf, formIdsAmong, guidesOf, isFormBox, mapSteps, stepId, stepsOf } from "./guide.ts";
 import { newUuid } from "./ids.ts";
 import { differingStretch, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
 import { addRole, DEFAULT_ROLE, fixSystemRoles, holdsSystemRole, isPublishBox, isUnpublishBox, pruneRoles, roleInUse } from "./roles.ts";
@@ -75,15 +75,40 @@ function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
   const scope = new Set([...came, ...gone].map((step) => stepId(step)!));
   const edgesWere = member(shown, "edges");
   if (edgesWere !== edges) for (const id of endsOfEdgesThatDiffer(listOf(edgesWere), edges)) scope.add(id);
-  if (edgesWere !== edges || !sameCounts(gone.map(stepId), added.map(stepId))) {
-    const between = edgesBetweenForms(edges, formBoxIds(guide));
-    if (between.length !== edges.length || between.some((edge, i) => edge !== edges[i])) return false;
-  }
+  const goneIds = gone.flatMap((box) => stepId(box) ?? []);
+  if ((edgesWere !== edges || !sameCounts(goneIds, added.map(stepId))) && !edgesStayBetweenForms(guide, listOf(edgesWere), edges, goneIds)) return false;
   if (!sameCounts(gone.map(roleInUse), added.map(roleInUse)) && pruneRoles(guide) !== guide) return false;
   // The forms in question are found once; most hold neither bounds nor a system role to look at.
   const scoped = formBoxesOf(guide).filter((box) => scope.has(stepId(box) ?? ""));
   if (scoped.some(hasChoiceBounds) && clearBoundsIfSingleOut(guide, scope) !== guide) return false;
   return !scoped.some(holdsSystemRole) || fixSystemRoles(guide, scope) === guide;
+}
+
+// Whether the edges `is` of the guide, made from the normal edges `was` of the guide before the
+// forms `gone` left it or changed, still join its forms once a pair. Only the edges that are new, and
+// those at a form no longer in the guide, can break that.
+function edgesStayBetweenForms(guide: JsonObject, was: readonly Json[], is: readonly Json[], gone: readonly string[]): boolean {
+  const stretch = differingStretch(was, is);
+  const kept = new Set(stretch.was);
+  const fresh = stretch.is.filter((edge) => !kept.delete(edge));
+  if (!fresh.every((edge) => isObject(edge) && endOf(edge, "from") !== undefined && endOf(edge, "to") !== undefined)) return false;
+  const ends = endsOf(fresh);
+  const forms = formIdsAmong(guide, new Set([...ends, ...gone]));
+  if ([...ends].some((id) => !forms.has(id))) return false;
+  const lost = new Set(gone.filter((id) => !forms.has(id)));
+  const from = new Set(fresh.map((edge) => (edge as JsonObject).from as string));
+  if (lost.size === 0 && from.size === 0) return true;
+  // Every edge at a form that left is one too many, and a new edge's pair is held once.
+  const targets = new Map<string, Set<string>>();
+  for (const edge of is) {
+    const [start, end] = [member(edge as JsonObject, "from") as string, member(edge as JsonObject, "to") as string];
+    if (lost.has(start) || lost.has(end)) return false;
+    if (!from.has(start)) continue;
+    const seen = targets.get(start) ?? new Set<string>();
+    if (seen.has(end)) return false;
+    targets.set(start, seen.add(end));
+  }
+  return true;
 }
 
 // Whether two lists hold the same values as often, in any order.

@@ -5,7 +5,7 @@ import { InspectorPanel } from "../inspector/index.ts";
 import { LibraryPanel } from "../library/index.ts";
 import { SourceView } from "../source/index.ts";
 import { TestRunnerPanel } from "../test-runner/index.ts";
-import { FlowGuideCanvas, type SelectionSeen } from "./canvas-slot.tsx";
+import { fetchCanvas, FlowGuideCanvas, type SelectionSeen } from "./canvas-slot.tsx";
 import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph.ts";
 import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
@@ -110,12 +110,14 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const loadLibraryOnce = useRef(() => loadLibrary(props.library?.take()));
   useEffect(() => loadLibraryOnce.current(), []);
 
-  // The start-up benchmark reads when the Library first showed its lists.
+  // The start-up benchmark reads when the Library first showed its lists. Then the canvas's script
+  // is fetched, so that opening a definition need not wait for it; a canvas it fails shows why.
   const libraryShown = useRef(false);
   useEffect(() => {
     if (libraryShown.current || state.lists === EMPTY_LISTS) return;
     libraryShown.current = true;
     performance.mark(LIBRARY_SHOWN_MARK);
+    fetchCanvas().catch(() => undefined);
   }, [state.lists]);
 
   useEffect(() => {

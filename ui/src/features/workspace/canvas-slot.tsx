@@ -1,2 +1,47 @@
-// The FlowGuide canvas as the workspaces host it.
-export { FlowGuideCanvas, type FlowGuideCanvasProps, type EdgeKind, type SelectionSeen } from "../../canvas/index.ts";
+// The FlowGuide canvas as the workspaces host it. The canvas and its graph library are a script of
+// their own, fetched once the Library is up: the first screen needs neither, and the page's first
+// load stays small. Until it has come the canvas's place shows the canvas waiting.
+import { useEffect, useState, type ComponentType } from "react";
+import { errorText } from "../../bridge/command-client.ts";
+import type { FlowGuideCanvasProps } from "../../canvas/index.ts";
+
+export type { FlowGuideCanvasProps, EdgeKind, SelectionSeen } from "../../canvas/index.ts";
+
+type Canvas = ComponentType<FlowGuideCanvasProps>;
+
+/** Fetches the canvas's script; the page fetches a script once, however often it is asked for. */
+export const fetchCanvas = () => import("../../canvas/index.ts");
+
+const waiting = (
+  <div className="canvas-host-wrap">
+    <div className="canvas-host canvas-host--fetching" aria-label="FlowGuide canvas" aria-busy="true" />
+  </div>
+);
+
+/** The canvas's script as this slot has it: not yet, the canvas, or why it cannot be had. */
+type Fetched = { canvas: Canvas } | { reason: unknown } | null;
+
+export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
+  const [fetched, setFetched] = useState<Fetched>(null);
+  useEffect(() => {
+    let mounted = true;
+    fetchCanvas().then(
+      (module) => mounted && setFetched({ canvas: module.FlowGuideCanvas }),
+      (reason: unknown) => mounted && setFetched({ reason }),
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  if (fetched === null) return waiting;
+  if ("reason" in fetched) {
+    return (
+      <div className="canvas-host-wrap">
+        <p className="canvas-unavailable" role="alert">
+          {errorText(fetched.reason)}
+        </p>
+      </div>
+    );
+  }
+  return <fetched.canvas {...props} />;
+}
