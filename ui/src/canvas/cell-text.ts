@@ -3,6 +3,7 @@
 import type { Edge, Graph, Node } from "@antv/x6";
 import { dataOf, patchData, titleOf, typeLabelOf } from "./cells.ts";
 import { CARD_TEXT_INSET, FORM_WIDTH, ROW_WIDTH, TITLE_FONT } from "./palette.ts";
+import { PLAIN_TEXT } from "./styles.ts";
 import { textFitter, type TextFont } from "./text-fit.ts";
 
 const TITLE: TextFont = { size: 13, weight: 600, family: TITLE_FONT };
@@ -54,7 +55,7 @@ export function writeRowTexts(graph: Graph, row: Node, label: string, typeLabel:
 
 /** The label list of an edge carrying `label`: none for an absent or empty label. */
 export function edgeLabels(graph: Graph, label: string | undefined) {
-  return label ? [{ attrs: { label: { text: textFitter(graph).fit(label, EDGE_LABEL, EDGE_LABEL_MAX_WIDTH) } } }] : [];
+  return label ? [{ attrs: { label: { text: textFitter(graph).fit(label, EDGE_LABEL, EDGE_LABEL_MAX_WIDTH), ...PLAIN_TEXT } } }] : [];
 }
 
 export function writeEdgeLabel(graph: Graph, edge: Edge, label: string): void {

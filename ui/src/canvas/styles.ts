@@ -8,6 +8,10 @@ export type Attrs = Registry.Attr.CellAttrs;
 export type Values = Registry.Attr.ComplexAttrs;
 
 const NO_DASH = "none";
+
+// Every text the graph library draws reads two of its options as JSON text, and when they are missing
+// it pays for a thrown and caught error each time: given as JSON null they mean the same and cost nothing.
+export const PLAIN_TEXT = { annotations: "null", textPath: "null" } as const;
 export const OPTIONAL_DASH = "6 4";
 const PAGE_FONT = "inherit";
 
@@ -23,6 +27,7 @@ export function formStyle(selected = false, publishStyle = false): Values {
 export function formTitle(text?: string): Values {
   return {
     text: text ?? "",
+    ...PLAIN_TEXT,
     refX: 0.5,
     refY: 14,
     textAnchor: "middle",
@@ -69,6 +74,7 @@ export function rowShapeAttrs(shape: RowShape): Attrs {
   return {
     body: { ...body[shape], rx: 4, ry: 4, refWidth: "100%", refHeight: "100%" },
     label: {
+      ...PLAIN_TEXT,
       refX: CARD_TEXT_INSET,
       refY: 0.5,
       textAnchor: "start",
@@ -78,6 +84,7 @@ export function rowShapeAttrs(shape: RowShape): Attrs {
       fill: shape === "field-card" ? P.ink : P.mutedInk,
     },
     typeLabel: {
+      ...PLAIN_TEXT,
       refX: 1,
       refDx: -CARD_TEXT_INSET,
       refY: 0.5,
@@ -136,7 +143,7 @@ export function edgeStyle(kind: string): Attrs {
 export function stepRefStyle(text: string): Attrs {
   return {
     body: { fill: P.surface, stroke: P.edge, strokeWidth: 1.25, strokeDasharray: NO_DASH, rx: 4, ry: 4, cursor: "grab" },
-    label: { text, fill: P.mutedInk, fontSize: 11, fontFamily: PAGE_FONT, cursor: "grab" },
+    label: { text, ...PLAIN_TEXT, fill: P.mutedInk, fontSize: 11, fontFamily: PAGE_FONT, cursor: "grab" },
   };
 }
 
@@ -150,6 +157,7 @@ interface BadgeLook {
 
 function badgeAttrs(look: BadgeLook, text?: string): Attrs {
   const label: Values = {
+    ...PLAIN_TEXT,
     fill: look.textFill,
     fontSize: 11,
     fontWeight: look.fontWeight,
@@ -204,6 +212,7 @@ export function roleChipStyle(
     },
     label: {
       text: editing ? "" : expanded ? name : roleInitials(role),
+      ...PLAIN_TEXT,
       fill: highlighted ? P.selectedStroke : P.ink,
       fontSize: expanded ? 11 : 10,
       fontWeight: mode === "primary" ? 800 : 700,
