@@ -97,6 +97,9 @@ const starts = {
   floor: { program: floorPath, bridge: false },
   "floor-same": { program: floorPath, bridge: false, env: { FLOOR_HARDWARE_ACCELERATION: "never" } },
 };
+// TV_BENCH_EARLIER names an earlier build of the program, started in the same rounds, to tell a
+// change from the machine's moods.
+if (process.env.TV_BENCH_EARLIER) starts.earlier = { program: process.env.TV_BENCH_EARLIER };
 const kinds = Object.keys(starts);
 
 async function measureStart(kind) {
@@ -105,7 +108,7 @@ async function measureStart(kind) {
   try {
     const pid = await processOf(app.driver.pid, program);
     const origin = await startedAt(pid);
-    const times = await pageTimes(app, kind === "program" ? "library-shown" : null);
+    const times = await pageTimes(app, starts[kind].bridge === false ? null : "library-shown");
     await pause(settleMs);
     const figures = {
       navigation: times.navigation - origin,
@@ -526,6 +529,10 @@ function printStartFigures({ samples, withDraft, roundTrip }) {
   console.log(`  the Library shown: ${ms(library)} ${list(figure("program", "library"))}, ${floorPaints.join(", ")} (target <= 1.60 x the same-policy floor's)`);
   console.log(`PSS with the web and network processes, ${settleMs / 1000} s after start: ${against("pss", mib, { "floor-same": 1.2 })}`);
   console.log(`PSS with a 60-form draft open: program ${mib(withDraft)}, ${floors.map(([kind, name]) => `${(withDraft / med(kind, "pss")).toFixed(2)} x the ${name}'s`).join(", ")}`);
+  if (samples.earlier) {
+    const earlier = (key, unit) => `${unit(med("earlier", key))}, ratio ${(med("program", key) / med("earlier", key)).toFixed(2)}`;
+    console.log(`  the earlier build: first paint ${earlier("paint", ms)}; the Library shown ${earlier("library", ms)}; PSS ${earlier("pss", mib)}`);
+  }
   console.log(`bridge round trip of canonical_hash: median ${roundTrip.median.toFixed(3)} ms, p90 ${roundTrip.p90.toFixed(3)} ms over ${calls} calls in batches of 20 (target <= 2 ms median)`);
 }
 
