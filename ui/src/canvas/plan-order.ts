@@ -10,15 +10,14 @@ import { forgetCellIndex, placedAgain } from "./cell-index.ts";
 import type { CellPlan } from "./cell-plan.ts";
 import { childNodes, isOnGraph, kindOf, ROW_KINDS } from "./cells.ts";
 import type { FlowGraphOutline } from "../model/flow-graph.ts";
-import { differingStretch } from "../model/json.ts";
 
 /** Ranks told from earlier ones reach back at most this far; past it they are worked out afresh from the list. */
 const RANKS_KEPT = 32;
 
 /**
  * Where each id of a list stands: worked out from the list when first asked, or, for a list made
- * from an earlier one by changing one stretch, from the earlier ranks with the ids of that stretch
- * placed between their neighbours', which costs what the edit changed.
+ * from an earlier one by adding and removing ids, from the earlier ranks with each added id placed
+ * between its neighbours', which costs what the edit changed.
  */
 class Ranks {
   private index: Map<string, number> | undefined;
@@ -37,16 +36,51 @@ class Ranks {
 
   /** The ranks of `ids`, and whether the ids both lists hold stand in one order in both. */
   after(ids: readonly string[]): { ranks: Ranks; keepsOrder: boolean } {
-    const { was, is, start } = differingStretch(this.ids, ids);
-    const keepsOrder = sameOrderOfCommon(was, is);
-    const end = start + is.length;
-    const [low, high] = [start > 0 ? this.of(ids[start - 1]!) : undefined, end < ids.length ? this.of(ids[end]!) : undefined];
-    if (this.depth >= RANKS_KEPT || (low === undefined && high === undefined)) return { ranks: new Ranks(ids), keepsOrder };
-    const from = low ?? high! - is.length - 1;
-    const step = ((high ?? from + is.length + 1) - from) / (is.length + 1);
-    const placed = new Map<string, number | undefined>(was.map((id) => [id, undefined]));
-    is.forEach((id, i) => placed.set(id, from + step * (i + 1)));
-    return { ranks: new Ranks(ids, { ranks: this, placed }, this.depth + 1), keepsOrder };
+    const placed = this.changesTo(ids);
+    if (!placed) return { ranks: new Ranks(ids), keepsOrder: false };
+    return { ranks: this.depth < RANKS_KEPT ? new Ranks(ids, { ranks: this, placed }, this.depth + 1) : new Ranks(ids), keepsOrder: true };
+  }
+
+  /**
+   * The ids `ids` removes (without a rank) and adds (ranked between their neighbours), found by one
+   * walk of both lists that looks up only the ids where they part; none when an id both hold moved.
+   */
+  private changesTo(ids: readonly string[]): Map<string, number | undefined> | undefined {
+    const was = this.ids;
+    const placed = new Map<string, number | undefined>();
+    // The run of added ids being walked, and the rank before it.
+    let added: string[] = [];
+    let low: number | undefined;
+    const placeAdded = (high: number | undefined) => {
+      const from = low ?? (high ?? 0) - added.length - 1;
+      const step = ((high ?? from + added.length + 1) - from) / (added.length + 1);
+      added.forEach((id, k) => placed.set(id, from + step * (k + 1)));
+      added = [];
+    };
+    let i = 0;
+    for (let j = 0; j < ids.length; ) {
+      const id = ids[j]!;
+      if (i < was.length && was[i] === id) {
+        if (added.length > 0) placeAdded(this.of(id));
+        i++;
+        j++;
+        continue;
+      }
+      if (this.of(id) === undefined) {
+        if (added.length === 0) low = j > 0 ? this.of(ids[j - 1]!) : undefined;
+        added.push(id);
+        j++;
+        continue;
+      }
+      // Else the next earlier id went, or moved further on: then it is met past the end of the
+      // earlier list, which tells a move.
+      if (i >= was.length) return undefined;
+      placed.set(was[i]!, undefined);
+      i++;
+    }
+    for (; i < was.length; i++) placed.set(was[i]!, undefined);
+    if (added.length > 0) placeAdded(undefined);
+    return placed;
   }
 }
 
