@@ -1,7 +1,7 @@
 // The FlowGuide canvas as the workspaces host it. The canvas and its graph library are a script of
 // their own, fetched once the Library is up: the first screen needs neither, and the page's first
 // load stays small. Until it has come the canvas's place shows the canvas waiting.
-import { useEffect, useState, type ComponentType } from "react";
+import { useEffect, useLayoutEffect, useState, type ComponentType } from "react";
 import { errorText } from "../../bridge/command-client.ts";
 import type { FlowGuideCanvasProps } from "../../canvas/index.ts";
 
@@ -33,6 +33,17 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
       mounted = false;
     };
   }, []);
+  // Until the canvas is there, the user sees nothing on it, so no key acts on a form.
+  const seenRef = props.seenRef;
+  const shown = fetched !== null && "canvas" in fetched;
+  useLayoutEffect(() => {
+    if (!seenRef || shown) return;
+    const nothing = () => false;
+    seenRef.current = nothing;
+    return () => {
+      if (seenRef.current === nothing) seenRef.current = null;
+    };
+  }, [seenRef, shown]);
   if (fetched === null) return waiting;
   if ("reason" in fetched) {
     return (
