@@ -4,6 +4,7 @@ import { fakeClient, type FakeClient } from "../../bridge/fake-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { createAutoLayout, type AutoLayout } from "../../model/auto-layout.ts";
 import { DefinitionWorkspace } from "./DefinitionWorkspace.tsx";
+import { fetchCanvas } from "./canvas-slot.tsx";
 import { preloadLibrary } from "./library-load.ts";
 
 afterEach(cleanup);
@@ -26,7 +27,15 @@ async function workspace(lists: Partial<Lists> = {}) {
   const fake = fakeClient();
   render(<DefinitionWorkspace client={fake.client} />);
   await answerLibrary(fake, lists);
+  await canvasFetched();
   return fake;
+}
+
+/** A canvas mounted a moment ago has its script once the fetch has answered. */
+async function canvasFetched() {
+  await act(async () => {
+    await fetchCanvas();
+  });
 }
 
 function thingType(id: string, formCount: number): JsonObject {
@@ -66,6 +75,7 @@ describe("definition workspace", () => {
     press("Delete");
     expect(formChips()).toHaveLength(1);
     click("Canvas");
+    await canvasFetched();
 
     const input = document.body.appendChild(document.createElement("input"));
     fireEvent.keyDown(input, { key: "Delete" });
