@@ -210,8 +210,10 @@ describe("inspector scroll", () => {
     const view = (selection: Selection) => <Harness initial={document} selection={selection} profiles={[]} log={[]} />;
     const { rerender, container } = render(view({ form: "a" }));
     const panel = container.querySelector<HTMLElement>(".inspector")!;
+    // As a browser does, the scroll is told by an event.
     const scrolledDown = () => {
       panel.scrollTop = 240;
+      fireEvent.scroll(panel);
       return panel.scrollTop;
     };
     expect(scrolledDown()).toBe(240);

@@ -86,9 +86,12 @@ export function InspectorPanel(props: InspectorPanelProps) {
 
   // Another view opens at its top, not where the last one was scrolled to; edits within a view keep
   // its place. The selected field card is brought into view after this.
+  // Setting the scroll lays the page out at once, so it is done only when the panel is scrolled.
   const viewKey = JSON.stringify(view);
+  const scrolled = useRef(false);
   useLayoutEffect(() => {
-    if (panel.current) panel.current.scrollTop = 0;
+    if (panel.current && scrolled.current) panel.current.scrollTop = 0;
+    scrolled.current = false;
   }, [viewKey]);
 
   useEffect(() => {
@@ -129,7 +132,7 @@ export function InspectorPanel(props: InspectorPanelProps) {
   };
 
   return (
-    <aside className="inspector" ref={panel}>
+    <aside className="inspector" ref={panel} onScroll={(e) => (scrolled.current = e.currentTarget.scrollTop > 0)}>
       {view.kind === "role" && <RoleView context={context} role={view.role} />}
       {view.kind === "outgoing" && <OutgoingPathsView context={context} formId={view.formId} />}
       {view.kind === "incoming" && <IncomingPathsView context={context} formId={view.formId} />}

@@ -42,15 +42,17 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
   const [limit, setLimit] = useState(CHIPS_AT_FIRST);
   const total = forms.length + fields.length;
   const box = useRef<HTMLDivElement>(null);
-  // Less than a palette's height still to scroll: draw the next chips.
-  const growNearEnd = (el: HTMLElement | null) => {
-    if (el && limit < total && el.scrollTop + 2 * el.clientHeight >= el.scrollHeight) setLimit(limit + CHIPS_MORE);
+  // Less than a palette's height still to scroll: draw the next chips. Measuring lays the page out
+  // at once, so it is done only when the chips drawn or the palette's scroll change, never on a
+  // render that changes neither (a selection, say).
+  const growNearEnd = (el: HTMLElement | null, drawn: number, of: number) => {
+    if (el && drawn < of && el.scrollTop + 2 * el.clientHeight >= el.scrollHeight) setLimit(drawn + CHIPS_MORE);
   };
-  useLayoutEffect(() => growNearEnd(box.current));
+  useLayoutEffect(() => growNearEnd(box.current, limit, total), [limit, total]);
   const shownForms = forms.slice(0, limit);
   const shownFields = fields.slice(0, Math.max(0, limit - forms.length));
   return (
-    <div className="palette" ref={box} onScroll={(e: UIEvent<HTMLDivElement>) => growNearEnd(e.currentTarget)}>
+    <div className="palette" ref={box} onScroll={(e: UIEvent<HTMLDivElement>) => growNearEnd(e.currentTarget, limit, total)}>
       <span className="palette-label">Forms</span>
       {forms.length === 0 && <span className="palette-empty muted">No forms yet</span>}
       {shownForms.map((form) => {
