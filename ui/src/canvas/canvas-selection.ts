@@ -1,7 +1,7 @@
 // The selection as this canvas shows it. The canvas draws the selection its host gives it, and
 // reports only what the user changes on it, as slot changes in the order the host hears them; the
 // rule that combines them is the editing model's, shared with the workspace.
-import type { Graph, Node } from "@antv/x6";
+import type { Cell, Graph, Node } from "@antv/x6";
 import "@antv/x6-plugin-selection";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
@@ -59,11 +59,15 @@ export class CanvasSelection {
       if (loading.idle && !this.changingGraph) this.followGraphSelection();
     });
     // The selection plugin counts a frame as gone whenever a cell it once selected is removed, framed
-    // or not, and stops moving the frames left once its count reaches nothing: drawn again after any
-    // removal, the frames and the count agree.
+    // or not, and stops moving the frames left once its count reaches nothing: drawn again after the
+    // removal of such a cell, the frames and the count agree.
+    const onceSelected = new WeakSet<Cell>();
+    graph.on("selection:changed", ({ added }: { added: Cell[] }) => {
+      for (const cell of added) onceSelected.add(cell);
+    });
     let renewing = false;
-    graph.on("cell:removed", () => {
-      if (renewing) return;
+    graph.on("cell:removed", ({ cell }: { cell: Cell }) => {
+      if (renewing || !onceSelected.has(cell)) return;
       renewing = true;
       queueMicrotask(() => {
         renewing = false;

@@ -6,7 +6,7 @@
 import { commitFieldLabel, commitFormTitle } from "./labels.ts";
 import { deleteForm } from "./document-ops.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
-import { edgesAt, edgesBetweenForms, edgesByEnd, guideEdgesAt } from "./flow-edges.ts";
+import { edgesByEnd, guideEdgesAt } from "./flow-edges.ts";
 import { pathBoundsOf } from "./flow-graph.ts";
 import { boxMember, findFormBox, findGuide, isFormBox, stepId, stepsOf, updateGuide, withBoxMember } from "./guide.ts";
 import { differingStretch, isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
@@ -212,15 +212,12 @@ export function rebound(guide: JsonObject, ids: readonly string[]): JsonObject {
   const wanted = new Set(ids);
   // A gesture changes a form or two of a large guide: one pass finds them, and only their edges are read.
   const steps = stepsOf(guide);
-  const boxIds = new Set<string>();
   const places: number[] = [];
   steps.forEach((step, place) => {
     const id = isFormBox(step) ? stepId(step) : undefined;
-    if (id === undefined) return;
-    boxIds.add(id);
-    if (wanted.has(id)) places.push(place);
+    if (id !== undefined && wanted.has(id)) places.push(place);
   });
-  const edges = edgesBetweenForms(edgesAt(guide, wanted), boxIds);
+  const edges = guideEdgesAt(guide, wanted);
   const from = edgesByEnd(edges, "from");
   const to = edgesByEnd(edges, "to");
   let next: Json[] | undefined;

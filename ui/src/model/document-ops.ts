@@ -199,9 +199,11 @@ function without(value: Json | undefined, dropped: (record: JsonObject) => strin
 
 export function deleteForm(document: JsonObject, formId: string, guideId?: string): JsonObject {
   return updateGuide(document, guideId, (guide) => {
-    if (!findFormBox(guide, formId)) return guide;
+    const steps = stepsOf(guide);
+    const kept = steps.filter((step) => !(isFormBox(step) && stepId(step) === formId));
+    if (kept.length === steps.length) return guide;
     const next = withKeys(guide, {
-      steps: stepsOf(guide).filter((step) => !(isFormBox(step) && stepId(step) === formId)),
+      steps: kept,
       edges: listOf(member(guide, "edges")).filter(
         (edge) => !(isObject(edge) && (member(edge, "from") === formId || member(edge, "to") === formId)),
       ),
