@@ -59,9 +59,13 @@ test("a form the view has left far behind leaves the page, and comes back drawn 
   await press("Fit to screen");
   expect(drawing("form-0"), "every form is in view").toEqual({ body: true, title: "Form 0" });
   const drawnAtFit = window.document.querySelectorAll("g[data-cell-id]").length;
-  await press("Reset zoom");
-  expect(drawing("form-0").body, "the corner is far from the view in the middle").toBe(false);
-  expect(window.document.querySelectorAll("g[data-cell-id]").length).toBeLessThan(drawnAtFit / 2);
+  // With the zoom itself, before the page paints the drawings at the new zoom.
+  await act(async () => {
+    h!.root.querySelector<HTMLButtonElement>('[title="Reset zoom"]')!.click();
+    expect(drawing("form-0").body, "the corner is far from the view in the middle").toBe(false);
+    expect(window.document.querySelectorAll("g[data-cell-id]").length).toBeLessThan(drawnAtFit / 2);
+  });
+  await settle();
   // Renamed and selected while away; the canvas brings it into view.
   await h.rerender({ document: commitFormTitle(h.latest(), undefined, "form-0", "Renamed away") });
   await h.rerender({ selectedFormId: "form-0" });

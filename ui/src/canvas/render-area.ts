@@ -159,6 +159,16 @@ export function drawNow(graph: Graph): void {
 }
 
 const MARGIN_EVENT = "render-area:margin";
+const FOLLOW_EVENT = "render-area:follow";
+
+/**
+ * The drawn area follows the view at once rather than before the next frame: after a zoom by a
+ * button the page would otherwise paint every drawing of the view before at the new zoom first,
+ * thousands after a fit, before those far from the new view leave it.
+ */
+export function followViewNow(graph: Graph): void {
+  graph.trigger(FOLLOW_EVENT);
+}
 
 /**
  * Until the answered function is called, the view alone is drawn: a guide that arrives in steps is on
@@ -209,6 +219,11 @@ export function drawAroundView(graph: Graph): void {
   graph.on("translate", moved);
   graph.on("scale", moved);
   graph.on("resize", moved);
+  graph.on(FOLLOW_EVENT, () => {
+    cancelAnimationFrame(frame);
+    frame = 0;
+    update();
+  });
   graph.on("dispose", () => cancelAnimationFrame(frame));
   update(false);
 }

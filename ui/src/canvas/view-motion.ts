@@ -3,15 +3,19 @@ import type { Graph } from "@antv/x6";
 import { boxOf, findForm } from "./cells.ts";
 import { centringTranslation, easeOutCubic, fitOptions, intersects, zoomAfterStep } from "./geometry.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
+import { followViewNow } from "./render-area.ts";
 
 const SCROLL_MS = 220;
 
+// A zoom by a button is one step: the drawn area follows it before the page paints.
 export function zoomBy(graph: Graph, delta: number): void {
   graph.zoomTo(zoomAfterStep(graph.zoom(), delta));
+  followViewNow(graph);
 }
 
 export function resetZoom(graph: Graph): void {
   graph.zoomTo(DEFAULT_ZOOM);
+  followViewNow(graph);
 }
 
 /**
@@ -36,6 +40,7 @@ export function fitToScreen(graph: Graph): void {
   // A copy: the graph writes the view's size into the options it is given, and a later fit would
   // keep fitting into that size after the canvas was resized.
   graph.zoomToRect(box, { ...fitOptions });
+  followViewNow(graph);
 }
 
 const prefersReducedMotion = (): boolean =>
