@@ -7,7 +7,8 @@ import { followViewNow } from "./render-area.ts";
 
 const SCROLL_MS = 220;
 
-// A zoom by a button is one step: the drawn area follows it before the page paints.
+// A zoom by a button is one step: the drawn area follows it before the page paints. A fit, which
+// leaves no drawing far behind, lets it follow in the next frame as a pan does.
 export function zoomBy(graph: Graph, delta: number): void {
   graph.zoomTo(zoomAfterStep(graph.zoom(), delta));
   followViewNow(graph);
@@ -40,7 +41,6 @@ export function fitToScreen(graph: Graph): void {
   // A copy: the graph writes the view's size into the options it is given, and a later fit would
   // keep fitting into that size after the canvas was resized.
   graph.zoomToRect(box, { ...fitOptions });
-  followViewNow(graph);
 }
 
 const prefersReducedMotion = (): boolean =>
