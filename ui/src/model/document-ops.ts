@@ -188,12 +188,12 @@ function withoutLayout(guide: JsonObject, dropSteps: readonly string[], dropFiel
 // A record without the keys `dropped` names; the very record when it names none.
 function without(value: Json | undefined, dropped: (record: JsonObject) => string[]): Json | undefined {
   if (!isObject(value)) return value;
-  const keys = dropped(value);
-  if (keys.length === 0) return value;
-  // Copied whole, then cut: a large guide's positions hold a key for every form. A spread defines
-  // each key as the record's own, "__proto__" included.
-  const out: JsonObject = { ...value };
-  for (const key of keys) delete out[key];
+  const keys = new Set(dropped(value));
+  if (keys.size === 0) return value;
+  // Defined key by key: a large guide's positions hold a key for every form, and a spread of such a
+  // record, or a key deleted from it, leaves the copy slow to read and to copy again.
+  const out: JsonObject = {};
+  for (const key of Object.keys(value)) if (!keys.has(key)) define(out, key, value[key] as Json);
   return out;
 }
 
