@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { Cell } from "@antv/x6";
-import { inZOrder } from "./z-order.ts";
+import { inZOrder, placeAgain } from "./z-order.ts";
 
 const cells = (zs: (number | undefined)[]) => zs.map((z, i) => ({ id: `c${i}`, getZIndex: () => z }) as unknown as Cell);
 const ids = (list: Cell[]) => list.map((c) => String(c.id));
@@ -29,5 +29,24 @@ describe("z-order sort", () => {
     expect(ids(inZOrder(list))).toEqual(ids(reference(list)));
     const ordered = cells([0, 1, 1, 2]);
     expect(inZOrder(ordered)).toBe(ordered);
+  });
+});
+
+describe("a cell whose z-order changed", () => {
+  // Any list in order, one cell of it given another z-order: placed alone, as a stable sort places it.
+  test("is placed where a stable sort puts it", () => {
+    let seed = 7;
+    const random = (n: number) => (seed = (seed * 16807) % 2147483647) % n;
+    for (let round = 0; round < 300; round++) {
+      const zs = Array.from({ length: 1 + random(12) }, () => (random(6) === 0 ? undefined : random(4)));
+      const list = reference(cells(zs));
+      const moved = list[random(list.length)]!;
+      const z = random(5) === 0 ? undefined : random(5);
+      (moved as unknown as { getZIndex: () => number | undefined }).getZIndex = () => z;
+      const placed = [...list];
+      expect(placeAgain(placed, moved)).toBe(true);
+      expect(ids(placed), `${JSON.stringify(zs)}: ${moved.id} to ${z}`).toEqual(ids(reference(list)));
+    }
+    expect(placeAgain(cells([0, 1]), cells([2])[0]!)).toBe(false);
   });
 });

@@ -14,6 +14,7 @@ interface SortableCollection {
   comparator: unknown;
   sort(options?: { silent?: boolean }): unknown;
   trigger(name: string): unknown;
+  on(name: string, handler: (args: { cell: Cell }) => void): unknown;
 }
 
 const zKey = (cell: Cell): number => {
@@ -21,16 +22,19 @@ const zKey = (cell: Cell): number => {
   return typeof z === "number" && !Number.isNaN(z) ? z : Infinity;
 };
 
-/** Where a key goes among `count` keys in order, `keyAt` giving each: after every key as low. */
-function upperBound(count: number, keyAt: (i: number) => number, key: number): number {
+/** The first of `count` places for which `before` no longer holds, where it holds for a run from the first. */
+function firstPast(count: number, before: (i: number) => boolean): number {
   let [lo, hi] = [0, count];
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (keyAt(mid) <= key) lo = mid + 1;
+    if (before(mid)) lo = mid + 1;
     else hi = mid;
   }
   return lo;
 }
+
+/** Where a key goes among `count` keys in order, `keyAt` giving each: after every key as low. */
+const upperBound = (count: number, keyAt: (i: number) => number, key: number): number => firstPast(count, (i) => keyAt(i) <= key);
 
 /** `cells` in z-order, stable; the same array when they stand in order already. */
 export function inZOrder(cells: Cell[]): Cell[] {
@@ -59,6 +63,23 @@ export function inZOrder(cells: Cell[]): Cell[] {
   return kept;
 }
 
+/**
+ * Puts `cell`, whose z-order changed, where a stable sort would, while every other cell stands in
+ * order: among the cells of its key, at the place it stood. False when it is not among `cells`.
+ */
+export function placeAgain(cells: Cell[], cell: Cell): boolean {
+  const at = cells.indexOf(cell);
+  if (at < 0) return false;
+  cells.splice(at, 1);
+  const key = zKey(cell);
+  const keyAt = (i: number) => zKey(cells[i]!);
+  // The first cell of a key as high, and the first of a higher one.
+  const first = firstPast(cells.length, (i) => keyAt(i) < key);
+  const after = upperBound(cells.length, keyAt, key);
+  cells.splice(Math.min(Math.max(at, first), after), 0, cell);
+  return true;
+}
+
 /** Whether the cells stand in z-order: not once cells were added unsorted, until the next sort. */
 const zOrderState = (graph: Graph) => canvasCache(graph, "z-order", () => ({ sorted: false }));
 
@@ -73,6 +94,14 @@ export function sortByZOrderCheaply(graph: Graph): void {
     if (!options.silent) collection.trigger("sorted");
     return collection;
   };
+  // X6 sorts every cell when one changes its z-order; while the others stand in order, that one is
+  // put in its place alone.
+  const model = graph.model as unknown as { sortOnChangeZ(): void };
+  model.sortOnChangeZ = () => {};
+  collection.on("cell:change:zIndex", ({ cell }: { cell: Cell }) => {
+    if (collection.comparator === "zIndex" && zOrderState(graph).sorted && placeAgain(collection.cells, cell)) collection.trigger("sorted");
+    else collection.sort();
+  });
 }
 
 /**
