@@ -63,20 +63,22 @@ function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
   if (member(shown, "roles") !== member(guide, "roles") || member(shown, "incompatibleRoles") !== member(guide, "incompatibleRoles")) return false;
   const edges = member(guide, "edges");
   if (!Array.isArray(edges)) return false;
-  const stretch = differingStretch(stepsOf(shown), stepsOf(guide));
-  const went = new Set(stretch.was);
+  const steps = itemsThatDiffer(stepsOf(shown), stepsOf(guide));
   const came: JsonObject[] = [];
-  for (const step of stretch.is) {
-    if (went.delete(step) || !isObject(step)) continue;
+  for (const step of steps.came) {
+    if (!isObject(step)) continue;
     if (typeof member(step, "id") !== "string" || stepId(step) === undefined || !boxIsNormal(guide, step)) return false;
     came.push(step);
   }
-  const [gone, added] = [[...went].filter(isFormBox), came.filter(isFormBox)];
+  const [gone, added] = [steps.went.filter(isFormBox), came.filter(isFormBox)];
   const scope = new Set([...came, ...gone].map((step) => stepId(step)!));
   const edgesWere = member(shown, "edges");
-  if (edgesWere !== edges) for (const id of endsOfEdgesThatDiffer(listOf(edgesWere), edges)) scope.add(id);
+  const changed = edgesWere === edges ? { came: [], went: [] } : itemsThatDiffer(listOf(edgesWere), edges);
+  for (const edge of [...changed.came, ...changed.went]) {
+    if (isObject(edge)) for (const end of [member(edge, "from"), member(edge, "to")]) if (typeof end === "string") scope.add(end);
+  }
   const goneIds = gone.flatMap((box) => stepId(box) ?? []);
-  if ((edgesWere !== edges || !sameCounts(goneIds, added.map(stepId))) && !edgesStayBetweenForms(guide, listOf(edgesWere), edges, goneIds)) return false;
+  if ((edgesWere !== edges || !sameCounts(goneIds, added.map(stepId))) && !edgesStayBetweenForms(guide, changed.came, edges, goneIds)) return false;
   if (!sameCounts(gone.map(roleInUse), added.map(roleInUse)) && pruneRoles(guide) !== guide) return false;
   // The forms in question are found once; most hold neither bounds nor a system role to look at.
   const scoped = formBoxesOf(guide).filter((box) => scope.has(stepId(box) ?? ""));
@@ -84,13 +86,19 @@ function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
   return !scoped.some(holdsSystemRole) || fixSystemRoles(guide, scope) === guide;
 }
 
-// Whether the edges `is` of the guide, made from the normal edges `was` of the guide before the
-// forms `gone` left it or changed, still join its forms once a pair. Only the edges that are new, and
-// those at a form no longer in the guide, can break that.
-function edgesStayBetweenForms(guide: JsonObject, was: readonly Json[], is: readonly Json[], gone: readonly string[]): boolean {
+// The items `is` holds that `was` does not, and those `was` holds that `is` does not, by identity;
+// only the stretch between the longest start and end the two share is looked at.
+function itemsThatDiffer(was: readonly Json[], is: readonly Json[]): { came: Json[]; went: Json[] } {
   const stretch = differingStretch(was, is);
   const kept = new Set(stretch.was);
-  const fresh = stretch.is.filter((edge) => !kept.delete(edge));
+  const came = stretch.is.filter((item) => !kept.delete(item));
+  return { came, went: [...kept] };
+}
+
+// Whether the edges `is` of the guide, made from normal edges by adding `fresh` and taking others
+// away while the forms `gone` left the guide or changed, still join its forms once a pair. Only the
+// edges that are new, and those at a form no longer in the guide, can break that.
+function edgesStayBetweenForms(guide: JsonObject, fresh: readonly Json[], is: readonly Json[], gone: readonly string[]): boolean {
   if (!fresh.every((edge) => isObject(edge) && endOf(edge, "from") !== undefined && endOf(edge, "to") !== undefined)) return false;
   const ends = endsOf(fresh);
   const forms = formIdsAmong(guide, new Set([...ends, ...gone]));
@@ -131,18 +139,6 @@ function boxIsNormal(guide: JsonObject, step: JsonObject): boolean {
   if (!isPublishBox(step)) return true;
   const role = textOf(member(step, "role"));
   return member(step, "publish") === true && (role === undefined || addRole(guide, role) === guide);
-}
-
-function endsOfEdgesThatDiffer(was: readonly Json[], is: readonly Json[]): string[] {
-  const stretch = differingStretch(was, is);
-  const kept = new Set(stretch.was);
-  const ends: string[] = [];
-  const endsOf = (edge: Json) => {
-    if (isObject(edge)) for (const end of [member(edge, "from"), member(edge, "to")]) if (typeof end === "string") ends.push(end);
-  };
-  for (const edge of stretch.is) if (!kept.delete(edge)) endsOf(edge);
-  kept.forEach(endsOf);
-  return ends;
 }
 
 export function ensureFlowGuide(document: JsonObject): JsonObject {
