@@ -256,7 +256,9 @@ function placeChanged(graph: Graph, places: PlanPlaces, changed: ReadonlySet<Cel
     first = last + 1;
   }
   if (moving.size === 0) return;
-  const rest = cells.filter((cell) => !moving.has(cell));
+  // Taken out one by one: a few cells of thousands, each found and cut out by the array's own loops.
+  const rest = cells.slice();
+  for (const cell of moving) rest.splice(rest.indexOf(cell), 1);
   for (const cell of moving) {
     const key = keyOf(places, cell, 0);
     let [lo, hi] = [0, rest.length];

@@ -255,8 +255,11 @@ export function removeAll(document: JsonObject, ids: readonly string[], guideId:
 /** Of the forms `ids`, those left holding nothing of the user's, which reading the canvas back drops. */
 export function throwaways(guide: JsonObject, ids: readonly string[]): string[] {
   const candidates = new Set(ids);
-  const connected = new Set(guideEdgesAt(guide, candidates).flatMap((edge) => [String(edge.from), String(edge.to)]));
   const boxes = stepsOf(guide).filter(isFormBox);
+  // A form holding something of the user's stays whatever its edges: then they need no reading.
+  const bare = (box: JsonObject) => candidates.has(stepId(box) ?? "") && holdsNothingOfTheUser(box, false);
+  if (!boxes.some(bare)) return [];
+  const connected = new Set(guideEdgesAt(guide, candidates).flatMap((edge) => [String(edge.from), String(edge.to)]));
   return formsToRemove(boxes, (box) => {
     const id = stepId(box);
     return id !== undefined && candidates.has(id) && holdsNothingOfTheUser(box, connected.has(id));

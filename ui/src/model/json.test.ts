@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { sameJsonText } from "./json.ts";
+import { member, sameJsonText, type JsonObject } from "./json.ts";
 
 describe("sameJsonText", () => {
   const shared = { steps: [{ id: "a", fields: ["x"] }] };
@@ -21,5 +21,26 @@ describe("sameJsonText", () => {
   ];
   it.each(pairs)("%s", (_, a, b) => {
     expect(sameJsonText(a, b)).toBe(JSON.stringify(a) === JSON.stringify(b));
+  });
+});
+
+describe("member", () => {
+  // A document's own keys are read, whatever their names; nothing is read from the prototype.
+  const parsed = JSON.parse('{"__proto__": {"x": 1}, "constructor": "c", "toString": 0, "id": "a", "none": null, "no": false}') as JsonObject;
+  const cases: [string, JsonObject, string, unknown][] = [
+    ["an own member", parsed, "id", "a"],
+    ["an own null", parsed, "none", null],
+    ["an own false", parsed, "no", false],
+    ["an own __proto__", parsed, "__proto__", { x: 1 }],
+    ["an own constructor", parsed, "constructor", "c"],
+    ["an own toString", parsed, "toString", 0],
+    ["a missing member", parsed, "label", undefined],
+    ["the prototype's __proto__", {}, "__proto__", undefined],
+    ["the prototype's constructor", {}, "constructor", undefined],
+    ["the prototype's hasOwnProperty", { id: "a" }, "hasOwnProperty", undefined],
+    ["the prototype's valueOf", { id: "a" }, "valueOf", undefined],
+  ];
+  it.each(cases)("%s", (_, object, key, value) => {
+    expect(member(object, key)).toEqual(value);
   });
 });

@@ -41,9 +41,13 @@ export function hasOwn(object: object, key: string): boolean {
 }
 
 // Reads a key only when the object holds it itself, so "__proto__" or "constructor" in a document
-// never reach the prototype.
+// never reach the prototype. Every member the prototype gives is a function but "__proto__", and no
+// JSON value is one, so only those reads need the slower look at the object's own keys: every pass
+// over a large guide reads a few members of each step.
 export function member(object: JsonObject, key: string): Json | undefined {
-  return hasOwn(object, key) ? object[key] : undefined;
+  const value = object[key];
+  if (value === undefined) return undefined;
+  return (typeof value === "function" || key === "__proto__") && !hasOwn(object, key) ? undefined : value;
 }
 
 // A copy with the given keys set; an undefined value removes its key. Existing keys keep their
