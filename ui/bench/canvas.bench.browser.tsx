@@ -18,7 +18,7 @@ import { CANVAS_FILLED_MARK } from "../src/canvas/redraw.ts";
 import { centreOnCells } from "../src/canvas/view-motion.ts";
 import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
-import { execute, removeForm } from "../src/model/commands.ts";
+import { edit, removeForm } from "../src/model/commands.ts";
 import { compactGuide, guideDocument } from "./guides.ts";
 import { GestureProfile, profiling } from "./cpu-profile.ts";
 
@@ -330,15 +330,19 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, Figure>> {
   );
   const kept = h.latest();
   const victim = seen[seen.length - 1]!;
-  // As the workspace's Delete does it.
-  const deleted = () => execute(kept, removeForm(victim)).document;
+  // As the workspace's Delete does it, which tells the canvas its command; its undo passes the
+  // document back, the command still told.
+  const deleted = () => {
+    const removal = edit(kept, removeForm(victim));
+    return { document: removal.outcome.document, edit: removal };
+  };
   out["delete a form"] = await timed(`delete a form, ${who}`, 
-    () => h.rerenderNow({ document: deleted() }),
+    () => h.rerenderNow(deleted()),
     () => h.rerenderNow({ document: kept }),
   );
   out["undo"] = await timed(`undo, ${who}`, 
     () => h.rerenderNow({ document: kept }),
-    () => h.rerenderNow({ document: deleted() }),
+    () => h.rerenderNow(deleted()),
   );
   h.unmount();
   return out;

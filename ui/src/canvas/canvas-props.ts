@@ -2,6 +2,7 @@ import type { FieldProfile } from "./load-graph.ts";
 import type { EdgeKind } from "./connecting.ts";
 import type { JsonObject } from "./model.ts";
 import type { SelectionChange } from "../model/selection.ts";
+import type { Edit } from "../model/commands.ts";
 
 export type CanvasMode = "edit" | "monitor";
 
@@ -26,6 +27,8 @@ export interface FlowGuideCanvasProps {
   onSelectionChanges?: (changes: readonly SelectionChange[]) => void;
   formFocusKey?: number;
   onChange: (document: JsonObject) => void;
+  /** The host's command that made `document`, when it ran one: the canvas redraws what it changed. */
+  edit?: Edit;
   profiles?: readonly { id: string; label?: string | null }[];
   mode?: CanvasMode;
   formBoxStats?: readonly unknown[];

@@ -8,8 +8,9 @@ export type FormScope = ReadonlySet<string> | undefined;
 export function formsAround(forms: readonly string[], documents: readonly JsonObject[], guideId: string | undefined): Set<string> {
   const changed = new Set(forms);
   const scope = new Set(forms);
-  for (const document of documents) {
-    const edges = findGuide(document, guideId)?.edges;
+  // Most edits keep the list of edges: it is read once.
+  const lists = new Set(documents.map((document) => findGuide(document, guideId)?.edges));
+  for (const edges of lists) {
     for (const edge of Array.isArray(edges) ? edges : []) {
       if (typeof edge !== "object" || edge === null || Array.isArray(edge)) continue;
       const { from, to } = edge;

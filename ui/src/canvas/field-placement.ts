@@ -305,6 +305,9 @@ function autoTitledForms(graph: Graph): ReadonlySet<Node> {
  * a form (triggers, strategy, bounds) is read from its step in the document.
  */
 export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guideId: string | null | undefined): string[] {
+  const candidates = autoTitledForms(graph);
+  // Most forms have a real title: when every form has one, none need be looked at.
+  if (candidates.size === 0) return [];
   const forms = formNodes(graph);
   let connected: Set<Node | undefined> | undefined;
   const isConnected = (form: Node): boolean => {
@@ -322,7 +325,6 @@ export function removeEmptyUnnamedForms(graph: Graph, document: JsonObject, guid
     }
     return steps.get(formId);
   };
-  const candidates = autoTitledForms(graph);
   const removable = (form: Node): boolean => {
     if (!candidates.has(form)) return false;
     const { logicalId, role } = dataOf(form);

@@ -19,7 +19,7 @@ import { routeEdges } from "./edge-routing.ts";
 import { refreshFieldCards } from "./load-graph.ts";
 import { createEdgeCell } from "./form-cells.ts";
 import { documentToFlowGraph, findGuide, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
-import { connectForms, execute, moveForm, removeForm, renameForm, restoreDocument } from "../model/commands.ts";
+import { connectForms, edit, execute, moveForm, removeForm, renameForm, restoreDocument, type Command, type Edit } from "../model/commands.ts";
 import { findFormBox } from "../model/guide.ts";
 import { applySelectionChanges, NO_SELECTION, type Selection } from "../model/selection.ts";
 import { generatedDocument, gridGuide, seededRandom } from "../testing/generated-guides.ts";
@@ -71,8 +71,13 @@ function openCanvas(document: JsonObject) {
     controller,
     graph: controller.graph,
     document: () => props.document,
-    /** The host's own document, as the Inspector, Delete or undo give it. */
-    give: (d: JsonObject) => pass({ document: d }),
+    /** The host's own document, as the Inspector, Delete or undo give it, with the host's command that made it. */
+    give: (d: JsonObject, made?: Edit) => pass({ document: d, edit: made }),
+    /** The document of the host's command, run on `on`. */
+    run: (on: JsonObject, command: Command) => {
+      const made = edit(on, command);
+      pass({ document: made.outcome.document, edit: made });
+    },
     select: (s: Selection) => {
       selection = s;
       pass(selectionProps(s));
@@ -166,7 +171,8 @@ function randomEdit(c: Canvas, random: () => number, step: number, earlier: Json
     case 2:
       return c.give(execute(c.document(), renameForm(id, pick(["Publish", "Unpublish", `Renamed ${step}`, "Zed", "A"]))).document);
     case 3:
-      return c.give(execute(c.document(), removeForm(id)).document);
+      // As Delete does it, or (an edit of a document the canvas no longer shows) a removal run on an earlier one.
+      return c.run(random() < 0.7 ? c.document() : pick(earlier), removeForm(id));
     case 4:
       return c.give(execute(c.document(), restoreDocument(pick(earlier))).document);
     default: {

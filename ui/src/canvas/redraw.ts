@@ -14,7 +14,7 @@ import { flowGraphOfForms, wholeModel, type DocumentModel, type KnownPlaces } fr
 import { normalizeFlowGuidesFrom } from "../model/normalize.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
-import { changedBetween } from "../model/commands.ts";
+import { changedBetween, type Changed, type Edit } from "../model/commands.ts";
 import { formsAround } from "./edit-scope.ts";
 import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
 import { drawNow, drawViewAlone } from "./render-area.ts";
@@ -78,10 +78,11 @@ export class Redraw {
     const own = p.document === this.readOffCells;
     this.readOffCells = undefined;
     if (own) return this.loadLater(generation, p.document, undefined);
-    const changed = this.changedForms(p.document, p.guideId);
+    const told = this.toldEdit(p.document, p.guideId, p.edit);
+    const changed = this.changedForms(p.document, p.guideId, told);
     // A document made from the normal one the cells show needs normalising only where it differs.
     const shown = changed && this.onCells?.unsettled !== true ? this.onCells?.document : undefined;
-    const normalised = shown ? normalizeFlowGuidesFrom(shown, p.document, p.guideId) : normalizeFlowGuides(p.document);
+    const normalised = told ? p.document : shown ? normalizeFlowGuidesFrom(shown, p.document, p.guideId) : normalizeFlowGuides(p.document);
     const settled = normalised === p.document || sameJsonText(normalised.flowGuides, p.document.flowGuides);
     // The host's own document is drawn when it is in normal form, so that the next edit of it is told by identity.
     const document = settled ? p.document : normalised;
@@ -127,14 +128,21 @@ export class Redraw {
     return true;
   }
 
+  /** What the host's command changed, when it ran on the normal document the cells show and made `document`. */
+  private toldEdit(document: JsonObject, guideId: string | undefined, edit: Edit | undefined): Changed | undefined {
+    const shown = this.onCells;
+    if (!edit || !shown || shown.unsettled === true || edit.outcome.document !== document) return undefined;
+    return edit.before === shown.document && edit.guideId === guideId && shown.guideId === guideId ? edit.outcome.changed : undefined;
+  }
+
   /**
    * The forms that differ from those the cells show, with their neighbours, when few enough to
    * patch them alone.
    */
-  private changedForms(document: JsonObject, guideId: string | undefined): ReadonlySet<string> | undefined {
+  private changedForms(document: JsonObject, guideId: string | undefined, told?: Changed): ReadonlySet<string> | undefined {
     const shown = this.onCells;
     if (!shown || shown.guideId !== guideId) return undefined;
-    const changed = changedBetween(shown.document, document, guideId);
+    const changed = told ?? changedBetween(shown.document, document, guideId);
     if (changed.fields.length > 0 || changed.forms.length > PATCHED_FORMS_AT_MOST) return undefined;
     return formsAround(changed.forms, [shown.document, document], guideId);
   }

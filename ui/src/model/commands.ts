@@ -22,6 +22,22 @@ export interface Outcome {
   readonly changed: Changed;
 }
 
+/**
+ * A command run on `before` in the guide `guideId`, with its outcome: whoever shows `before` in normal
+ * form can show the outcome's document by redrawing what it changed, since a command keeps a document
+ * in normal form, without reading either document to find that out.
+ */
+export interface Edit {
+  readonly before: JsonObject;
+  readonly guideId: string | undefined;
+  readonly outcome: Outcome;
+}
+
+/** `command` run on `document`, as an edit. */
+export function edit(document: JsonObject, command: Command, guideId?: string): Edit {
+  return { before: document, guideId, outcome: execute(document, command, guideId) };
+}
+
 export interface Command {
   readonly name: string;
   run(document: JsonObject, guideId?: string): Outcome;

@@ -229,7 +229,7 @@ export function fieldRowForms(document: JsonObject, guideId?: string, only?: Rea
     if (!isFormBox(step)) return;
     const id = stepId(step);
     if (id !== undefined && ROW_ID_PREFIXES.some((prefix) => id.startsWith(prefix))) ambiguous = true;
-    const fields = textsOf(member(step, "fields")).filter((fieldId) => !only || only.has(fieldId));
+    const fields = fieldsAmong(member(step, "fields"), only);
     if (fields.length === 0) return;
     const kind = stepKindOf(step);
     // As in addFormBox: a Publish step projects its fields, an Unpublish step with an id has no rows.
@@ -241,6 +241,14 @@ export function fieldRowForms(document: JsonObject, guideId?: string, only?: Rea
     }
   });
   return { byField, ambiguous };
+}
+
+// The field ids a FormBox lists, of those `only` names: asked of every form of a large guide for a
+// field or two, so a form listing neither costs no copy.
+function fieldsAmong(listed: Json | undefined, only: ReadonlySet<string> | undefined): string[] {
+  if (!only) return textsOf(listed);
+  if (!Array.isArray(listed) || !listed.some((fieldId) => typeof fieldId === "string" && only.has(fieldId))) return [];
+  return listed.filter((fieldId): fieldId is string => typeof fieldId === "string" && only.has(fieldId));
 }
 
 function graphEdge(edge: JsonObject): FlowGraphEdge {

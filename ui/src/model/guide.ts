@@ -68,7 +68,8 @@ export function formIdsAmong(guide: JsonObject, wanted: ReadonlySet<string>): Se
 
 export function findFormBox(guide: JsonObject, formId: string): JsonObject | undefined {
   if (!formId) return undefined;
-  return formBoxesOf(guide).find((box) => stepId(box) === formId);
+  for (const step of stepsOf(guide)) if (isFormBox(step) && stepId(step) === formId) return step;
+  return undefined;
 }
 
 export function guidesOf(document: JsonObject): Json[] {

@@ -297,6 +297,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
         formFocusKey={state.formFocusKey}
         onChange={setDocument}
+        edit={state.edit}
         profiles={lists.profiles}
         onCreateFieldInForm={(formId) => addField(formId)}
         pendingFieldLabelEditId={state.pendingLabelField}

@@ -119,5 +119,7 @@ describe("the Delete key", () => {
       ["a", undefined, undefined],
       ["b", undefined, undefined],
     ]);
+    // The canvas is told what the removal changed, so it need not read both documents to find out.
+    expect(state.edit).toEqual({ before: document, guideId: "main", outcome: { document: state.document, changed: { forms: ["c", "a"], fields: [] } } });
   });
 });

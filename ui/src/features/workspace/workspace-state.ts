@@ -6,7 +6,7 @@ import type { DefinitionPackLibraryEntry, DraftSummary, Json, JsonObject, Packag
 import type { EdgeKind } from "./canvas-slot.tsx";
 import { findGuide } from "../../model/guide.ts";
 import { addPublishStep, deleteField, ensureUnpublishPartner } from "../../model/document-ops.ts";
-import { execute, removeForm } from "../../model/commands.ts";
+import { edit, removeForm, type Edit } from "../../model/commands.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
 import { isObject, sameJsonText } from "../../model/json.ts";
 import { applySelectionChange, applySelectionChanges, NO_SELECTION, selectFormChanges, type Selection, type SelectionChange } from "../../model/selection.ts";
@@ -41,6 +41,8 @@ export interface WorkspaceState {
   formFocusKey: number;
   undo: UndoSnapshot[];
   generation: number;
+  /** The last command run on the document, which the canvas redraws by what it changed. */
+  edit?: Edit;
 }
 
 export const EMPTY_LISTS: WorkspaceLists = { builtins: [], packs: [], locals: [], drafts: [], profiles: [] };
@@ -189,9 +191,10 @@ export function deleteSelection(state: WorkspaceState): WorkspaceState | null {
     return { ...state, document: next, undo: pushSnapshot(state.undo, snapshot), selection: { ...state.selection, field: null } };
   }
   if (form === null) return null;
-  const next = execute(state.document, removeForm(form), firstGuideId(state.document)).document;
+  const removal = edit(state.document, removeForm(form), firstGuideId(state.document));
+  const next = removal.outcome.document;
   if (next === state.document) return null;
-  return { ...state, document: next, undo: pushSnapshot(state.undo, snapshot), selection: NO_SELECTION };
+  return { ...state, document: next, edit: removal, undo: pushSnapshot(state.undo, snapshot), selection: NO_SELECTION };
 }
 
 /** Restores the newest snapshot, or null when there is none. */
