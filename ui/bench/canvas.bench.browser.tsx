@@ -220,11 +220,19 @@ interface Figure {
   toFrame: number;
 }
 
+interface Samples {
+  busy: number[];
+  toFrame: number[];
+}
+
+/** The medians of the samples of every round. */
+const figureOf = (rounds: readonly Samples[]): Figure => ({ busy: median(rounds.flatMap((r) => r.busy)), toFrame: median(rounds.flatMap((r) => r.toFrame)) });
+
 /**
- * The medians over `count` gestures after `warmUp` more; `prepare` runs untimed before each. With
- * profiling on, the timed stretches are profiled and the profile printed under `label`.
+ * `count` gestures after `warmUp` more; `prepare` runs untimed before each. With profiling on, the
+ * timed stretches are profiled and the profile printed under `label`.
  */
-async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, count = 7): Promise<Figure> {
+async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, count = 7): Promise<Samples> {
   const busy: number[] = [];
   const toFrame: number[] = [];
   const profile = profiling ? new GestureProfile() : undefined;
@@ -248,7 +256,7 @@ async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, c
     await settle();
   }
   profile?.print(label);
-  return { busy: median(busy), toFrame: median(toFrame) };
+  return { busy, toFrame };
 }
 
 const GESTURES = ["select by click", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
@@ -276,13 +284,13 @@ function unjoinedPairs(document: JsonObject, ids: string[]): [string, string][] 
   return pairs;
 }
 
-async function canvasGestures(forms: number): Promise<Record<Gesture, Figure>> {
-  const who = `the canvas, ${forms} forms`;
+async function canvasGestures(forms: number, round: number): Promise<Record<Gesture, Samples>> {
+  const who = `the canvas, ${forms} forms, round ${round + 1}`;
   const h = await mountCanvas(compactGuide(forms));
   const seen = formsInView(h.root, forms);
   expect(seen.length).toBeGreaterThanOrEqual(4);
   const pairs = unjoinedPairs(h.latest(), seen);
-  const out = {} as Record<Gesture, Figure>;
+  const out = {} as Record<Gesture, Samples>;
   out["select by click"] = await timed(`select by click, ${who}`, async (i) => {
     const el = h.cell(seen[i % 2]!)!;
     const at = centreOf(el.querySelector("rect")!);
@@ -348,8 +356,8 @@ async function canvasGestures(forms: number): Promise<Record<Gesture, Figure>> {
   return out;
 }
 
-async function bareGestures(forms: number): Promise<Record<Gesture, Figure>> {
-  const who = `bare X6, ${forms} forms`;
+async function bareGestures(forms: number, round: number): Promise<Record<Gesture, Samples>> {
+  const who = `bare X6, ${forms} forms, round ${round + 1}`;
   const loaded = viewGraph();
   fullLoad(loaded.graph, compactGuide(forms));
   centreOnCells(loaded.graph);
@@ -361,7 +369,7 @@ async function bareGestures(forms: number): Promise<Record<Gesture, Figure>> {
   centreOnCells(graph);
   await frame();
   const node = (k: number) => findForm(graph, `s${Math.floor(forms / 2) + k}`)!;
-  const out = {} as Record<Gesture, Figure>;
+  const out = {} as Record<Gesture, Samples>;
   out["select by click"] = await timed(`select by click, ${who}`, (i) => {
     graph.cleanSelection();
     graph.select(node(i % 2));
@@ -381,9 +389,22 @@ async function bareGestures(forms: number): Promise<Record<Gesture, Figure>> {
   return out;
 }
 
+/** Rounds of both sizes by turns, so that a change in the machine's load meets both alike. */
+const ROUNDS = 2;
+
+async function byTurns(gestures: (forms: number, round: number) => Promise<Record<Gesture, Samples>>): Promise<[Record<Gesture, Figure>, Record<Gesture, Figure>]> {
+  const rounds: Record<Gesture, Samples>[][] = [[], []];
+  for (let round = 0; round < ROUNDS; round++) {
+    rounds[0]!.push(await gestures(10, round));
+    rounds[1]!.push(await gestures(1000, round));
+  }
+  const figures = (of: Record<Gesture, Samples>[]) => Object.fromEntries(GESTURES.map((g) => [g, figureOf(of.map((r) => r[g]))])) as Record<Gesture, Figure>;
+  return [figures(rounds[0]!), figures(rounds[1]!)];
+}
+
 test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => {
-  const [small, large] = [await canvasGestures(10), await canvasGestures(1000)];
-  const [bareSmall, bareLarge] = [await bareGestures(10), await bareGestures(1000)];
+  const [small, large] = await byTurns(canvasGestures);
+  const [bareSmall, bareLarge] = await byTurns(bareGestures);
   const ms = (f: Figure) => `${f.busy.toFixed(1)} ms (to the next frame ${f.toFrame.toFixed(1)} ms)`;
   for (const g of GESTURES) {
     console.log(
@@ -391,7 +412,7 @@ test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => 
         `bare X6 the same work: ${ms(bareSmall[g])}, ${ms(bareLarge[g])}, ratio ${(bareLarge[g].busy / bareSmall[g].busy).toFixed(2)}`,
     );
   }
-});
+}, 300_000);
 
 // A new canvas shows a large guide in steps (the page draws frames between them); figured from the
 // mount until the first frame that shows the forms of the first view, and until the canvas holds

@@ -72,7 +72,9 @@ function openCanvas(document: JsonObject) {
     graph: controller.graph,
     document: () => props.document,
     /** The host's own document, as the Inspector, Delete or undo give it, with the host's command that made it. */
-    give: (d: JsonObject, made?: Edit) => pass({ document: d, edit: made }),
+    give: (d: JsonObject, made?: Edit) => pass(made ? { document: d, edit: made } : { document: d }),
+    /** The host's command last given, which stays given, as the workspace keeps it. */
+    edit: () => props.edit,
     /** The document of the host's command, run on `on`. */
     run: (on: JsonObject, command: Command) => {
       const made = edit(on, command);
@@ -173,8 +175,11 @@ function randomEdit(c: Canvas, random: () => number, step: number, earlier: Json
     case 3:
       // As Delete does it, or (an edit of a document the canvas no longer shows) a removal run on an earlier one.
       return c.run(random() < 0.7 ? c.document() : pick(earlier), removeForm(id));
-    case 4:
-      return c.give(execute(c.document(), restoreDocument(pick(earlier))).document);
+    case 4: {
+      // An undo of the host's last command, or of the canvas's edits back to an earlier document.
+      const told = c.edit();
+      return c.give(told && random() < 0.5 ? told.before : execute(c.document(), restoreDocument(pick(earlier))).document);
+    }
     default: {
       const badges = [...pathBadges(c.graph), ...incomingBadges(c.graph)];
       const badge = badges.length > 0 ? pick(badges) : undefined;

@@ -54,6 +54,8 @@ export class Redraw {
   // The lookup of the fields the cells show, kept while edits leave the list of fields as it is: it
   // has read as far as the forms drawn so far needed.
   private fieldsShown: { list: unknown; index: FieldIndex } | undefined;
+  // The host's command last drawn by what it changed.
+  private told: Edit | undefined;
 
   constructor(
     private readonly ctx: CanvasContext,
@@ -128,11 +130,19 @@ export class Redraw {
     return true;
   }
 
-  /** What the host's command changed, when it ran on the normal document the cells show and made `document`. */
+  /**
+   * What the host's command changed between the normal document the cells show and `document`: when
+   * it ran on the cells' document and made `document`, or (an undo) when `document` is the one it ran
+   * on and the cells show its outcome as told, the document it ran on having been shown in normal form.
+   */
   private toldEdit(document: JsonObject, guideId: string | undefined, edit: Edit | undefined): Changed | undefined {
     const shown = this.onCells;
-    if (!edit || !shown || shown.unsettled === true || edit.outcome.document !== document) return undefined;
-    return edit.before === shown.document && edit.guideId === guideId && shown.guideId === guideId ? edit.outcome.changed : undefined;
+    if (!edit || !shown || shown.unsettled === true || edit.guideId !== guideId || shown.guideId !== guideId) return undefined;
+    const made = edit.before === shown.document && edit.outcome.document === document;
+    const undone = edit === this.told && edit.outcome.document === shown.document && edit.before === document;
+    if (!made && !undone) return undefined;
+    this.told = edit;
+    return edit.outcome.changed;
   }
 
   /**
