@@ -296,5 +296,8 @@ describe("the outline told from an earlier one", () => {
     const shown = doc({ steps: [box("a"), box("b")], edges: [{ from: "a", to: "b", kind: "always" }] });
     const next = doc({ steps: [box("a"), box("b")], edges: [{ from: "a", to: "b", kind: "always" }, { from: "a", to: "gone", kind: "always" }] });
     expect(outlineAfter(guideOf(shown), flowGraphOutline(shown), guideOf(next))).toBeUndefined();
+    // A form taken away while its edge stays, the very edge `shown` held.
+    const left = doc({ steps: [box("a")], edges: guideOf(shown).edges! });
+    expect(outlineAfter(guideOf(shown), flowGraphOutline(shown), guideOf(left))).toBeUndefined();
   });
 });

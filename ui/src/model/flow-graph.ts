@@ -1,7 +1,7 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
 import { fieldIndex, type FieldIndex } from "./fields.ts";
-import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, guideEdges } from "./flow-edges.ts";
+import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, endsOf, guideEdges } from "./flow-edges.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
@@ -145,15 +145,18 @@ export function documentToFlowGraph(
   const guide = index < 0 ? undefined : (guidesOf(document)[index] as JsonObject);
   if (!guide) return { nodes: [], edges: [] };
   const context: GraphContext = { guide, fieldsById: fields, profileLabels, nodes: [] };
+  // Edges are merged by the pair they join, so those of a pair with an end in the part are merged alike.
+  const listed = onlyForms ? edgesAt(guide, onlyForms) : listOf(member(guide, "edges"));
+  // Of a part, only the forms its edges reach are asked whether they are FormBoxes.
+  const reached = onlyForms && endsOf(listed);
   const boxIds: string[] = [];
   stepsOf(guide).forEach((step, stepIndex) => {
     if (!isFormBox(step)) return;
     const id = stepId(step);
-    if (id !== undefined) boxIds.push(id);
+    if (id !== undefined && (!reached || reached.has(id))) boxIds.push(id);
     if (!onlyForms || onlyForms.has(formNodeId(step, stepIndex))) addFormBox(context, step, stepIndex);
   });
-  // Edges are merged by the pair they join, so those of a pair with an end in the part are merged alike.
-  const edges = edgesBetweenForms(onlyForms ? edgesAt(guide, onlyForms) : listOf(member(guide, "edges")), boxIds);
+  const edges = edgesBetweenForms(listed, boxIds);
   return { nodes: context.nodes, edges: edges.map(graphEdge) };
 }
 
@@ -197,9 +200,14 @@ export function outlineAfter(shown: JsonObject, outline: FlowGraphOutline, guide
   const { forms, boxIds: listed } = formIdsOf(guide);
   const boxIds = new Set(listed);
   const joinsForms = (edge: Json) => isObject(edge) && boxIds.has(member(edge, "from") as string) && boxIds.has(member(edge, "to") as string);
-  if (!is.every(joinsForms)) return undefined;
   const stretch = differingStretch(was, is);
-  const named = stretch.is.map((edge) => graphEdge(edge as JsonObject).id);
+  // An edge of `shown` keeps its id, which tells what it says, wherever the stretch moved it.
+  const kept = new Map<Json, string>();
+  stretch.was.forEach((edge, k) => kept.set(edge, outline.edges[stretch.start + k]!));
+  // The edges `shown` holds join its forms: while every one of them stays, only the others can fail to.
+  const lost = outline.forms.some((id) => !boxIds.has(id));
+  if (!(lost ? is : stretch.is.filter((edge) => !kept.has(edge))).every(joinsForms)) return undefined;
+  const named = stretch.is.map((edge) => kept.get(edge) ?? graphEdge(edge as JsonObject).id);
   return { forms, edges: [...outline.edges.slice(0, stretch.start), ...named, ...outline.edges.slice(stretch.start + stretch.was.length)] };
 }
 
