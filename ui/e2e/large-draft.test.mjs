@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCells, clickButton, dragFrom, elementWithText, gridDraft, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+  canvasCells, clickButton, dragFrom, elementWithText, gridDraft, KEY_CONTROL, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 const FORMS = 400;
@@ -119,6 +119,16 @@ test("a 200-form draft: Delete spares the unseen first form; a form chosen from 
   assert.equal(editor, "Form 0");
   await app.screenshot("large-draft-title-editor");
   await pressKeys(app, [KEY_ESCAPE]);
+  // Delete and Ctrl+Z on a form joined to the next: the form and its edge go, and come back.
+  const drawn = async (id) => (await canvasCells(app)).some((cell) => cell.id === id);
+  const edge = "e-form-0-form-1-always";
+  await until("Form 0's edge drawn", () => drawn(edge));
+  await pressKeys(app, [KEY_DELETE]);
+  await until("Form 0 gone with its edge", async () => !(await drawn(form.id)) && !(await drawn(edge)));
+  await app.screenshot("large-draft-deleted");
+  await pressKeys(app, [KEY_CONTROL + "z"]);
+  await until("Form 0 back with its edge", async () => (await drawn(form.id)) && (await drawn(edge)));
+  await app.screenshot("large-draft-undone");
   await clickButton(app, "Save draft");
   await waitForStatus(app, (text) => text.startsWith("Saved draft "));
   const saved = await app.invoke("load_draft", { draftId });
