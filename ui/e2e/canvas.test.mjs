@@ -62,6 +62,8 @@ test("an edge drawn from a port to blank canvas makes the next form; clicking th
 test("a built-in's guide draws its forms, rows, edges, step chips and path badges", async () => {
   await openLibraryItem(app, "Economic Intent1.1.0");
   await waitForStatus(app, (text) => text === "Opened built-in @varirev/economic-intent@1.1.0");
+  // Only the cells in or near the view are drawn: Fit brings every one into it.
+  await clickButton(app, "Fit");
   // X6 draws the cells over several frames: wait for the last kinds it adds.
   const cells = await until("the guide's edges and badges", async () => {
     const drawn = await canvasCells(app);
@@ -78,7 +80,6 @@ test("a built-in's guide draws its forms, rows, edges, step chips and path badge
   assert.ok(cells.filter((c) => c.id.startsWith("step-ref:")).every((chip) => chip.text === "Basics"));
   assert.deepEqual(ids("rect", "path-badge:"), ["path-badge:public-listing"]);
   for (const cell of cells.filter((c) => c.shape !== "edge")) assert.ok(cell.box.width > 0 && cell.box.height > 0, cell.id);
-  await clickButton(app, "Fit");
   await app.screenshot("canvas-builtin");
 });
 

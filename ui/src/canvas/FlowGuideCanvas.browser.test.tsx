@@ -174,7 +174,7 @@ describe("empty automatic forms", () => {
     const at = (guideOf(d).layout as JsonObject).steps as JsonObject;
     const empty = (id: string, extra: JsonObject) => {
       stepsOf(d).push({ op: "collect-fields", id, label: `Unnamed-Form-${id}`, fields: [], ...extra });
-      at[id] = { x: 800 + 240 * stepsOf(d).length, y: 400 };
+      at[id] = { x: 80 + 260 * (stepsOf(d).length - 4), y: 700 };
     };
     empty("9", { role: "Starter" });
     empty("10", { role: "Clerk" });
@@ -497,8 +497,10 @@ describe("overlays", () => {
   test("a form far off the view is drawn once Fit brings it into view", async () => {
     const document = sample();
     const layout = guideOf(document).layout as JsonObject;
-    layout.steps = { ...(layout.steps as JsonObject), B: { x: 9000, y: 6000 } };
+    // Far enough to lie outside what is drawn at first, near enough for the least zoom to show it.
+    layout.steps = { ...(layout.steps as JsonObject), B: { x: 3000, y: 2000 } };
     h = await mountCanvas(document);
+    expect(h.cell("B"), "B is not drawn at first").toBeNull();
     const fit = h.root.querySelector<HTMLButtonElement>('[aria-label="Fit to screen"]')!;
     await act(async () => fit.click());
     await settle();

@@ -116,7 +116,12 @@ test("while a large guide arrives the canvas shows a waiting cursor and sees no 
   expect(host.classList.contains("canvas-host--waiting")).toBe(false);
   expect([seenRef.current!("form-210", null), seenRef.current!("form-0", null), seenRef.current!("form-210", "f210")]).toEqual([true, false, true]);
   expect(seenRef.current!("form-0", "f0"), "a field card far from the view").toBe(false);
-  expect(drawing("form-233").body, "a form beside the view, drawn for a pan to come").toBe(true);
+  const view = h.root.querySelector(".canvas-host")!.getBoundingClientRect();
+  const beside = [...window.document.querySelectorAll("g[data-cell-id]")]
+    .filter((g) => /^form-\d+$/.test(stripPrefix(g.getAttribute("data-cell-id")!)) && drawing(stripPrefix(g.getAttribute("data-cell-id")!)).body)
+    .map((g) => g.querySelector("rect")!.getBoundingClientRect())
+    .filter((r) => r.right < view.left || r.left > view.right || r.bottom < view.top || r.top > view.bottom);
+  expect(beside.length, "forms beside the view, drawn for a pan to come").toBeGreaterThan(0);
 });
 
 test("a long pan in small steps finds every form it brings into view drawn", async () => {

@@ -193,14 +193,16 @@ export function drawAroundView(graph: Graph): void {
   let area: Rectangle | null = null;
   const update = (moved = true) => {
     const view = graph.getGraphArea();
-    // With its margin, the area moves only once the view comes within half a view of its edge, so
-    // that most steps of a pan or a zoom in draw nothing new; or once a zoom in has halved the view,
-    // so that the drawings far from the new view leave the page.
-    const keeps = area !== null && area.width <= view.width * 6 && area.containsRect(view.clone().inflate(view.width / 2, view.height / 2));
+    // With its margin, the area moves only once the view comes within an eighth of a view of its
+    // edge, so that most steps of a pan or a zoom in draw nothing new; or once a zoom in has halved
+    // the view, so that the drawings far from the new view leave the page.
+    const keeps = area !== null && area.width <= view.width * 6 && area.containsRect(view.clone().inflate(view.width / 8, view.height / 8));
     if (moved && around && keeps) return;
-    // One view's width and height on every side, so a pan never shows a cell being drawn and an
-    // edge to a form just off the view is there.
-    area = around ? view.inflate(view.width, view.height) : view;
+    // A quarter of the view's width and height on every side, so that a pan finds the cells it
+    // brings in drawn and an edge to a form just off the view is there. The page's work in every
+    // frame grows with the drawings it holds: with a whole view on every side, nine views of them,
+    // each select, drag and pan of a full canvas held the window a third to a half longer.
+    area = around ? view.inflate(view.width / 4, view.height / 4) : view;
     graph.renderer.setRenderArea(area);
   };
   graph.on(MARGIN_EVENT, (e: { around: boolean }) => {

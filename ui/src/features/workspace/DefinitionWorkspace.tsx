@@ -1,4 +1,4 @@
-import { useEffect, useReducer, useRef, useState } from "react";
+import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { errorText, type CommandClient } from "../../bridge/command-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { InspectorPanel } from "../inspector/index.ts";
@@ -247,7 +247,9 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
       .finally(() => setBusy(false));
   };
 
-  const selectFormFromPalette = (formId: string) => dispatch({ type: "paletteFormSelected", formId });
+  // Kept from render to render: the palette's chips are drawn again only when they change.
+  const selectFormFromPalette = useCallback((formId: string) => dispatch({ type: "paletteFormSelected", formId }), []);
+  const selectFieldFromPalette = useCallback((fieldId: string) => dispatch({ type: "paletteFieldSelected", fieldId }), []);
   const addField = (formId: string | null) => dispatch({ type: "fieldAdded", formId });
 
   useEffect(() => {
@@ -338,7 +340,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
           selectedFormId={selection.form}
           selectedFieldId={selection.field}
           onSelectForm={selectFormFromPalette}
-          onSelectField={(fieldId) => dispatch({ type: "paletteFieldSelected", fieldId })}
+          onSelectField={selectFieldFromPalette}
         />
         {mainArea}
       </div>

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type UIEvent } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState, type UIEvent } from "react";
 import type { JsonObject } from "../../bridge/records.ts";
 import { firstGuideForms, heldFieldIds } from "./workspace-state.ts";
 import { objectsOf, textOf } from "../../model/json.ts";
@@ -21,18 +21,35 @@ export interface PaletteProps {
 
 const text = (v: unknown) => textOf(v) ?? "";
 
-function Chip({ caption, active, tooltip, onClick }: { caption: string; active: boolean; tooltip: string; onClick: () => void }) {
+interface ChipProps {
+  id: string;
+  caption: string;
+  active: boolean;
+  tooltip: string;
+  onPick: (id: string) => void;
+}
+
+// Drawn again only when its own props change: a selection changes two chips of a large guide's thousands.
+const Chip = memo(function Chip({ id, caption, active, tooltip, onPick }: ChipProps) {
   return (
-    <button type="button" className={active ? "btn-chip active" : "btn-chip"} aria-pressed={active} title={tooltip} onClick={onClick}>
+    <button type="button" className={active ? "btn-chip active" : "btn-chip"} aria-pressed={active} title={tooltip} onClick={() => onPick(id)}>
       {clipText(caption, CHIP_CHARS)}
     </button>
   );
+});
+
+/** The palette's forms and fields, read from the document once for every render that keeps it. */
+function paletteLists(document: JsonObject) {
+  return {
+    forms: firstGuideForms(document),
+    fields: objectsOf(document.fields).filter((f) => text(f.fieldId) !== ""),
+    held: heldFieldIds(document),
+  };
 }
 
+/** `onSelectForm` and `onSelectField` are to stay the same from render to render, as the chips keep them. */
 export function Palette({ document, selectedFormId, selectedFieldId, onSelectForm, onSelectField }: PaletteProps) {
-  const forms = firstGuideForms(document);
-  const fields = objectsOf(document.fields).filter((f) => text(f.fieldId) !== "");
-  const held = heldFieldIds(document);
+  const { forms, fields, held } = useMemo(() => paletteLists(document), [document]);
   const fieldTooltip = (fieldId: string) =>
     held.has(fieldId)
       ? "Select this field"
@@ -57,7 +74,7 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
       {forms.length === 0 && <span className="palette-empty muted">No forms yet</span>}
       {shownForms.map((form) => {
         const id = text(form.id);
-        return <Chip key={id} caption={text(form.label) || "Form"} active={id === selectedFormId} tooltip="Select this form" onClick={() => onSelectForm(id)} />;
+        return <Chip key={id} id={id} caption={text(form.label) || "Form"} active={id === selectedFormId} tooltip="Select this form" onPick={onSelectForm} />;
       })}
       {shownForms.length === forms.length && (
         <>
@@ -67,7 +84,7 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
       )}
       {shownFields.map((field) => {
         const id = text(field.fieldId);
-        return <Chip key={id} caption={text(field.label) || id} active={id === selectedFieldId} tooltip={fieldTooltip(id)} onClick={() => onSelectField(id)} />;
+        return <Chip key={id} id={id} caption={text(field.label) || id} active={id === selectedFieldId} tooltip={fieldTooltip(id)} onPick={onSelectField} />;
       })}
     </div>
   );
