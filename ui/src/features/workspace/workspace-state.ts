@@ -286,6 +286,8 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
         selection: { ...NO_SELECTION, form: action.formId },
         pendingLabelField: null,
         undo: [],
+        // The last command was run on the document this one replaces.
+        edit: undefined,
         canvasEpoch: state.canvasEpoch + 1,
         generation: state.generation + 1,
         status: action.status,
