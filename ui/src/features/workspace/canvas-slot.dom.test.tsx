@@ -8,6 +8,8 @@ vi.mock("../../canvas/index.ts", () => {
 });
 
 it("shows the canvas waiting while its script comes, and why in its place when it cannot be had; neither sees a form", async () => {
+  // React reports the error the slot catches; it is the one expected here.
+  const reported = vi.spyOn(console, "error").mockImplementation(() => {});
   const seenRef: { current: SelectionSeen | null } = { current: null };
   const { unmount } = render(
     <FlowGuideCanvas document={{}} edgeKind="always" selectedFormId="a" onSelectedFormChange={() => {}} onChange={() => {}} seenRef={seenRef} />,
@@ -19,4 +21,6 @@ it("shows the canvas waiting while its script comes, and why in its place when i
   expect(seenRef.current?.("a", null)).toBe(false);
   unmount();
   expect(seenRef.current).toBeNull();
+  expect(reported).toHaveBeenCalled();
+  reported.mockRestore();
 });
