@@ -74,9 +74,7 @@ function guideStaysNormal(shown: JsonObject, guide: JsonObject): boolean {
   const scope = new Set([...came, ...gone].map((step) => stepId(step)!));
   const edgesWere = member(shown, "edges");
   const changed = edgesWere === edges ? { came: [], went: [] } : itemsThatDiffer(listOf(edgesWere), edges);
-  for (const edge of [...changed.came, ...changed.went]) {
-    if (isObject(edge)) for (const end of [member(edge, "from"), member(edge, "to")]) if (typeof end === "string") scope.add(end);
-  }
+  for (const end of endsOf([...changed.came, ...changed.went])) scope.add(end);
   const goneIds = gone.flatMap((box) => stepId(box) ?? []);
   if ((edgesWere !== edges || !sameCounts(goneIds, added.map(stepId))) && !edgesStayBetweenForms(guide, changed.came, edges, goneIds)) return false;
   if (!sameCounts(gone.map(roleInUse), added.map(roleInUse)) && pruneRoles(guide) !== guide) return false;
