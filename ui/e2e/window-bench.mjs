@@ -479,6 +479,8 @@ const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(
 // The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,layout,edges names some of them;
 // and the sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
 const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,layout,edges").split(","));
+// How many times each draft is opened: TV_BENCH_OPENS, 3 by default.
+const opens = Number(process.env.TV_BENCH_OPENS ?? 3);
 const largeSizes = (process.env.TV_BENCH_FORMS ?? "200,1000").split(",").map(Number);
 
 async function startFigures() {
@@ -536,30 +538,43 @@ function printStartFigures({ samples, withDraft, roundTrip }) {
   console.log(`bridge round trip of canonical_hash: median ${roundTrip.median.toFixed(3)} ms, p90 ${roundTrip.p90.toFixed(3)} ms over ${calls} calls in batches of 20 (target <= 2 ms median)`);
 }
 
+// With TV_BENCH_EARLIER, the earlier build opens each draft too, by turns with the program.
 async function largeDraftFigures() {
   const large = [];
   // With a registry token, so that no dialog asks for one over the canvas.
-  const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+  const env = { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" };
+  const app = await start({ env });
+  const earlier = starts.earlier ? await start({ env, program: starts.earlier.program }) : null;
   try {
     for (const forms of largeSizes) {
-      await saveGeneratedDraft(app, forms);
       const runs = [];
-      for (let i = 0; i < 3; i++) runs.push(await openByClick(app, `Bench ${forms} forms`, benchPackageId(forms)));
+      const earlierRuns = [];
+      await saveGeneratedDraft(app, forms);
+      if (earlier) await saveGeneratedDraft(earlier, forms);
+      for (let i = 0; i < opens; i++) {
+        runs.push(await openByClick(app, `Bench ${forms} forms`, benchPackageId(forms)));
+        if (earlier) earlierRuns.push(await openByClick(earlier, `Bench ${forms} forms`, benchPackageId(forms)));
+      }
       const gestures = parts.has("gestures") ? await gestureFigures(app, benchPackageId(forms)) : null;
-      large.push({ forms, runs, gestures });
+      large.push({ forms, runs, earlierRuns, gestures });
     }
   } finally {
     await app.stop();
+    await earlier?.stop();
   }
   return large;
 }
 
 function printLargeDraftFigures(large) {
-  for (const { forms, runs, gestures } of large) {
+  for (const { forms, runs, earlierRuns, gestures } of large) {
     const shown = runs.map((r) => r.shownMs);
     const filled = runs.map((r) => r.filledMs);
     const gaps = runs.map((r) => r.gapMs);
     console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target at 1,000: shown <= 300 ms, every form <= 1.0 s, gap <= 100 ms)`);
+    if (earlierRuns.length > 0) {
+      const before = (key) => median(earlierRuns.map((r) => r[key]));
+      console.log(`  the earlier build, by turns: shown after ${ms(before("shownMs"))}, every form after ${ms(before("filledMs"))} ${list(earlierRuns.map((r) => r.filledMs))} (ratio ${(median(filled) / before("filledMs")).toFixed(2)}), longest frame gap ${ms(before("gapMs"))}`);
+    }
     if (gestures) printGestureFigures(forms, gestures);
   }
 }

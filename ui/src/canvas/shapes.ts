@@ -1,11 +1,26 @@
-// The five node shapes of the canvas, as variants of X6's rectangle. Texts are SVG text elements
-// only, so nothing a document holds is ever read as markup.
-import { Graph } from "@antv/x6";
+// The node shapes of the canvas, a rectangle with a title and its variants. Texts are SVG text
+// elements only, so nothing a document holds is ever read as markup.
+import { Graph, Node } from "@antv/x6";
 import { rowShapeAttrs, type RowShape } from "./styles.ts";
 
 const ROW_SHAPES: readonly RowShape[] = ["field-card", "field-projection", "known-show", "known-prefill"];
 
+// Takes the place of X6's rectangle. That one also carries a look for every "text" and "rect"
+// element, which each cell here overrides with its own: copying it into every new cell and
+// applying it to every drawing cost about as much as the cell's own look.
+const Rect = Node.define({
+  markup: [
+    { tagName: "rect", selector: "body" },
+    { tagName: "text", selector: "label" },
+  ],
+  attrs: {
+    body: { refWidth: "100%", refHeight: "100%" },
+    label: { refX: 0.5, refY: 0.5, textAnchor: "middle", textVerticalAnchor: "middle" },
+  },
+});
+
 export function registerCanvasShapes(): void {
+  Graph.registerNode("rect", Rect, true);
   for (const shape of ROW_SHAPES) {
     Graph.registerNode(
       shape,
