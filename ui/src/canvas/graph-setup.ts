@@ -9,6 +9,7 @@ import { findParent } from "./field-placement.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { shareViewOptions } from "./cell-views.ts";
 import { drawAroundView } from "./render-area.ts";
+import { edgesFollowOnlyMoves } from "./edge-follow.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { edgeStyle } from "./styles.ts";
 import { sortByZOrderCheaply } from "./z-order.ts";
@@ -81,5 +82,6 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
   graph.use(new Snapline({ enabled: true }));
   shareViewOptions(graph);
   drawAroundView(graph);
+  edgesFollowOnlyMoves(graph);
   return graph;
 }

@@ -168,8 +168,8 @@ test("a renamed form reaches the document by one command and changes the cells o
   await settle();
   watch.disconnect();
   expect(h.changes.slice(count)).toEqual([execute(before, renameForm("B", "Check")).document]);
-  // Form B, and the edge into it as it is routed again; nothing of form A.
-  expect([...touched].map((id) => id.replace(/^[^:]*:/u, "")).sort()).toEqual(["B", "e-A-B-always"]);
+  // Form B alone: a new title moves no end of the edge into it, which keeps its drawing; nothing of form A.
+  expect([...touched].map((id) => id.replace(/^[^:]*:/u, "")).sort()).toEqual(["B"]);
   expect(h.cell("B")!.textContent).toContain("Check");
 });
 
