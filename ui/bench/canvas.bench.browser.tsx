@@ -4,7 +4,7 @@ import type { Edge, Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
-import { centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvas-harness.tsx";
+import { asInTheProgram, centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvas-harness.tsx";
 import { loadFlowGraph } from "../src/canvas/load-graph.ts";
 import { documentToFlowGraph, type JsonObject } from "../src/canvas/model.ts";
 import { syncRoleChips } from "../src/canvas/role-chips.ts";
@@ -212,8 +212,8 @@ type Sample = (i: number) => Promise<void> | void;
 
 /**
  * What a gesture costs the page: its own work, and the work it left for the next frame (the drawing
- * of what it changed) from that frame's start; beside it the time to the next frame, which also holds
- * the wait for the screen's next refresh, anywhere up to a frame.
+ * of what it changed, up to the frame's paint) from that frame's start; beside it the time until that
+ * frame is painted, which also holds the wait for the screen's next refresh, anywhere up to a frame.
  */
 interface Figure {
   busy: number;
@@ -227,6 +227,24 @@ interface Samples {
 
 /** The medians of the samples of every round. */
 const figureOf = (rounds: readonly Samples[]): Figure => ({ busy: median(rounds.flatMap((r) => r.busy)), toFrame: median(rounds.flatMap((r) => r.toFrame)) });
+
+/**
+ * Lets the work a gesture queued as microtasks run, without giving up the task: a gesture is timed
+ * in its own task, as the program handles a press or a key, so that its figure holds no wait for a
+ * frame to be drawn meanwhile, which an awaited act (it waits a task) could hold.
+ */
+async function microtasksDone(): Promise<void> {
+  for (let i = 0; i < 20; i++) await null;
+}
+
+/** Called from a frame's callback: the frame's styles, layout and paint are done when it answers. */
+function frameDrawn(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resolve();
+    channel.port2.postMessage(null);
+  });
+}
 
 /**
  * `count` gestures after `warmUp` more; `prepare` runs untimed before each. With profiling on, the
@@ -244,9 +262,13 @@ async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, c
     const profiled = profile && i >= warmUp;
     if (profiled) await profile.start();
     const t0 = performance.now();
-    await run(i);
+    await asInTheProgram(async () => {
+      await run(i);
+      await microtasksDone();
+    });
     const t1 = performance.now();
     const frameStart = await new Promise<number>((r) => requestAnimationFrame(r));
+    await frameDrawn();
     const t2 = performance.now();
     if (profiled) await profile.stop();
     if (i >= warmUp) {
@@ -294,18 +316,16 @@ async function canvasGestures(forms: number, round: number): Promise<Record<Gest
   out["select by click"] = await timed(`select by click, ${who}`, async (i) => {
     const el = h.cell(seen[i % 2]!)!;
     const at = centreOf(el.querySelector("rect")!);
-    await act(async () => {
-      mouse("mousedown", el, at);
-      mouse("mouseup", el, at);
-      mouse("click", el, at);
-    });
+    mouse("mousedown", el, at);
+    mouse("mouseup", el, at);
+    mouse("click", el, at);
   });
   out["drag commit"] = await timed(
     `drag commit, ${who}`,
     async (i) => {
       const el = h.cell(seen[2]!)!;
       const from = centreOf(el.querySelector("rect")!);
-      await act(async () => mouse("mouseup", el, { x: from.x + 10, y: from.y + (i % 2 === 0 ? 10 : -10) }));
+      mouse("mouseup", el, { x: from.x + 10, y: from.y + (i % 2 === 0 ? 10 : -10) });
     },
     (i) => {
       const el = h.cell(seen[2]!)!;
@@ -315,7 +335,7 @@ async function canvasGestures(forms: number, round: number): Promise<Record<Gest
       mouse("mousemove", el, { x: from.x + 10, y: from.y + (i % 2 === 0 ? 10 : -10) });
     },
   );
-  out["rename in the Inspector"] = await timed(`rename in the Inspector, ${who}`, (i) => h.rerenderNow({ document: commitFormTitle(h.latest(), undefined, seen[3]!, `Renamed ${i}`) }));
+  out["rename in the Inspector"] = await timed(`rename in the Inspector, ${who}`, (i) => h.rerenderSync({ document: commitFormTitle(h.latest(), undefined, seen[3]!, `Renamed ${i}`) }));
   let pair = 0;
   out["connect two forms"] = await timed(`connect two forms, ${who}`, 
     async () => {
@@ -323,7 +343,7 @@ async function canvasGestures(forms: number, round: number): Promise<Record<Gest
       const target = centreOf(h.cell(b)!.querySelector("rect")!);
       const under = window.document.elementFromPoint(target.x, target.y)!;
       mouse("mousemove", under, target);
-      await act(async () => mouse("mouseup", under, target));
+      mouse("mouseup", under, target);
     },
     () => {
       const [a, b] = pairs[pair % pairs.length]!;
@@ -345,11 +365,11 @@ async function canvasGestures(forms: number, round: number): Promise<Record<Gest
     return { document: removal.outcome.document, edit: removal };
   };
   out["delete a form"] = await timed(`delete a form, ${who}`, 
-    () => h.rerenderNow(deleted()),
+    () => h.rerenderSync(deleted()),
     () => h.rerenderNow({ document: kept }),
   );
   out["undo"] = await timed(`undo, ${who}`, 
-    () => h.rerenderNow({ document: kept }),
+    () => h.rerenderSync({ document: kept }),
     () => h.rerenderNow(deleted()),
   );
   h.unmount();

@@ -1,13 +1,28 @@
 // Mounts the canvas under a host that keeps the document and selection as the workspace does, and
 // drives it with synthetic pointer events, for the browser-engine tests.
 import { act, useState } from "react";
+import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 import { FlowGuideCanvas } from "./FlowGuideCanvas.tsx";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import type { JsonObject } from "./model.ts";
 import { CANVAS_FILLED_MARK } from "./redraw.ts";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+const reactTestScope = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+reactTestScope.IS_REACT_ACT_ENVIRONMENT = true;
+
+/**
+ * Runs `work` with React as it runs in the program rather than under act: an update made in a press
+ * or a key is drawn in a microtask after it. For timing a gesture as the user meets it.
+ */
+export async function asInTheProgram(work: () => Promise<void> | void): Promise<void> {
+  reactTestScope.IS_REACT_ACT_ENVIRONMENT = false;
+  try {
+    await work();
+  } finally {
+    reactTestScope.IS_REACT_ACT_ENVIRONMENT = true;
+  }
+}
 
 export interface Harness {
   changes: JsonObject[];
@@ -17,6 +32,8 @@ export interface Harness {
   rerender: (props: Partial<FlowGuideCanvasProps>) => Promise<void>;
   /** Passes new props without waiting for the redraw to settle. */
   rerenderNow: (props: Partial<FlowGuideCanvasProps>) => Promise<void>;
+  /** Passes new props and draws them at once, as the workspace does for a key; within `asInTheProgram`. */
+  rerenderSync: (props: Partial<FlowGuideCanvasProps>) => void;
   unmount: () => void;
   root: HTMLElement;
 }
@@ -127,6 +144,7 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
     rerenderNow: async (p) => {
       await act(async () => setExtra(p));
     },
+    rerenderSync: (p) => flushSync(() => setExtra(p)),
     unmount: () => {
       act(() => reactRoot?.unmount());
       root.remove();
