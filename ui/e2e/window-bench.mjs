@@ -148,13 +148,15 @@ async function saveGeneratedDraft(app, forms) {
   return saved.draftId;
 }
 
-// Reopens the page so that the Library lists the saved drafts, then opens the draft by clicking its
-// Library item; answers the time until the canvas of that document has drawn the forms of its first
+// Reopens the page so that the Library lists the saved drafts (unless `reload` is false: the draft
+// shown is then taken down as the other opens), then opens the draft by clicking its Library item; answers the time until the canvas of that document has drawn the forms of its first
 // view and a frame was drawn after, the time until it holds every form and a frame was drawn after,
 // and the longest gap between two frames until then.
-async function openByClick(app, title, packageId) {
-  await app.client.refresh();
-  await app.waitForBridge();
+async function openByClick(app, title, packageId, { reload = true } = {}) {
+  if (reload) {
+    await app.client.refresh();
+    await app.waitForBridge();
+  }
   return app.executeAsync(`
     const [title, packageId, done] = arguments;
     const itemFor = () => Array.from(document.querySelectorAll(".library-item"))
@@ -555,8 +557,10 @@ async function largeDraftFigures() {
         runs.push(await openByClick(app, `Bench ${forms} forms`, benchPackageId(forms)));
         if (earlier) earlierRuns.push(await openByClick(earlier, `Bench ${forms} forms`, benchPackageId(forms)));
       }
+      const again = [];
+      for (let i = 0; i < opens; i++) again.push(await openByClick(app, `Bench ${forms} forms`, benchPackageId(forms), { reload: false }));
       const gestures = parts.has("gestures") ? await gestureFigures(app, benchPackageId(forms)) : null;
-      large.push({ forms, runs, earlierRuns, gestures });
+      large.push({ forms, runs, earlierRuns, again, gestures });
     }
   } finally {
     await app.stop();
@@ -566,11 +570,13 @@ async function largeDraftFigures() {
 }
 
 function printLargeDraftFigures(large) {
-  for (const { forms, runs, earlierRuns, gestures } of large) {
+  for (const { forms, runs, earlierRuns, again, gestures } of large) {
     const shown = runs.map((r) => r.shownMs);
     const filled = runs.map((r) => r.filledMs);
     const gaps = runs.map((r) => r.gapMs);
     console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target at 1,000: shown <= 300 ms, every form <= 1.0 s, gap <= 100 ms)`);
+    const againFilled = again.map((r) => r.filledMs);
+    console.log(`  opened again while it is shown: every form after ${ms(median(againFilled))} ${list(againFilled)}, longest frame gap ${ms(median(again.map((r) => r.gapMs)))} ${list(again.map((r) => r.gapMs))}`);
     if (earlierRuns.length > 0) {
       const before = (key) => median(earlierRuns.map((r) => r[key]));
       console.log(`  the earlier build, by turns: shown after ${ms(before("shownMs"))}, every form after ${ms(before("filledMs"))} ${list(earlierRuns.map((r) => r.filledMs))} (ratio ${(median(filled) / before("filledMs")).toFixed(2)}), longest frame gap ${ms(before("gapMs"))}`);

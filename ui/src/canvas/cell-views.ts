@@ -4,7 +4,7 @@
 // graph alone and no view changes them, so the views of one graph share them. A view also makes its
 // element only when something first asks for it: most cells of a large guide lie outside the drawn
 // area, and making an element for each of them up front cost a quarter of a load.
-import { EdgeView, NodeView, type Cell, type CellView, type Graph } from "@antv/x6";
+import { EdgeView, NodeView, type Cell, type CellView, type Graph, type View } from "@antv/x6";
 
 interface ViewMaker {
   createCellView(cell: Cell): CellView | null;
@@ -20,6 +20,8 @@ function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V
     declare private element: Element | undefined;
     // While set, the view answers that it has no element rather than make one.
     declare private withoutElement: boolean;
+    // Whether the view has ever added handlers to the page itself.
+    declare private onDocument: boolean;
 
     protected ensureOptions(options: Partial<CellView.Options>): CellView.Options {
       return (shared ??= super.ensureOptions(options));
@@ -47,6 +49,18 @@ function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V
     /** A view that was never drawn is removed without making an element to take off the page. */
     remove(elem?: Element): this {
       return elem !== undefined || this.element !== undefined ? super.remove(elem) : this.without(() => super.remove());
+    }
+
+    // Cell views follow a drag through the graph's own view, never through the page itself. Each
+    // one removed still looked through every handler the page holds for its own, which made taking
+    // down a large canvas cost as much as drawing it: a view looks there only once it has added some.
+    protected delegateDocumentEvents(events: View.Events, data?: unknown): this {
+      this.onDocument = true;
+      return super.delegateDocumentEvents(events, data);
+    }
+
+    protected removeEventListeners(elem: Element | Document): this {
+      return elem === document && !this.onDocument ? this : super.removeEventListeners(elem);
     }
 
     private without<T>(run: () => T): T {
