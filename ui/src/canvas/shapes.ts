@@ -36,19 +36,6 @@ export function registerCanvasShapes(): void {
       true,
     );
   }
-  Graph.registerNode(
-    "role-chip",
-    {
-      inherit: "rect",
-      markup: [
-        { tagName: "rect", selector: "body" },
-        { tagName: "text", selector: "label" },
-      ],
-      attrs: {
-        body: { refWidth: "100%", refHeight: "100%" },
-        label: { refX: 0.5, refY: 0.5, textAnchor: "middle", textVerticalAnchor: "middle" },
-      },
-    },
-    true,
-  );
+  // A role chip is drawn as the rectangle is, under a name of its own.
+  Graph.registerNode("role-chip", { inherit: "rect" }, true);
 }
