@@ -111,7 +111,10 @@ test("an Inspector change redraws the canvas by difference", async () => {
         document = next;
         const t0 = performance.now();
         // The host passes the Inspector's document down; the canvas redraws from it, then paints.
-        await h.rerenderNow({ document: next });
+        await asInTheProgram(async () => {
+          h.rerenderSync({ document: next });
+          await microtasksDone();
+        });
         await frame();
         if (i >= warmUp) times.push(performance.now() - t0);
         await settle();
