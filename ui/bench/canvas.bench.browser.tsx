@@ -111,10 +111,7 @@ test("an Inspector change redraws the canvas by difference", async () => {
         document = next;
         const t0 = performance.now();
         // The host passes the Inspector's document down; the canvas redraws from it, then paints.
-        await asInTheProgram(async () => {
-          h.rerenderSync({ document: next });
-          await microtasksDone();
-        });
+        await asAGesture(() => h.rerenderSync({ document: next }));
         await frame();
         if (i >= warmUp) times.push(performance.now() - t0);
         await settle();
@@ -232,12 +229,15 @@ interface Samples {
 const figureOf = (rounds: readonly Samples[]): Figure => ({ busy: median(rounds.flatMap((r) => r.busy)), toFrame: median(rounds.flatMap((r) => r.toFrame)) });
 
 /**
- * Lets the work a gesture queued as microtasks run, without giving up the task: a gesture is timed
- * in its own task, as the program handles a press or a key, so that its figure holds no wait for a
- * frame to be drawn meanwhile, which an awaited act (it waits a task) could hold.
+ * Runs a gesture as the program handles a press or a key, with the work it queued as microtasks,
+ * without giving up the task: its figure holds no wait for a frame to be drawn meanwhile, which an
+ * awaited act (it waits a task) could hold.
  */
-async function microtasksDone(): Promise<void> {
-  for (let i = 0; i < 20; i++) await null;
+async function asAGesture(run: () => Promise<void> | void): Promise<void> {
+  await asInTheProgram(async () => {
+    await run();
+    for (let i = 0; i < 20; i++) await null;
+  });
 }
 
 /** Called from a frame's callback: the frame's styles, layout and paint are done when it answers. */
@@ -265,10 +265,7 @@ async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, c
     const profiled = profile && i >= warmUp;
     if (profiled) await profile.start();
     const t0 = performance.now();
-    await asInTheProgram(async () => {
-      await run(i);
-      await microtasksDone();
-    });
+    await asAGesture(() => run(i));
     const t1 = performance.now();
     const frameStart = await new Promise<number>((r) => requestAnimationFrame(r));
     await frameDrawn();

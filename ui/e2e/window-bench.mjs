@@ -148,10 +148,11 @@ async function saveGeneratedDraft(app, forms) {
   return saved.draftId;
 }
 
-// Reopens the page so that the Library lists the saved drafts (unless `reload` is false: the draft
-// shown is then taken down as the other opens), then opens the draft by clicking its Library item; answers the time until the canvas of that document has drawn the forms of its first
-// view and a frame was drawn after, the time until it holds every form and a frame was drawn after,
-// and the longest gap between two frames until then.
+// Reopens the page so that the Library lists the saved drafts (unless `reload` is false: the canvas
+// shown is then taken down as the draft opens anew), then opens the draft by clicking its Library
+// item; answers the time until the canvas of that document has drawn the forms of its first view and
+// a frame was drawn after, the time until it holds every form and a frame was drawn after, and the
+// longest gap between two frames until then.
 async function openByClick(app, title, packageId, { reload = true } = {}) {
   if (reload) {
     await app.client.refresh();
@@ -575,8 +576,8 @@ function printLargeDraftFigures(large) {
     const filled = runs.map((r) => r.filledMs);
     const gaps = runs.map((r) => r.gapMs);
     console.log(`opening a saved draft of ${forms} forms and ${forms} fields by a click in the Library: shown after ${ms(median(shown))} ${list(shown)}, every form on the canvas after ${ms(median(filled))} ${list(filled)}, longest frame gap ${ms(median(gaps))} ${list(gaps)} (target at 1,000: shown <= 300 ms, every form <= 1.0 s, gap <= 100 ms)`);
-    const againFilled = again.map((r) => r.filledMs);
-    console.log(`  opened again while it is shown: every form after ${ms(median(againFilled))} ${list(againFilled)}, longest frame gap ${ms(median(again.map((r) => r.gapMs)))} ${list(again.map((r) => r.gapMs))}`);
+    const [againFilled, againGaps] = [again.map((r) => r.filledMs), again.map((r) => r.gapMs)];
+    console.log(`  opened again while it is shown: every form after ${ms(median(againFilled))} ${list(againFilled)}, longest frame gap ${ms(median(againGaps))} ${list(againGaps)}`);
     if (earlierRuns.length > 0) {
       const before = (key) => median(earlierRuns.map((r) => r[key]));
       console.log(`  the earlier build, by turns: shown after ${ms(before("shownMs"))}, every form after ${ms(before("filledMs"))} ${list(earlierRuns.map((r) => r.filledMs))} (ratio ${(median(filled) / before("filledMs")).toFixed(2)}), longest frame gap ${ms(before("gapMs"))}`);
