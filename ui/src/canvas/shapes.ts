@@ -1,6 +1,6 @@
 // The node shapes of the canvas, a rectangle with a title and its variants. Texts are SVG text
 // elements only, so nothing a document holds is ever read as markup.
-import { Graph, Node } from "@antv/x6";
+import { Config, Graph, Node } from "@antv/x6";
 import { rowShapeAttrs, type RowShape } from "./styles.ts";
 
 const ROW_SHAPES: readonly RowShape[] = ["field-card", "field-projection", "known-show", "known-prefill"];
@@ -20,6 +20,10 @@ const Rect = Node.define({
 });
 
 export function registerCanvasShapes(): void {
+  // Every look on this canvas names the parts of a cell's markup, never a CSS selector. With
+  // selectors on, the library took a node's ports off the page and drew them anew at every change
+  // of its look, so that no selector could match them: a select or a rename drew the ports again.
+  Config.useCSSSelector = false;
   Graph.registerNode("rect", Rect, true);
   for (const shape of ROW_SHAPES) {
     Graph.registerNode(
