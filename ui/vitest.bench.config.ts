@@ -2,6 +2,8 @@ import { defineConfig, mergeConfig } from "vitest/config";
 import base from "./vitest.config.ts";
 
 // Canvas timings run in the same browser engine as the canvas tests, apart from the test suite.
+// `npm run bench:canvas` runs them with NODE_ENV=production, so that React runs its production
+// build, as in the program: its development build spent a few milliseconds of each gesture on checks.
 const browser = base.test?.projects?.find((p) => typeof p === "object" && p.test?.name === "browser");
 
 export default mergeConfig(

@@ -1,10 +1,9 @@
 // Canvas timings in the browser engine, printed as figures (run by ./test --bench).
-import { act } from "react";
 import type { Edge, Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "../src/canvas/badges.ts";
-import { asInTheProgram, centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvas-harness.tsx";
+import { act, asInTheProgram, centreOf, mountCanvas, mouse, settle } from "../src/canvas/canvas-harness.tsx";
 import { loadFlowGraph } from "../src/canvas/load-graph.ts";
 import { documentToFlowGraph, type JsonObject } from "../src/canvas/model.ts";
 import { syncRoleChips } from "../src/canvas/role-chips.ts";

@@ -1,12 +1,24 @@
 // Mounts the canvas under a host that keeps the document and selection as the workspace does, and
 // drives it with synthetic pointer events, for the browser-engine tests.
-import { act, useState } from "react";
+import * as React from "react";
+import { useState } from "react";
 import { flushSync } from "react-dom";
 import { createRoot, type Root } from "react-dom/client";
 import { FlowGuideCanvas } from "./FlowGuideCanvas.tsx";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import type { JsonObject } from "./model.ts";
 import { CANVAS_FILLED_MARK } from "./redraw.ts";
+
+/**
+ * React's act, or where React runs as in the program (its production build, which has none) the
+ * work followed by a task, in which React has drawn what the work asked for.
+ */
+export const act: (work: () => unknown) => Promise<void> =
+  React.act ??
+  (async (work) => {
+    await work();
+    await new Promise((r) => setTimeout(r, 0));
+  });
 
 const reactTestScope = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
 reactTestScope.IS_REACT_ACT_ENVIRONMENT = true;
@@ -146,7 +158,7 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
     },
     rerenderSync: (p) => flushSync(() => setExtra(p)),
     unmount: () => {
-      act(() => reactRoot?.unmount());
+      void act(() => reactRoot?.unmount());
       root.remove();
     },
     root,
