@@ -280,7 +280,7 @@ async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, c
   return { busy, toFrame };
 }
 
-const GESTURES = ["select by click", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
+const GESTURES = ["select by click", "drag move", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
 type Gesture = (typeof GESTURES)[number];
 
 /** The forms wholly in view, by their place from the top left. */
@@ -319,6 +319,15 @@ async function canvasGestures(forms: number, round: number): Promise<Record<Gest
     mouse("mouseup", el, at);
     mouse("click", el, at);
   });
+  // One move of a drag, by about a grid step of the graph, with the snaplines the canvas has on.
+  {
+    const el = h.cell(seen[2]!)!;
+    const from = centreOf(el.querySelector("rect")!);
+    mouse("mousedown", el, from);
+    out["drag move"] = await timed(`drag move, ${who}`, (i) => mouse("mousemove", el, { x: from.x + 12 * (i + 1), y: from.y + (i % 3) }));
+    mouse("mouseup", el, { x: from.x, y: from.y });
+    await settle();
+  }
   out["drag commit"] = await timed(
     `drag commit, ${who}`,
     async (i) => {
@@ -393,6 +402,10 @@ async function bareGestures(forms: number, round: number): Promise<Record<Gestur
     graph.cleanSelection();
     graph.select(node(i % 2));
     node(i % 2).attr("body/stroke", i % 2 === 0 ? "#b8326e" : "#000");
+  });
+  out["drag move"] = await timed(`drag move, ${who}`, (i) => {
+    const at = node(2).getPosition();
+    node(2).position(at.x + 9, at.y + (i % 3 === 0 ? 1 : 0), { deep: true });
   });
   out["drag commit"] = await timed(`drag commit, ${who}`, (i) => {
     const at = node(2).getPosition();
