@@ -5,6 +5,7 @@
 // element only when something first asks for it: most cells of a large guide lie outside the drawn
 // area, and making an element for each of them up front cost a quarter of a load.
 import { EdgeView, NodeView, type Cell, type CellView, type Graph, type View } from "@antv/x6";
+import { takesParent } from "./field-placement.ts";
 
 interface ViewMaker {
   createCellView(cell: Cell): CellView | null;
@@ -74,10 +75,25 @@ function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V
   };
 }
 
+/** The node views of one graph. */
+function nodeViews() {
+  /**
+   * At each move of a drag the library looks for the node the dragged one would go into, then asks
+   * the page where the pointer is, which lays the page out again after the move: a node that never
+   * goes into another (a form) is spared that pass, which would find nothing and tells no one.
+   */
+  return class extends sharingOptions(NodeView) {
+    override processEmbedding(...args: Parameters<NodeView["processEmbedding"]>): void {
+      const [, data] = args;
+      if (takesParent(data.cell ?? this.cell)) super.processEmbedding(...args);
+    }
+  };
+}
+
 export function shareViewOptions(graph: Graph): void {
   const maker = (graph.renderer as unknown as { schedule: ViewMaker }).schedule;
   const make = maker.createCellView.bind(maker);
-  const Node = sharingOptions(NodeView);
+  const Node = nodeViews();
   const Edge = sharingOptions(EdgeView);
   maker.createCellView = (cell) => {
     // Cells with a view of their own, or a graph that picks views itself, keep the library's way.

@@ -45,14 +45,18 @@ export const containingForm = (graph: Graph, card: Node): Node | undefined =>
   smallest(formNodes(graph).filter((f) => isOrdinaryForm(f) && centreInside(boxOf(f), boxOf(card))));
 
 /** The candidate parents of a node being dragged (the graph's embedding rule). */
+/** Whether a drag can put `node` into another node: only field cards and known rows go into forms. */
+export function takesParent(node: Node): boolean {
+  return ["field", "known-show", "known-prefill"].includes(kindOf(node) ?? "");
+}
+
 export function findParent(graph: Graph, node: Node): Node[] {
-  const kind = kindOf(node);
+  if (!takesParent(node)) return [];
   // A known row belongs to the form it was made in; it never moves to another.
-  if (kind === "known-show" || kind === "known-prefill") {
+  if (kindOf(node) !== "field") {
     const own = parentForm(node);
     return own ? [own] : [];
   }
-  if (kind !== "field") return [];
   const box = boxOf(node);
   const touched = fieldCards(graph).find(
     (other) => other !== node && isOrdinaryForm(parentForm(other)) && touching(boxOf(other), box),
