@@ -6,6 +6,7 @@
 // area, and making an element for each of them up front cost a quarter of a load.
 import { EdgeView, NodeView, type Cell, type CellView, type Graph, type View } from "@antv/x6";
 import { takesParent } from "./field-placement.ts";
+import { snappedMoves } from "./snapped-moves.ts";
 
 interface ViewMaker {
   createCellView(cell: Cell): CellView | null;
@@ -86,6 +87,13 @@ function nodeViews() {
     override processEmbedding(...args: Parameters<NodeView["processEmbedding"]>): void {
       const [, data] = args;
       if (takesParent(data.cell ?? this.cell)) super.processEmbedding(...args);
+    }
+
+    // A form moves once a move of the pointer, where the snaplines leave it.
+    override dragNode(...args: Parameters<NodeView["dragNode"]>): void {
+      const moves = takesParent(this.cell) ? undefined : snappedMoves(this.graph);
+      if (moves) moves.drag(this.cell, () => super.dragNode(...args));
+      else super.dragNode(...args);
     }
   };
 }

@@ -10,6 +10,7 @@ import { DEFAULT_ZOOM } from "./palette.ts";
 import { shareViewOptions } from "./cell-views.ts";
 import { drawAroundView } from "./render-area.ts";
 import { edgesFollowOnlyMoves } from "./edge-follow.ts";
+import { moveOnceWithSnaplines } from "./snapped-moves.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { edgeStyle } from "./styles.ts";
 import { sortByZOrderCheaply } from "./z-order.ts";
@@ -79,7 +80,9 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
       filter: (cell: Cell) => cell.isNode() && !UNSELECTABLE_KINDS.includes(kindOf(cell) ?? ""),
     }),
   );
-  graph.use(new Snapline({ enabled: true }));
+  const snapline = new Snapline({ enabled: true });
+  graph.use(snapline);
+  moveOnceWithSnaplines(graph, snapline);
   shareViewOptions(graph);
   drawAroundView(graph);
   edgesFollowOnlyMoves(graph);
