@@ -78,12 +78,10 @@ function sharingOptions<V extends typeof NodeView | typeof EdgeView>(base: V): V
 
 /** The node views of one graph. */
 function nodeViews() {
-  /**
-   * At each move of a drag the library looks for the node the dragged one would go into, then asks
-   * the page where the pointer is, which lays the page out again after the move: a node that never
-   * goes into another (a form) is spared that pass, which would find nothing and tells no one.
-   */
   return class extends sharingOptions(NodeView) {
+    // At each move of a drag the library looks for the node the dragged one would go into, then asks
+    // the page where the pointer is, which lays the page out again after the move: a node that never
+    // goes into another (a form) is spared that pass, which would find nothing and tells no one.
     override processEmbedding(...args: Parameters<NodeView["processEmbedding"]>): void {
       const [, data] = args;
       if (takesParent(data.cell ?? this.cell)) super.processEmbedding(...args);

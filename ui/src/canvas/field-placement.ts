@@ -44,12 +44,12 @@ export const nearbyUnpublishForm = (graph: Graph, node: Node): Node | undefined 
 export const containingForm = (graph: Graph, card: Node): Node | undefined =>
   smallest(formNodes(graph).filter((f) => isOrdinaryForm(f) && centreInside(boxOf(f), boxOf(card))));
 
-/** The candidate parents of a node being dragged (the graph's embedding rule). */
 /** Whether a drag can put `node` into another node: only field cards and known rows go into forms. */
 export function takesParent(node: Node): boolean {
   return ["field", "known-show", "known-prefill"].includes(kindOf(node) ?? "");
 }
 
+/** The candidate parents of a node being dragged (the graph's embedding rule). */
 export function findParent(graph: Graph, node: Node): Node[] {
   if (!takesParent(node)) return [];
   // A known row belongs to the form it was made in; it never moves to another.
