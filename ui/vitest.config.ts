@@ -1,11 +1,13 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { playwright } from "@vitest/browser-playwright";
+import { lodashWithFastCopies } from "./vite.config.ts";
 
 // Pure modules run in node; screens that need a document run under happy-dom (*.dom.test.tsx); the
 // canvas needs real SVG geometry, so its tests run in Debian's Chromium (*.browser.test.ts[x]).
 export default defineConfig({
   plugins: [react()],
+  resolve: { alias: [lodashWithFastCopies] },
   test: {
     // A whole screen renders in well under a second, but a machine busy with a parallel build can
     // stretch that several times over; the default 5 s would then fail tests that are correct.

@@ -1,4 +1,6 @@
-// Canvas timings in the browser engine, printed as figures (run by ./test --bench).
+// Canvas timings in the browser engine, printed as figures (run by ./test --bench). The page's
+// graph library copies with the canvas's object copies, bare X6 too: TV_STOCK_COPIES=1 runs both
+// on lodash's own.
 import type { Edge, Graph } from "@antv/x6";
 import { expect, test } from "vitest";
 import { findForm } from "../src/canvas/cells.ts";
