@@ -1,12 +1,19 @@
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import { playwright } from "@vitest/browser-playwright";
+import { createHash } from "node:crypto";
+import { readFileSync } from "node:fs";
 import { lodashWithFastCopies } from "./vite.config.ts";
+
+// The pre-bundled graph library holds the canvas's object copies in place of lodash's, and Vite
+// bundles it anew only when its configuration changes: the name of this plugin, which does nothing,
+// holds the hash of their text.
+const objectCopiesVersion = { name: `object-copies ${createHash("sha256").update(readFileSync(lodashWithFastCopies.replacement)).digest("hex").slice(0, 16)}` };
 
 // Pure modules run in node; screens that need a document run under happy-dom (*.dom.test.tsx); the
 // canvas needs real SVG geometry, so its tests run in Debian's Chromium (*.browser.test.ts[x]).
 export default defineConfig({
-  plugins: [react()],
+  plugins: [react(), objectCopiesVersion],
   resolve: { alias: [lodashWithFastCopies] },
   test: {
     // A whole screen renders in well under a second, but a machine busy with a parallel build can

@@ -38,9 +38,6 @@ const isArray = (value: unknown): value is unknown[] => Array.isArray(value) && 
 // prototype of every object), and writes "__proto__" as a key of the copy when it copies.
 const unsafeKey = (key: string) => key === "__proto__" || key === "constructor";
 
-/** lodash's equality of two values for a merge: strict, with NaN equal to itself. */
-const same = (a: unknown, b: unknown) => a === b || (a !== a && b !== b);
-
 /** Copies `value` as lodash's `cloneDeep` does; objects met twice are copied once. */
 function copy(value: unknown, copies: Map<object, unknown>): unknown {
   if (typeof value === "function") return value;
@@ -50,6 +47,7 @@ function copy(value: unknown, copies: Map<object, unknown>): unknown {
   if (isArray(value)) {
     const out: unknown[] = new Array(value.length);
     copies.set(value, out);
+    indexKeys(value);
     for (let i = 0; i < value.length; i++) out[i] = copy(value[i], copies);
     return out;
   }
@@ -73,82 +71,109 @@ export function cloneDeep<T>(value: T): T {
   }
 }
 
-function assign(object: Tree, key: string, value: unknown): void {
-  if (value === undefined ? !(key in object) : !same(object[key], value)) object[key] = value;
+/** The keys of an array that holds an item at every index and nothing else; else lodash copies it. */
+function indexKeys(array: unknown[]): string[] {
+  const keys = Object.keys(array);
+  if (keys.length !== array.length || (keys.length > 0 && keys[keys.length - 1] !== String(keys.length - 1))) throw NOT_PLAIN;
+  return keys;
 }
 
-/** What a merge puts a plain object or array `from` into, in place of `into`. */
-function mergeTarget(from: object, into: unknown): object {
+/**
+ * One merge, and how to take it back when it meets what it does not handle, before it is left to
+ * lodash. Into an empty target every object merged into is a new one (any other, lodash would
+ * change in place: that is left to it), so emptying the target takes the merge back; into another,
+ * each value set is noted with what stood there before.
+ */
+class Merging {
+  // Each source object being merged, with its target, so that a loop in a source is merged once.
+  readonly entered = new Map<object, object>();
+  private readonly undo: [Tree, string, boolean, unknown][] = [];
+  readonly intoEmpty: boolean;
+
+  constructor(private readonly root: Tree) {
+    this.intoEmpty = Object.keys(root).length === 0;
+  }
+
+  /** Sets `value` as lodash does: unless the same stands there, and undefined only where nothing does. */
+  assign(object: Tree, key: string, value: unknown): void {
+    const had = object[key];
+    if (value === undefined ? key in object : had === value || (had !== had && value !== value)) return;
+    if (!this.intoEmpty) this.undo.push([object, key, Object.hasOwn(object, key), had]);
+    object[key] = value;
+  }
+
+  takeBack(): void {
+    if (this.intoEmpty) {
+      for (const key of Object.keys(this.root)) delete this.root[key];
+      if (isArray(this.root)) this.root.length = 0;
+    }
+    for (let i = this.undo.length - 1; i >= 0; i--) {
+      const [object, key, had, value] = this.undo[i]!;
+      if (had) object[key] = value;
+      else delete object[key];
+    }
+  }
+}
+
+/** What a merge puts the plain object or array `from` into, in place of `into`. */
+function mergeTarget(from: object, into: unknown, merging: Merging): object {
+  const isObject = typeof into === "object" && into !== null;
+  // lodash makes an array of an array-like, and a plain object of an arguments object, to merge into.
+  if (isObject && !isArray(into) && typeof (into as Tree).length === "number") throw NOT_PLAIN;
+  if (isObject && merging.intoEmpty && !isArray(into) && Object.getPrototypeOf(into) !== Object.prototype) throw NOT_PLAIN;
   if (isArray(from)) return isArray(into) ? into : [];
-  return typeof into === "object" && into !== null ? into : {};
+  return isObject ? into : {};
 }
 
 /**
  * Merges `source` into `object` as lodash's `merge` does: plain objects and arrays are merged into
  * what `object` holds under the same key (a new one where that is no object), and any other value
- * is set as it is, undefined only where `object` has nothing under that key. `entered` holds the
- * objects of `source` being merged, with their targets, so that a loop in it is merged once.
+ * is set as it is.
  */
-function mergeInto(object: Tree, source: Tree, entered: Map<object, object>): void {
+function mergeInto(object: Tree, source: Tree, merging: Merging): void {
   if (object === source) return;
-  const keys = isArray(source) ? Array.from(source, (_, i) => String(i)) : Object.keys(source);
-  for (const key of keys) {
-    const from = source[key];
-    if (typeof from !== "object" || from === null || !(isArray(from) || isPlainTree(from))) {
-      assign(object, key, from);
-      continue;
-    }
-    const looped = entered.get(from);
-    if (looped !== undefined) {
-      assign(object, key, looped);
-      continue;
-    }
-    const target = mergeTarget(from, object[key]);
-    entered.set(from, target);
-    mergeInto(target as Tree, from as Tree, entered);
-    entered.delete(from);
-    assign(object, key, target);
-  }
-}
-
-/**
- * Throws where the tree under `value` holds what a merge here does not handle: keys lodash reads in
- * a way of its own, typed arrays, which it copies, and in a target (`leavesToo` false) any object
- * but plain ones and arrays, which lodash would merge into in place.
- */
-function checkTree(value: unknown, leavesToo: boolean, seen: Set<object>): void {
-  if (typeof value !== "object" || value === null || seen.has(value)) return;
-  seen.add(value);
-  if (ArrayBuffer.isView(value)) throw NOT_PLAIN;
-  if (isArray(value)) {
-    for (const item of value) checkTree(item, leavesToo, seen);
-    return;
-  }
-  if (!isPlainTree(value)) {
-    if (leavesToo) return;
-    throw NOT_PLAIN;
-  }
-  for (const key of Object.keys(value)) {
+  for (const key of isArray(source) ? indexKeys(source) : Object.keys(source)) {
     if (unsafeKey(key)) throw NOT_PLAIN;
-    checkTree((value as Tree)[key], leavesToo, seen);
+    const from = source[key];
+    if (typeof from === "object" && from !== null && ArrayBuffer.isView(from)) throw NOT_PLAIN;
+    if (typeof from !== "object" || from === null || !(isArray(from) || isPlainTree(from))) {
+      merging.assign(object, key, from);
+      continue;
+    }
+    const looped = merging.entered.get(from);
+    if (looped !== undefined) {
+      merging.assign(object, key, looped);
+      continue;
+    }
+    const target = mergeTarget(from, object[key], merging);
+    merging.entered.set(from, target);
+    mergeInto(target as Tree, from as Tree, merging);
+    merging.entered.delete(from);
+    merging.assign(object, key, target);
   }
 }
 
-/** A value a merge here takes whole, as a target or a source: a plain object or an array. */
-const isTree = (value: unknown): boolean => typeof value === "object" && value !== null && (isArray(value) || isPlainTree(value));
-
-export function merge(object: unknown, ...sources: unknown[]): unknown {
-  // lodash skips every source that is not truthy; one that is no object is left to it too.
-  const given = sources.filter(Boolean);
+/** A source a merge here takes whole: a plain object or an array. */
+function isTree(value: unknown): boolean {
   try {
-    // The whole of every tree is checked first, since the merge changes the target as it goes.
-    if (!isTree(object) || !given.every(isTree)) throw NOT_PLAIN;
-    checkTree(object, false, new Set());
-    for (const source of given) checkTree(source, true, new Set());
+    return typeof value === "object" && value !== null && (isArray(value) || isPlainTree(value));
   } catch (e) {
     if (e !== NOT_PLAIN) throw e;
+    return false;
+  }
+}
+
+export function merge(object: unknown, ...sources: unknown[]): unknown {
+  // lodash skips every source that is not truthy.
+  const given = sources.filter(Boolean);
+  if (typeof object !== "object" || object === null || !given.every(isTree)) return lodashMerge(object, ...sources);
+  const merging = new Merging(object as Tree);
+  try {
+    for (const source of given) mergeInto(object as Tree, source as Tree, merging);
+    return object;
+  } catch (e) {
+    if (e !== NOT_PLAIN) throw e;
+    merging.takeBack();
     return lodashMerge(object, ...sources);
   }
-  for (const source of given) mergeInto(object as Tree, source as Tree, new Map());
-  return object;
 }
