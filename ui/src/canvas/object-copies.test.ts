@@ -16,6 +16,14 @@ class Point {
   ) {}
 }
 
+/** Counts what is set on it: a merge left to lodash must not have set anything before. */
+class Counting {
+  calls: unknown[] = [];
+  set v(value: unknown) {
+    this.calls.push(value);
+  }
+}
+
 function argumentsOf(..._: unknown[]): IArguments {
   // eslint-disable-next-line prefer-rest-params
   return arguments;
@@ -132,6 +140,7 @@ test("values lodash treats in a way of its own come out as lodash gives them", (
     () => [{}, { a: argumentsOf(1, 2) }],
     () => [{ a: argumentsOf(1, 2) }, { a: { 0: 5 } }],
     () => [{ a: new Point() }, { a: { x: 5 } }],
+    () => [{ a: new Counting() }, { a: { v: 1 } }, { b: new Uint8Array([1]) }],
     () => [{}, { a: new Uint8Array([1]) }],
     () => [{ a: { [Symbol.for("s")]: 1 } }, { a: { b: 2 } }],
     () => [{}, { a: { [Symbol.for("s")]: 1 } }],

@@ -80,15 +80,14 @@ function indexKeys(array: unknown[]): string[] {
 
 /**
  * One merge, and how to take it back when it meets what it does not handle, before it is left to
- * lodash. Into an empty target every object merged into is a new one (any other, lodash would
- * change in place: that is left to it), so emptying the target takes the merge back; into another,
- * each value set is noted with what stood there before.
+ * lodash. Into an empty target every object merged into is a new one, so emptying the target takes
+ * the merge back; into another, each value set is noted with what stood there before.
  */
 class Merging {
   // Each source object being merged, with its target, so that a loop in a source is merged once.
   readonly entered = new Map<object, object>();
   private readonly undo: [Tree, string, boolean, unknown][] = [];
-  readonly intoEmpty: boolean;
+  private readonly intoEmpty: boolean;
 
   constructor(private readonly root: Tree) {
     this.intoEmpty = Object.keys(root).length === 0;
@@ -115,14 +114,16 @@ class Merging {
   }
 }
 
-/** What a merge puts the plain object or array `from` into, in place of `into`. */
-function mergeTarget(from: object, into: unknown, merging: Merging): object {
-  const isObject = typeof into === "object" && into !== null;
-  // lodash makes an array of an array-like, and a plain object of an arguments object, to merge into.
-  if (isObject && !isArray(into) && typeof (into as Tree).length === "number") throw NOT_PLAIN;
-  if (isObject && merging.intoEmpty && !isArray(into) && Object.getPrototypeOf(into) !== Object.prototype) throw NOT_PLAIN;
+/**
+ * What a merge puts the plain object or array `from` into, in place of `into`. Into another kind of
+ * object lodash merges in place, where setting a value may do more than set it: that is left to it,
+ * as are the array-likes (arguments objects among them) it makes arrays or plain objects of.
+ */
+function mergeTarget(from: object, into: unknown): object {
+  if (typeof into !== "object" || into === null) return isArray(from) ? [] : {};
+  if (!isArray(into) && !isPlainTree(into)) throw NOT_PLAIN;
   if (isArray(from)) return isArray(into) ? into : [];
-  return isObject ? into : {};
+  return into;
 }
 
 /**
@@ -145,7 +146,7 @@ function mergeInto(object: Tree, source: Tree, merging: Merging): void {
       merging.assign(object, key, looped);
       continue;
     }
-    const target = mergeTarget(from, object[key], merging);
+    const target = mergeTarget(from, object[key]);
     merging.entered.set(from, target);
     mergeInto(target as Tree, from as Tree, merging);
     merging.entered.delete(from);
@@ -153,7 +154,7 @@ function mergeInto(object: Tree, source: Tree, merging: Merging): void {
   }
 }
 
-/** A source a merge here takes whole: a plain object or an array. */
+/** A target or source a merge here takes whole: a plain object or an array. */
 function isTree(value: unknown): boolean {
   try {
     return typeof value === "object" && value !== null && (isArray(value) || isPlainTree(value));
@@ -166,7 +167,7 @@ function isTree(value: unknown): boolean {
 export function merge(object: unknown, ...sources: unknown[]): unknown {
   // lodash skips every source that is not truthy.
   const given = sources.filter(Boolean);
-  if (typeof object !== "object" || object === null || !given.every(isTree)) return lodashMerge(object, ...sources);
+  if (!isTree(object) || !given.every(isTree)) return lodashMerge(object, ...sources);
   const merging = new Merging(object as Tree);
   try {
     for (const source of given) mergeInto(object as Tree, source as Tree, merging);
