@@ -144,6 +144,11 @@ test("values lodash treats in a way of its own come out as lodash gives them", (
     () => [{}, { a: new Uint8Array([1]) }],
     () => [{ a: { [Symbol.for("s")]: 1 } }, { a: { b: 2 } }],
     () => [{}, { a: { [Symbol.for("s")]: 1 } }],
+    // More objects than a copy keeps in its list, some of them met twice.
+    () => {
+      const [first, late] = [{ s: 1 }, { s: 2 }];
+      return [{}, { list: Array.from({ length: 50 }, (_, i) => ({ i, first, again: i >= 40 ? late : { i } })) }];
+    },
   ];
   for (const [i, make] of cases.entries()) {
     const [a, b] = [make(), make()];

@@ -38,8 +38,37 @@ const isArray = (value: unknown): value is unknown[] => Array.isArray(value) && 
 // prototype of every object), and writes "__proto__" as a key of the copy when it copies.
 const unsafeKey = (key: string) => key === "__proto__" || key === "constructor";
 
+/**
+ * The objects a copy has met, with their copies. A cell's look holds a few dozen objects, which a
+ * list finds faster than a map (whose every new key gets a hash made for it); a larger copy
+ * moves to a map.
+ */
+class Copies {
+  private readonly met: object[] = [];
+  private readonly made: unknown[] = [];
+  private map: Map<object, unknown> | undefined;
+
+  get(value: object): unknown {
+    if (this.map) return this.map.get(value);
+    const at = this.met.indexOf(value);
+    return at < 0 ? undefined : this.made[at];
+  }
+
+  set(value: object, made: unknown): void {
+    if (this.map) {
+      this.map.set(value, made);
+      return;
+    }
+    this.met.push(value);
+    this.made.push(made);
+    if (this.met.length > LIST_AT_MOST) this.map = new Map(this.met.map((met, i) => [met, this.made[i]]));
+  }
+}
+
+const LIST_AT_MOST = 32;
+
 /** Copies `value` as lodash's `cloneDeep` does; objects met twice are copied once. */
-function copy(value: unknown, copies: Map<object, unknown>): unknown {
+function copy(value: unknown, copies: Copies): unknown {
   if (typeof value === "function") return value;
   if (typeof value !== "object" || value === null) return value;
   const done = copies.get(value);
@@ -64,7 +93,7 @@ function copy(value: unknown, copies: Map<object, unknown>): unknown {
 export function cloneDeep<T>(value: T): T {
   if (typeof value !== "object" || value === null) return lodashCloneDeep(value);
   try {
-    return copy(value, new Map()) as T;
+    return copy(value, new Copies()) as T;
   } catch (e) {
     if (e !== NOT_PLAIN) throw e;
     return lodashCloneDeep(value);
@@ -80,35 +109,45 @@ function indexKeys(array: unknown[]): string[] {
 
 /**
  * One merge, and how to take it back when it meets what it does not handle, before it is left to
- * lodash. Into an empty target every object merged into is a new one, so emptying the target takes
- * the merge back; into another, each value set is noted with what stood there before.
+ * lodash: each value it set is noted, with what stood there before, four entries a value.
  */
 class Merging {
-  // Each source object being merged, with its target, so that a loop in a source is merged once.
-  readonly entered = new Map<object, object>();
-  private readonly undo: [Tree, string, boolean, unknown][] = [];
-  private readonly intoEmpty: boolean;
+  // The source objects being merged, from the top down, with their targets, so that a loop in a
+  // source is merged once: a path holds a few objects, which a list finds fastest.
+  private readonly entered: object[] = [];
+  private readonly targets: object[] = [];
+  private readonly undo: unknown[] = [];
 
-  constructor(private readonly root: Tree) {
-    this.intoEmpty = Object.keys(root).length === 0;
+  /** The target a source object now being merged goes into. */
+  targetOf(from: object): object | undefined {
+    const at = this.entered.indexOf(from);
+    return at < 0 ? undefined : this.targets[at];
+  }
+
+  enter(from: object, target: object): void {
+    this.entered.push(from);
+    this.targets.push(target);
+  }
+
+  leave(): void {
+    this.entered.pop();
+    this.targets.pop();
   }
 
   /** Sets `value` as lodash does: unless the same stands there, and undefined only where nothing does. */
   assign(object: Tree, key: string, value: unknown): void {
     const had = object[key];
     if (value === undefined ? key in object : had === value || (had !== had && value !== value)) return;
-    if (!this.intoEmpty) this.undo.push([object, key, Object.hasOwn(object, key), had]);
+    this.undo.push(object, key, Object.hasOwn(object, key), had);
     object[key] = value;
   }
 
   takeBack(): void {
-    if (this.intoEmpty) {
-      for (const key of Object.keys(this.root)) delete this.root[key];
-      if (isArray(this.root)) this.root.length = 0;
-    }
-    for (let i = this.undo.length - 1; i >= 0; i--) {
-      const [object, key, had, value] = this.undo[i]!;
-      if (had) object[key] = value;
+    const undo = this.undo;
+    for (let i = undo.length - 4; i >= 0; i -= 4) {
+      const object = undo[i] as Tree;
+      const key = undo[i + 1] as string;
+      if (undo[i + 2] === true) object[key] = undo[i + 3];
       else delete object[key];
     }
   }
@@ -141,15 +180,15 @@ function mergeInto(object: Tree, source: Tree, merging: Merging): void {
       merging.assign(object, key, from);
       continue;
     }
-    const looped = merging.entered.get(from);
+    const looped = merging.targetOf(from);
     if (looped !== undefined) {
       merging.assign(object, key, looped);
       continue;
     }
     const target = mergeTarget(from, object[key]);
-    merging.entered.set(from, target);
+    merging.enter(from, target);
     mergeInto(target as Tree, from as Tree, merging);
-    merging.entered.delete(from);
+    merging.leave();
     merging.assign(object, key, target);
   }
 }
@@ -168,7 +207,7 @@ export function merge(object: unknown, ...sources: unknown[]): unknown {
   // lodash skips every source that is not truthy.
   const given = sources.filter(Boolean);
   if (!isTree(object) || !given.every(isTree)) return lodashMerge(object, ...sources);
-  const merging = new Merging(object as Tree);
+  const merging = new Merging();
   try {
     for (const source of given) mergeInto(object as Tree, source as Tree, merging);
     return object;
