@@ -1,8 +1,9 @@
 // The graph library copies the properties of a cell again and again: it deep-merges a new cell's
 // properties with its shape's, deep-copies them into the cell's store, and copies a property at every
-// change of a path in it. It does so with lodash's `merge` and `cloneDeep`, which remember each
-// object they have entered in a list searched from the start, so a copy of a cell's look cost in
-// proportion to the square of its size: on a large guide those copies took a third of a load.
+// change of a path in it. It does so with lodash's `merge` and `cloneDeep`, which tell a plain
+// object by the source text of its constructor and remember the objects they have entered in a list
+// of up to two hundred, searched from the start through several calls each: on a large guide those
+// copies took a third of a load.
 // The build gives the library this module in place of lodash (see `lodashWithFastCopies`): the same
 // functions, but `merge` and `cloneDeep` copy a tree of plain objects, arrays, functions and
 // primitives themselves, with the same outcome, and hand anything else to lodash.
