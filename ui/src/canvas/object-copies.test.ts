@@ -1,6 +1,7 @@
 import { expect, test } from "vitest";
 import lodashCloneDeep from "lodash-es/cloneDeep.js";
 import lodashMerge from "lodash-es/merge.js";
+import { seededRandom } from "../testing/generated-guides.ts";
 import { cloneDeep, merge } from "./object-copies.ts";
 
 // The copies must give what lodash gives, on the trees the graph library copies and on everything
@@ -43,20 +44,9 @@ const ODD_VALUES: (() => unknown)[] = [
   () => new Map([[1, 2]]),
 ];
 
-function random(seed: number): () => number {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 /** A tree from `seed`: mostly plain objects and arrays, with shared parts, loops and now and then an odd value. */
 function tree(seed: number, oddness: number): unknown {
-  const r = random(seed);
+  const r = seededRandom(seed);
   const pick = <T>(xs: readonly T[]): T => xs[Math.floor(r() * xs.length)]!;
   const made: object[] = [];
   const leaf = (): unknown => pick([0, -0, 1, NaN, "", "text", true, false, null, undefined, ...FUNCTIONS]);
