@@ -92,12 +92,17 @@ test("a pending label edit whose card never appears is given up, though the canv
   expect(h.root.querySelector(".field-label-editor")).toBeNull();
 });
 
-test("an edge is drawn where it crosses the view, though both its forms lie far outside it", async () => {
+test("an edge is drawn where it crosses the view, though both its forms lie far outside it, from one's right port to the other's left port", async () => {
   h = await mountCanvas(twoForms({ x: 6000, y: 80 }));
   await settle();
   expect(h.cell("A")).toBeNull();
   expect(h.cell("B")).toBeNull();
   expect(h.root.querySelectorAll(".x6-edge")).toHaveLength(1);
+  const points = [...(h.root.querySelector(".x6-edge path")?.getAttribute("d") ?? "").matchAll(/-?[\d.]+/g)].map(Number);
+  // The ports sit halfway down the forms' sides (B, with no rows, is 100 high); the arrowhead
+  // takes the line's last pixels.
+  expect(points[0]).toBe(80 + 220);
+  expect([points.at(-2)! > 5990, points.at(-1)]).toEqual([true, 80 + 50]);
 });
 
 test("a canvas hidden with its workspace is there the moment it shows again", async () => {

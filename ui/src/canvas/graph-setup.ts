@@ -12,6 +12,9 @@ import { drawAroundView } from "./render-area.ts";
 import { edgesFollowOnlyMoves } from "./edge-follow.ts";
 import { moveOnceWithSnaplines } from "./snapped-moves.ts";
 import { registerCanvasShapes } from "./shapes.ts";
+import { PORT_MIDDLE_ANCHOR, registerPortAnchor } from "./port-anchor.ts";
+import { registerArrowheads } from "./arrowheads.ts";
+import { rememberAttrDefinitions } from "./attr-definitions.ts";
 import { edgeStyle } from "./styles.ts";
 import { sortByZOrderCheaply } from "./z-order.ts";
 
@@ -28,6 +31,9 @@ export interface GraphSetup {
 
 export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted }: GraphSetup): Graph {
   registerCanvasShapes();
+  registerPortAnchor();
+  registerArrowheads();
+  rememberAttrDefinitions();
   const graph: Graph = new Graph({
     container,
     grid: { visible: true, type: "dot", size: 10, args: { color: "#d4c8bc", thickness: 1 } },
@@ -51,7 +57,7 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
       // and release, and the marks have no look on this canvas; the one the end snaps to is still drawn.
       highlight: false,
       connector: "rounded",
-      anchor: "center",
+      anchor: PORT_MIDDLE_ANCHOR,
       connectionPoint: "anchor",
       validateMagnet: () => editable(),
       createEdge: () => {
