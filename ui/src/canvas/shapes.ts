@@ -1,6 +1,7 @@
 // The node shapes of the canvas, a rectangle with a title and its variants. Texts are SVG text
 // elements only, so nothing a document holds is ever read as markup.
 import { Config, Graph, Node } from "@antv/x6";
+import { shareParsedPorts } from "./shared-ports.ts";
 import { rowShapeAttrs, type RowShape } from "./styles.ts";
 
 const ROW_SHAPES: readonly RowShape[] = ["field-card", "field-projection", "known-show", "known-prefill"];
@@ -24,6 +25,7 @@ export function registerCanvasShapes(): void {
   // selectors on, the library took a node's ports off the page and drew them anew at every change
   // of its look, so that no selector could match them: a select or a rename drew the ports again.
   Config.useCSSSelector = false;
+  shareParsedPorts(Rect);
   Graph.registerNode("rect", Rect, true);
   for (const shape of ROW_SHAPES) {
     Graph.registerNode(
