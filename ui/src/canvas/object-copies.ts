@@ -19,8 +19,11 @@ type Tree = Record<PropertyKey, unknown>;
 class NotPlain {}
 const NOT_PLAIN = new NotPlain();
 
-/** An object lodash takes for a plain one and copies by its own enumerable keys alone. */
-function isPlainTree(value: object): boolean {
+/**
+ * An object lodash takes for a plain one and copies by its own enumerable keys alone. Its merge
+ * reads no symbol keys, so a merge asks `withSymbols` false and merges such an object here too.
+ */
+function isPlainTree(value: object, withSymbols = true): boolean {
   const proto = Object.getPrototypeOf(value) as unknown;
   if (proto !== Object.prototype && proto !== null) {
     // An object of another page's realm may still be plain to lodash: it copies that one itself.
@@ -28,8 +31,8 @@ function isPlainTree(value: object): boolean {
     return false;
   }
   // Objects that lodash may read as array-likes by their length (arguments objects among them),
-  // and objects with symbol keys, which it copies too, are left to it.
-  if (typeof (value as Tree).length === "number" || Object.getOwnPropertySymbols(value).length > 0) throw NOT_PLAIN;
+  // and objects with symbol keys, which its copy copies too, are left to it.
+  if (typeof (value as Tree).length === "number" || (withSymbols && Object.getOwnPropertySymbols(value).length > 0)) throw NOT_PLAIN;
   return true;
 }
 
@@ -110,7 +113,9 @@ function indexKeys(array: unknown[]): string[] {
 
 /**
  * One merge, and how to take it back when it meets what it does not handle, before it is left to
- * lodash: each value it set is noted, with what stood there before, four entries a value.
+ * lodash: each value it set is noted, with what stood there before, four entries a value. A merge
+ * into an empty target (as every new cell's is) writes into no object but those it made: it is
+ * taken back by emptying that target, and notes nothing.
  */
 class Merging {
   // The source objects being merged, from the top down, with their targets, so that a loop in a
@@ -118,6 +123,11 @@ class Merging {
   private readonly entered: object[] = [];
   private readonly targets: object[] = [];
   private readonly undo: unknown[] = [];
+  private readonly intoEmpty: boolean;
+
+  constructor(private readonly root: Tree) {
+    this.intoEmpty = Object.keys(root).length === 0;
+  }
 
   /** The target a source object now being merged goes into. */
   targetOf(from: object): object | undefined {
@@ -139,11 +149,16 @@ class Merging {
   assign(object: Tree, key: string, value: unknown): void {
     const had = object[key];
     if (value === undefined ? key in object : had === value || (had !== had && value !== value)) return;
-    this.undo.push(object, key, Object.hasOwn(object, key), had);
+    if (!this.intoEmpty) this.undo.push(object, key, Object.hasOwn(object, key), had);
     object[key] = value;
   }
 
   takeBack(): void {
+    if (this.intoEmpty) {
+      for (const key of Object.keys(this.root)) delete this.root[key];
+      if (Array.isArray(this.root)) this.root.length = 0;
+      return;
+    }
     const undo = this.undo;
     for (let i = undo.length - 4; i >= 0; i -= 4) {
       const object = undo[i] as Tree;
@@ -161,7 +176,7 @@ class Merging {
  */
 function mergeTarget(from: object, into: unknown): object {
   if (typeof into !== "object" || into === null) return isArray(from) ? [] : {};
-  if (!isArray(into) && !isPlainTree(into)) throw NOT_PLAIN;
+  if (!isArray(into) && !isPlainTree(into, false)) throw NOT_PLAIN;
   if (isArray(from)) return isArray(into) ? into : [];
   return into;
 }
@@ -177,7 +192,7 @@ function mergeInto(object: Tree, source: Tree, merging: Merging): void {
     if (unsafeKey(key)) throw NOT_PLAIN;
     const from = source[key];
     if (typeof from === "object" && from !== null && ArrayBuffer.isView(from)) throw NOT_PLAIN;
-    if (typeof from !== "object" || from === null || !(isArray(from) || isPlainTree(from))) {
+    if (typeof from !== "object" || from === null || !(isArray(from) || isPlainTree(from, false))) {
       merging.assign(object, key, from);
       continue;
     }
@@ -197,7 +212,7 @@ function mergeInto(object: Tree, source: Tree, merging: Merging): void {
 /** A target or source a merge here takes whole: a plain object or an array. */
 function isTree(value: unknown): boolean {
   try {
-    return typeof value === "object" && value !== null && (isArray(value) || isPlainTree(value));
+    return typeof value === "object" && value !== null && (isArray(value) || isPlainTree(value, false));
   } catch (e) {
     if (e !== NOT_PLAIN) throw e;
     return false;
@@ -208,7 +223,7 @@ export function merge(object: unknown, ...sources: unknown[]): unknown {
   // lodash skips every source that is not truthy.
   const given = sources.filter(Boolean);
   if (!isTree(object) || !given.every(isTree)) return lodashMerge(object, ...sources);
-  const merging = new Merging();
+  const merging = new Merging(object as Tree);
   try {
     for (const source of given) mergeInto(object as Tree, source as Tree, merging);
     return object;
