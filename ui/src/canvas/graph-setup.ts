@@ -15,6 +15,7 @@ import { registerCanvasShapes } from "./shapes.ts";
 import { PORT_MIDDLE_ANCHOR, registerPortAnchor } from "./port-anchor.ts";
 import { registerArrowheads } from "./arrowheads.ts";
 import { rememberAttrDefinitions } from "./attr-definitions.ts";
+import { prepareDefaultsWithoutId } from "./default-ids.ts";
 import { edgeStyle } from "./styles.ts";
 import { sortByZOrderCheaply } from "./z-order.ts";
 
@@ -34,6 +35,7 @@ export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted
   registerPortAnchor();
   registerArrowheads();
   rememberAttrDefinitions();
+  prepareDefaultsWithoutId();
   const graph: Graph = new Graph({
     container,
     grid: { visible: true, type: "dot", size: 10, args: { color: "#d4c8bc", thickness: 1 } },

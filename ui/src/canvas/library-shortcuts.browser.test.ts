@@ -1,8 +1,9 @@
 // The canvas's shortcuts through the graph library's work give what the library gives.
-import { Cell, Node, Registry } from "@antv/x6";
+import { Cell, Edge, Node, Registry } from "@antv/x6";
 import { expect, test } from "vitest";
 import { registerArrowheads } from "./arrowheads.ts";
 import { rememberAttrDefinitions } from "./attr-definitions.ts";
+import { prepareDefaultsWithoutId } from "./default-ids.ts";
 import { shareParsedPorts } from "./shared-ports.ts";
 import { formPorts, stepRefPorts } from "./styles.ts";
 
@@ -52,4 +53,14 @@ test("nodes with alike ports share their parse until one's ports change; each la
   forms.sharing[0]!.setPortProp("right", "attrs/circle/r", 9);
   const radius = (node: Node) => (node.getParsedPorts().find((p) => p.id === "right")!.attrs as { circle: { r: number } }).circle.r;
   expect([radius(forms.sharing[0]!), radius(forms.sharing[1]!), radius(new Sharing({ ports: formPorts() }))]).toEqual([9, 6, 6]);
+});
+
+test("a cell made without an id of its own still gets one of its own, and one made with an id keeps it", () => {
+  prepareDefaultsWithoutId();
+  const Shape = Node.define({ attrs: { body: { fill: "red" } } });
+  const made = [new Shape(), new Shape(), new Edge(), new Edge()].map((cell) => cell.id);
+  expect(new Set(made).size).toBe(4);
+  expect(made.every((id) => typeof id === "string" && id.length > 0)).toBe(true);
+  expect([new Shape({ id: "form" }).id, new Edge({ id: "edge" }).id]).toEqual(["form", "edge"]);
+  expect(new Shape().getAttrs()).toEqual({ body: { fill: "red" } });
 });
