@@ -13,9 +13,7 @@ import { edgesFollowOnlyMoves } from "./edge-follow.ts";
 import { moveOnceWithSnaplines } from "./snapped-moves.ts";
 import { registerCanvasShapes } from "./shapes.ts";
 import { PORT_MIDDLE_ANCHOR, registerPortAnchor } from "./port-anchor.ts";
-import { registerArrowheads } from "./arrowheads.ts";
-import { rememberAttrDefinitions } from "./attr-definitions.ts";
-import { prepareDefaultsWithoutId } from "./default-ids.ts";
+import { installLibraryShortcuts } from "./library-shortcuts.ts";
 import { edgeStyle } from "./styles.ts";
 import { sortByZOrderCheaply } from "./z-order.ts";
 
@@ -33,9 +31,7 @@ export interface GraphSetup {
 export function createCanvasGraph({ container, editable, edgeKind, onEdgeStarted }: GraphSetup): Graph {
   registerCanvasShapes();
   registerPortAnchor();
-  registerArrowheads();
-  rememberAttrDefinitions();
-  prepareDefaultsWithoutId();
+  installLibraryShortcuts();
   const graph: Graph = new Graph({
     container,
     grid: { visible: true, type: "dot", size: 10, args: { color: "#d4c8bc", thickness: 1 } },

@@ -1,14 +1,14 @@
 // The canvas's shortcuts through the graph library's work give what the library gives.
 import { Cell, Edge, Node, Registry } from "@antv/x6";
 import { expect, test } from "vitest";
-import { registerArrowheads } from "./arrowheads.ts";
-import { rememberAttrDefinitions } from "./attr-definitions.ts";
-import { prepareDefaultsWithoutId } from "./default-ids.ts";
-import { shareParsedPorts } from "./shared-ports.ts";
+import { installLibraryShortcuts, shareParsedPorts } from "./library-shortcuts.ts";
+
+// The library's own lookup, before the shortcuts are installed by the first test.
+const libraryLookUp = Cell.prototype.getAttrDefinition;
 import { formPorts, stepRefPorts } from "./styles.ts";
 
 test("an arrowhead of each size has the library's own shape, and a change to one drawn leaves the next as it was", () => {
-  registerArrowheads();
+  installLibraryShortcuts();
   const block = Registry.Marker.registry.get("block")!;
   for (const args of [{ width: 10, height: 7 }, { width: 12, height: 9 }, { width: 10, height: 7 }]) {
     const shape = block(args) as Record<string, unknown>;
@@ -22,10 +22,10 @@ test("an attribute's definition is the library's, for each class's hooks", () =>
   const Hooked = Node.define({ attrHooks: { strokeWidth: own } });
   const plain = new (Node.define({}))();
   const hooked = new Hooked();
-  const asTheLibrary = (cell: Cell, name: string) => Cell.prototype.getAttrDefinition.call(cell, name);
+  const asTheLibrary = (cell: Cell, name: string) => libraryLookUp.call(cell, name);
   const names = ["refX", "ref-x", "text", "strokeWidth", "fontSize", "no-such-attr", ""];
   const before = [plain, hooked].map((cell) => names.map((n) => asTheLibrary(cell, n)));
-  rememberAttrDefinitions();
+  installLibraryShortcuts();
   for (let twice = 0; twice < 2; twice++) expect([plain, hooked].map((cell) => names.map((n) => cell.getAttrDefinition(n)))).toEqual(before);
   expect(hooked.getAttrDefinition("strokeWidth")).toBe(own);
   expect(plain.getAttrDefinition("strokeWidth")).toBeNull();
@@ -56,7 +56,7 @@ test("nodes with alike ports share their parse until one's ports change; each la
 });
 
 test("a cell made without an id of its own still gets one of its own, and one made with an id keeps it", () => {
-  prepareDefaultsWithoutId();
+  installLibraryShortcuts();
   const Shape = Node.define({ attrs: { body: { fill: "red" } } });
   const made = [new Shape(), new Shape(), new Edge(), new Edge()].map((cell) => cell.id);
   expect(new Set(made).size).toBe(4);

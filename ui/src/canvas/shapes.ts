@@ -1,7 +1,7 @@
 // The node shapes of the canvas, a rectangle with a title and its variants. Texts are SVG text
 // elements only, so nothing a document holds is ever read as markup.
 import { Config, Graph, Node } from "@antv/x6";
-import { shareParsedPorts } from "./shared-ports.ts";
+import { shareParsedPorts } from "./library-shortcuts.ts";
 import { rowShapeAttrs, type RowShape } from "./styles.ts";
 
 const ROW_SHAPES: readonly RowShape[] = ["field-card", "field-projection", "known-show", "known-prefill"];
