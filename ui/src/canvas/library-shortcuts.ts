@@ -1,7 +1,7 @@
 // Work the graph library repeats for every cell it makes or draws, which the canvas has it do once:
 // each shortcut gives what the library gives. They are set on the library's own classes and
 // registries, once however many graphs are made.
-import { Cell, Edge, Node, Registry } from "@antv/x6";
+import { Cell, Edge, Node, ObjectExt, Registry } from "@antv/x6";
 
 const INSTALLED = Symbol("library shortcuts installed");
 
@@ -83,6 +83,22 @@ interface PortsOfNode {
   updatePortData(): void;
 }
 
+const isPlainData = (v: object) => Array.isArray(v) || Object.getPrototypeOf(v) === Object.prototype;
+
+/** Whether two values of plain data are alike throughout; functions and other objects by identity. */
+function alike(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
+  if (!isPlainData(a) || !isPlainData(b)) return false;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  for (const key of keys) if (!Object.hasOwn(b, key) || !alike((a as Record<string, unknown>)[key], (b as Record<string, unknown>)[key])) return false;
+  return true;
+}
+
+// Ports of a few kinds are met again and again; a node of yet another kind parses its own.
+const KINDS_OF_PORTS_KEPT = 8;
+
 /**
  * A node's ports are parsed when it is made (a deep copy of them, then each port merged with its
  * group), the same parse for every form of a guide. Nodes of `shape` whose ports are alike share
@@ -93,18 +109,18 @@ export function shareParsedPorts(shape: typeof Node): void {
   const proto = shape.prototype as unknown as PortsOfNode;
   if (!firstTime(proto)) return;
   const parse = proto.updatePortData;
-  const parsed = new Map<string, ParsedPorts>();
+  const parsed: { ports: unknown; parse: ParsedPorts }[] = [];
   proto.updatePortData = function (this: PortsOfNode) {
     if (this.port !== undefined) return parse.call(this);
-    const key = JSON.stringify(this.ports);
-    const known = parsed.get(key);
+    const ports = this.ports;
+    const known = parsed.find((entry) => alike(entry.ports, ports));
     if (!known) {
       parse.call(this);
-      if (this.port) parsed.set(key, this.port);
+      if (this.port && parsed.length < KINDS_OF_PORTS_KEPT) parsed.push({ ports: ObjectExt.cloneDeep(ports), parse: this.port });
       return;
     }
-    this.port = known;
-    const added = [...known.getPorts()];
+    this.port = known.parse;
+    const added = [...known.parse.getPorts()];
     if (added.length > 0) this.notify("ports:added", { added, cell: this, node: this });
   };
 }
