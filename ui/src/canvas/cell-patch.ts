@@ -4,7 +4,7 @@
 // brought up to date afterwards by the same passes that follow a load.
 import type { Cell, Edge, Graph, Node } from "@antv/x6";
 import { addCells } from "./z-order.ts";
-import { planCells, type CellPlan, type FormCells } from "./cell-plan.ts";
+import { planCells, type CellPlan } from "./cell-plan.ts";
 import { writeFormTitle, writeRowTexts, edgeLabelText, edgeLabels } from "./cell-text.ts";
 import { childNodes, dataOf, findDecoration, formNodes, kindOf, MODEL_KINDS, stepRefChips, type CellData } from "./cells.ts";
 import { chipsNaming } from "./edge-pairs.ts";
@@ -13,7 +13,7 @@ import { canvasState } from "./canvas-state.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { edgeSourceForm, edgeTargetForm } from "./edge-ends.ts";
 import { noteEveryEdgeRouted, rememberStepRefOffsets, routeEdges } from "./edge-routing.ts";
-import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec } from "./form-cells.ts";
+import { createEdgeCell, createFormCells, createRowNode, edgeData, type EdgeSpec, type FormCells } from "./form-cells.ts";
 import { formHeight, rowSize } from "./geometry.ts";
 import { layoutForms, loadFlowGraph } from "./load-graph.ts";
 import type { FlowGraph } from "./model.ts";

@@ -2,7 +2,7 @@
 // edge between two of them, and the loose field cards. The whole load and the redraw by difference
 // both build from this plan, so the two cannot disagree on what the canvas shows.
 import { cellId } from "./cell-ids.ts";
-import type { EdgeSpec, FormSpec, RowSpec } from "./form-cells.ts";
+import type { EdgeSpec, FormCells, RowSpec } from "./form-cells.ts";
 import { rowOffset } from "./geometry.ts";
 import { isPublishStep, isUnpublishStep, type FlowGraph, type FlowGraphNode } from "./model.ts";
 
@@ -57,13 +57,6 @@ function stackedRows(plan: Grouped): { rows: FlowGraphNode[]; rowCount: number }
   const rows = plan.known.length > 0 ? [...cards, ...plan.known].sort(byModelY) : cards;
   const extra = cards.length === 0 && plan.known.length > 0 ? 1 : 0;
   return { rows, rowCount: rows.length + extra };
-}
-
-/** A form with the rows stacked in it, each row at its absolute place. */
-export interface FormCells {
-  form: FormSpec;
-  publish: boolean;
-  rows: { spec: RowSpec; x: number; y: number }[];
 }
 
 export interface CellPlan {

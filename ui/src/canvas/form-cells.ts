@@ -1,6 +1,5 @@
 // Building form and row cells, the same way for a load and for forms made by gestures.
 import type { Edge, Graph, Node, Registry } from "@antv/x6";
-import type { FormCells } from "./cell-plan.ts";
 import type { CellData } from "./cells.ts";
 import { drawnRowTexts, drawnTitle, edgeLabels } from "./cell-text.ts";
 import type { FlowGraphEdge } from "./model.ts";
@@ -48,6 +47,13 @@ export interface RowSpec {
   label: string;
   typeLabel?: string;
   data: CellData;
+}
+
+/** A form with the rows stacked in it, each row at its absolute place. */
+export interface FormCells {
+  form: FormSpec;
+  publish: boolean;
+  rows: { spec: RowSpec; x: number; y: number }[];
 }
 
 function rowBody(spec: RowSpec): Registry.Attr.ComplexAttrs | undefined {
