@@ -4,7 +4,7 @@
 import { findFormBox, formBoxesOf, mapSteps, isFormBox, stepId, updateFormBox } from "./guide.ts";
 import { isObject, listOf, member, nonEmpty, textOf, withKeys, type JsonObject } from "./json.ts";
 import { needsHumanChoice } from "./path-bounds.ts";
-import { asciiLower, trim } from "./text.ts";
+import { asciiLowerCode, isWhiteSpace, trim } from "./text.ts";
 
 export const DEFAULT_ROLE = "Starter";
 export const SYSTEM_ROLE = "System";
@@ -42,10 +42,20 @@ export function isUnpublishSystemRole(role?: unknown): boolean {
 
 // The engine's rule, word for word: after trimming and ASCII lower-casing, the word alone or the
 // word followed by a space.
+// `word` is lower case; the label is read in place, as every form's label is classified at each load.
 function labelNames(label: unknown, word: string): boolean {
   if (typeof label !== "string") return false;
-  const lower = asciiLower(trim(label).slice(0, word.length + 1));
-  return lower.startsWith(word) && (lower.length === word.length || lower[word.length] === " ");
+  let at = 0;
+  while (at < label.length && isWhiteSpace(label.charCodeAt(at))) at += 1;
+  if (label.length - at < word.length) return false;
+  for (let i = 0; i < word.length; i += 1) {
+    if (asciiLowerCode(label.charCodeAt(at + i)) !== word.charCodeAt(i)) return false;
+  }
+  // The word alone in the trimmed label, or followed by a space.
+  const after = at + word.length;
+  if (label.charCodeAt(after) === 0x20) return true;
+  for (let i = after; i < label.length; i += 1) if (!isWhiteSpace(label.charCodeAt(i))) return false;
+  return true;
 }
 
 export function isPublishLabel(label: unknown): boolean {

@@ -1,28 +1,28 @@
 // Text rules shared with the back end: trimming is Unicode White_Space (not JavaScript's trim, which
 // also strips U+FEFF and keeps U+0085), and case folding is ASCII only.
 
-const WHITE_SPACE = "[\\u0009-\\u000D\\u0020\\u0085\\u00A0\\u1680\\u2000-\\u200A\\u2028\\u2029\\u202F\\u205F\\u3000]";
-const EDGES = new RegExp(`^${WHITE_SPACE}+|${WHITE_SPACE}+$`, "gu");
-
-const WHITE_SPACE_CHAR = new RegExp(`^${WHITE_SPACE}$`, "u");
-
-export function trim(text: string): string {
-  if (text === "" || (!WHITE_SPACE_CHAR.test(text[0] as string) && !WHITE_SPACE_CHAR.test(text[text.length - 1] as string))) {
-    return text;
-  }
-  return text.replace(EDGES, "");
+// Unicode White_Space, every one of it in the basic plane: the halves of a surrogate pair are never
+// taken for it. Read by character code, as trimming runs on every role and label the page reads.
+export function isWhiteSpace(code: number): boolean {
+  if (code <= 0x20) return code === 0x20 || (code >= 0x09 && code <= 0x0d);
+  if (code < 0x85) return false;
+  if (code <= 0xa0) return code === 0x85 || code === 0xa0;
+  if (code < 0x1680) return false;
+  if (code === 0x1680 || (code >= 0x2000 && code <= 0x200a)) return true;
+  return code === 0x2028 || code === 0x2029 || code === 0x202f || code === 0x205f || code === 0x3000;
 }
 
-export function asciiLower(text: string): string {
-  let out = "";
-  let from = 0;
-  for (let i = 0; i < text.length; i += 1) {
-    const code = text.charCodeAt(i);
-    if (code < 65 || code > 90) continue;
-    out += text.slice(from, i) + String.fromCharCode(code + 32);
-    from = i + 1;
-  }
-  return from === 0 ? text : out + text.slice(from);
+export function trim(text: string): string {
+  let start = 0;
+  let end = text.length;
+  while (start < end && isWhiteSpace(text.charCodeAt(start))) start += 1;
+  while (end > start && isWhiteSpace(text.charCodeAt(end - 1))) end -= 1;
+  return start === 0 && end === text.length ? text : text.slice(start, end);
+}
+
+/** The character code lower-cased, ASCII letters alone. */
+export function asciiLowerCode(code: number): number {
+  return code >= 65 && code <= 90 ? code + 32 : code;
 }
 
 // The trimmed text, or undefined when the value is not a text or trims to nothing.
