@@ -82,6 +82,9 @@ describe("a large guide on a new canvas", () => {
   };
   const loaded = (c: CanvasController) => new Promise<void>((resolve) => c.loading.onDone(resolve));
   const formCount = (c: CanvasController) => formNodes(c.graph).length;
+  const firstStep = async (c: CanvasController) => {
+    while (formCount(c) === 0) await new Promise(requestAnimationFrame);
+  };
 
   test("is shown in steps from the middle: busy throughout, then centred on every form as a whole load is", async () => {
     const calls: string[] = [];
@@ -89,7 +92,10 @@ describe("a large guide on a new canvas", () => {
     const c = mount(document, calls);
     c.redraw();
     await Promise.resolve();
-    expect(formCount(c)).toBeGreaterThan(0);
+    // The first step waits for a frame, the canvas busy meanwhile.
+    expect(formCount(c)).toBe(0);
+    expect(c.loading.busy).toBe(true);
+    await firstStep(c);
     expect(formCount(c)).toBeLessThan(ONE_STEP_FORMS * 3);
     expect(findForm(c.graph, "form-230")).toBeTruthy();
     expect(findForm(c.graph, "form-0")).toBeUndefined();
@@ -107,7 +113,7 @@ describe("a large guide on a new canvas", () => {
     const document = large();
     const c = mount(document, []);
     c.redraw();
-    await Promise.resolve();
+    await firstStep(c);
     c.update({ ...c.currentProps, document: commitFormTitle(document, undefined, "form-0", "Renamed") });
     await loaded(c);
     expect(formCount(c)).toBe(ONE_STEP_FORMS * 3);

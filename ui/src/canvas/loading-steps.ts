@@ -14,10 +14,12 @@ import { FORM_WIDTH } from "./palette.ts";
 export const ONE_STEP_FORMS = 150;
 /**
  * A step after the first aims at this long from its start to the start of the next, the page's
- * drawing of what it added included, so that the page draws a frame at least this often.
+ * drawing of what it added included. A step can cost twice what the one before it foretold (new
+ * code still being compiled, a collection of the page's memory), so this is half the longest the
+ * page may go without drawing a frame.
  */
-const STEP_MS = 70;
-const MIN_STEP_FORMS = 20;
+const STEP_MS = 50;
+const MIN_STEP_FORMS = 8;
 const MAX_STEP_FORMS = 400;
 
 /**

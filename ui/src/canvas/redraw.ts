@@ -208,8 +208,10 @@ export class Redraw {
 
   /**
    * One step a frame, the canvas busy throughout; a newer redraw takes over from the step it finds.
-   * The first step shows the forms of the first view; the middle ones only add cells, stacked and
-   * routed, with their decorations and texts as a load leaves them, so that each costs what it adds;
+   * The first step waits for a frame too, as the work that set up the load (the graph, the model and
+   * its order) takes a frame's time of its own. It shows the forms of the first view; the middle
+   * ones only add cells, stacked and routed, with their decorations and texts as a load leaves them,
+   * so that each costs what it adds;
    * the last two bring up to date what the first step drew before the other forms came and put the
    * cells in order (by a redraw by difference, with every decoration, when anything but the steps
    * changed them meanwhile), then restore the highlight.
@@ -289,7 +291,7 @@ export class Redraw {
       // The next step starts once this one is drawn, so the page draws a frame after every step.
       requestAnimationFrame(() => this.ctx.later(0, next));
     };
-    next();
+    requestAnimationFrame(() => this.ctx.later(0, next));
   }
 
   /**
