@@ -3,7 +3,7 @@ import type { Cell, Graph } from "@antv/x6";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
 import { addDecorations } from "./decoration-sync.ts";
 import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } from "./cell-patch.ts";
-import { childFieldCards, dataOf, MODEL_KINDS } from "./cells.ts";
+import { childFieldCards, dataOf, formNodes, MODEL_KINDS } from "./cells.ts";
 import { cellIndex, forgetCellIndex } from "./cell-index.ts";
 import { stripPrefix } from "./cell-ids.ts";
 import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
@@ -343,6 +343,16 @@ describe("showing a large guide in steps", () => {
       graph.translate(0, 0);
       centreOnCells(graph);
       expect(graph.translate()).toEqual(byX6);
+    }
+  });
+
+  test("the box of a model's forms is the box a load draws them in, forms with known rows alone included", () => {
+    const documents = [drawable(gridGuide(ONE_STEP_FORMS)), ...[1, 2, 3, 4, 5, 6].map((seed) => drawable(generatedDocument(seed)))];
+    for (const document of documents) {
+      const graph = newGraph();
+      draw(graph, document, { formId: null, fieldId: null }, loadFlowGraph);
+      const drawn = graph.model.getCellsBBox(formNodes(graph))!;
+      expect(formsBox(documentToFlowGraph(document))).toEqual({ x: drawn.x, y: drawn.y, width: drawn.width, height: drawn.height });
     }
   });
 

@@ -2,6 +2,7 @@
 // edge between two of them, and the loose field cards. The whole load and the redraw by difference
 // both build from this plan, so the two cannot disagree on what the canvas shows.
 import { cellId } from "./cell-ids.ts";
+import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import type { EdgeSpec, FormCells, RowSpec } from "./form-cells.ts";
 import { rowOffset } from "./geometry.ts";
 import { isPublishStep, isUnpublishStep, type FlowGraph, type FlowGraphNode } from "./model.ts";
@@ -46,32 +47,26 @@ interface Grouped {
   known: FlowGraphNode[];
 }
 
+/**
+ * How many rows a form is high: a Publish form counts its projections alone; any other its cards
+ * and known rows, and a blank row more when it holds known rows and no card.
+ */
+function rowCountOf(plan: Grouped): number {
+  if (plan.publish) return plan.projections.length;
+  const extra = plan.cards.length === 0 && plan.known.length > 0 ? 1 : 0;
+  return plan.cards.length + plan.known.length + extra;
+}
+
 /** The stacked rows of a form, in the order the row layout would give them. */
-function stackedRows(plan: Grouped): { rows: FlowGraphNode[]; rowCount: number } {
-  if (plan.publish) {
-    const rows = [...plan.projections].sort(byModelY);
-    return { rows: [...rows, ...plan.cards, ...plan.known], rowCount: rows.length };
-  }
+function stackedRows(plan: Grouped): FlowGraphNode[] {
+  if (plan.publish) return [...[...plan.projections].sort(byModelY), ...plan.cards, ...plan.known];
   const cards = [...plan.cards].sort(byModelY);
   // The model's y orders all rows of a form together, cards and known rows alike.
-  const rows = plan.known.length > 0 ? [...cards, ...plan.known].sort(byModelY) : cards;
-  const extra = cards.length === 0 && plan.known.length > 0 ? 1 : 0;
-  return { rows, rowCount: rows.length + extra };
+  return plan.known.length > 0 ? [...cards, ...plan.known].sort(byModelY) : cards;
 }
 
-export interface CellPlan {
-  forms: FormCells[];
-  edges: EdgeSpec[];
-  /** Field cards whose form is not on the canvas, at their model place. */
-  loose: { spec: RowSpec; x: number; y: number }[];
-}
-
-/**
- * The plan of a model whose fields are deduplicated, with cell ids under `prefix`. An edge is
- * planned when both its forms are; with `drawn`, also when a form it reaches is not in the model
- * but already on the canvas (the model is then a part added to what the canvas shows).
- */
-export function planCells(model: FlowGraph, prefix: string, drawn?: (formId: string) => boolean): CellPlan {
+/** The forms of a model with the nodes they hold, and the field cards outside every form. */
+function groupForms(model: FlowGraph): { groups: Map<string, Grouped>; loose: FlowGraphNode[] } {
   const groups = new Map<string, Grouped>();
   for (const n of model.nodes) {
     if (n.kind !== "step") continue;
@@ -88,11 +83,36 @@ export function planCells(model: FlowGraph, prefix: string, drawn?: (formId: str
     else if (n.kind === "field-projection") group.projections.push(n);
     else group.known.push(n);
   }
+  return { groups, loose };
+}
+
+/** How many rows high a load draws each form of `model`, by form id. */
+export function formRowCounts(model: FlowGraph): Map<string, number> {
+  const counts = new Map<string, number>();
+  for (const [id, group] of groupForms(dedupeFlowGraphFields(model)).groups) counts.set(id, rowCountOf(group));
+  return counts;
+}
+
+export interface CellPlan {
+  forms: FormCells[];
+  edges: EdgeSpec[];
+  /** Field cards whose form is not on the canvas, at their model place. */
+  loose: { spec: RowSpec; x: number; y: number }[];
+}
+
+/**
+ * The plan of a model whose fields are deduplicated, with cell ids under `prefix`. An edge is
+ * planned when both its forms are; with `drawn`, also when a form it reaches is not in the model
+ * but already on the canvas (the model is then a part added to what the canvas shows).
+ */
+export function planCells(model: FlowGraph, prefix: string, drawn?: (formId: string) => boolean): CellPlan {
+  const { groups, loose } = groupForms(model);
   const forms: FormCells[] = [];
   const formIds = new Map<string, string>();
   for (const group of groups.values()) {
     const n = group.node;
-    const { rows, rowCount } = stackedRows(group);
+    const rows = stackedRows(group);
+    const rowCount = rowCountOf(group);
     const id = cellId(prefix, n.id);
     formIds.set(n.id, id);
     forms.push({

@@ -5,6 +5,7 @@
 // sized by how long the one before took with the frame drawn after it, so that each stays within a
 // frame budget.
 import type { Graph } from "@antv/x6";
+import { formRowCounts } from "./cell-plan.ts";
 import { dedupeFlowGraphFields } from "./dedupe-fields.ts";
 import { formHeight } from "./geometry.ts";
 import type { FlowGraph, FlowGraphEdge, FlowGraphNode, JsonObject } from "./model.ts";
@@ -48,7 +49,7 @@ export function formsBox(model: FlowGraph): Area | undefined {
   let top = Infinity;
   let right = -Infinity;
   let bottom = -Infinity;
-  const rows = rowCounts(model);
+  const rows = formRowCounts(model);
   for (const node of model.nodes) {
     if (!isForm(node)) continue;
     left = Math.min(left, node.x);
@@ -57,12 +58,6 @@ export function formsBox(model: FlowGraph): Area | undefined {
     bottom = Math.max(bottom, node.y + formHeight(rows.get(node.id) ?? 0));
   }
   return left === Infinity ? undefined : { x: left, y: top, width: right - left, height: bottom - top };
-}
-
-function rowCounts(model: FlowGraph): Map<string, number> {
-  const counts = new Map<string, number>();
-  for (const node of model.nodes) if (node.parentId !== undefined) counts.set(node.parentId, (counts.get(node.parentId) ?? 0) + 1);
-  return counts;
 }
 
 /** The forms of a guide in the order they are shown, and how many of them the first step shows. */
@@ -80,7 +75,7 @@ export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | unde
   const forms = model.nodes.filter(isForm);
   const loose = model.nodes.some((node) => !isForm(node) && node.parentId === undefined);
   if (forms.length <= ONE_STEP_FORMS || loose) return undefined;
-  const rows = rowCounts(model);
+  const rows = formRowCounts(model);
   const centre = { x: first.x + first.width / 2, y: first.y + first.height / 2 };
   const meets = (node: FlowGraphNode) =>
     node.x < first.x + first.width && node.x + FORM_WIDTH > first.x && node.y < first.y + first.height && node.y + formHeight(rows.get(node.id) ?? 0) > first.y;
