@@ -86,7 +86,7 @@ describe("a large guide on a new canvas", () => {
     while (formCount(c) === 0) await new Promise(requestAnimationFrame);
   };
 
-  test("is shown in steps from the middle: busy throughout, then centred on every form as a whole load is", async () => {
+  test("is shown in steps from the middle: busy throughout, centred on every form from the first step on", async () => {
     const calls: string[] = [];
     const document = large();
     const c = mount(document, calls);
@@ -100,13 +100,15 @@ describe("a large guide on a new canvas", () => {
     expect(findForm(c.graph, "form-230")).toBeTruthy();
     expect(findForm(c.graph, "form-0")).toBeUndefined();
     expect(c.loading.busy).toBe(true);
+    const firstView = [c.graph.zoom(), c.graph.translate()];
     press(c, findForm(c.graph, "form-230")!);
     await loaded(c);
     expect(formCount(c)).toBe(ONE_STEP_FORMS * 3);
     expect(calls).toEqual([]);
-    const view = [c.graph.zoom(), c.graph.translate()];
-    c.graph.centerContent();
-    expect([c.graph.zoom(), c.graph.translate()]).toEqual(view);
+    expect([c.graph.zoom(), c.graph.translate()]).toEqual(firstView);
+    const forms = c.graph.model.getCellsBBox(formNodes(c.graph))!.getCenter();
+    c.graph.centerPoint(forms.x, forms.y);
+    expect([c.graph.zoom(), c.graph.translate()]).toEqual(firstView);
   });
 
   test("a newer document while the steps run is the one shown", async () => {

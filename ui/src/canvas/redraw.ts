@@ -187,9 +187,10 @@ export class Redraw {
   private load(document: JsonObject, part: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: WholeModel): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
     const model = first && whole ? whole.model() : part;
-    const order = model && first ? showingOrder(model, this.firstView(model)) : undefined;
-    if (model && order) {
-      this.loadInSteps(document, model, order);
+    const view = model && first ? this.firstView(model) : undefined;
+    const order = model && view ? showingOrder(model, view) : undefined;
+    if (model && view && order) {
+      this.loadInSteps(document, model, order, view);
       return false;
     }
     if (first) this.show(document, model);
@@ -216,7 +217,7 @@ export class Redraw {
    * cells in order (by a redraw by difference, with every decoration, when anything but the steps
    * changed them meanwhile), then restore the highlight.
    */
-  private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder): void {
+  private loadInSteps(document: JsonObject, model: FlowGraph, order: ShowingOrder, firstView: Area): void {
     const generation = this.generation;
     const graph = this.ctx.graph;
     const drawAround = drawViewAlone(graph);
@@ -250,6 +251,9 @@ export class Redraw {
       const firstStep = shown === 0;
       if (firstStep) {
         this.show(document, part);
+        // Around the middle of every form from the first step on, the view the first forms were
+        // chosen for: centred on those alone, it would jump once the last step came.
+        graph.centerPoint(firstView.x + firstView.width / 2, firstView.y + firstView.height / 2);
         viewAtFirst = view();
         firstForms = new Set(order.forms.slice(0, count));
       } else unsorted(graph, () => this.grow(document, part, every));
@@ -272,11 +276,8 @@ export class Redraw {
       this.ctx.loading.load(() => this.decorate(document, grownOnly ? undefined : model, false));
       this.onCells = { document, guideId: this.ctx.props().guideId };
       this.shown();
-      // Centred on every form, as a whole load is, unless the user has moved the view meanwhile.
-      if (view() === viewAtFirst) {
-        centreOnCells(graph);
-        this.showFormChosenMeanwhile(formAtStart);
-      }
+      // Unless the user has moved the view meanwhile.
+      if (view() === viewAtFirst) this.showFormChosenMeanwhile(formAtStart);
       drawNow(graph);
       markFilled(document);
       held();

@@ -81,7 +81,8 @@ function inView(formId: string): boolean {
   return box !== undefined && box.left >= view.left && box.right <= view.right && box.top >= view.top && box.bottom <= view.bottom;
 }
 
-const FORMS = 450;
+// Twenty-two rows of forms: centred on them, the view has a row in the drawn margin above it.
+const FORMS = 440;
 
 test.each([
   { moved: false, shown: true },
