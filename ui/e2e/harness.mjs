@@ -14,6 +14,7 @@ import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
+import { listensBelow } from "./processes.mjs";
 import { WebDriverClient } from "./webdriver.mjs";
 
 export const repoRoot = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -100,6 +101,16 @@ export async function start(options = {}) {
   const configHome = path.join(home, "config");
   await fs.mkdir(dataHome, { recursive: true });
   await writeGtkSettings(configHome, options);
+  for (let attempt = 1; ; attempt++) {
+    const launched = await launch({ home, dataHome, configHome }, options);
+    if (launched) return launched;
+    if (attempt === 3) throw new Error("WebKitWebDriver found each of three free ports taken");
+  }
+}
+
+// One start of the driver and the program on a free port; null when another process took the port
+// before the driver could listen on it.
+async function launch({ home, dataHome, configHome }, options) {
   const port = await freePort();
   const exitRecord = path.join(home, "exit-record");
   await fs.rm(exitRecord, { force: true });
@@ -115,9 +126,18 @@ export async function start(options = {}) {
   });
   const exited = new Promise((resolve) => driver.once("exit", resolve));
   const client = new WebDriverClient(`http://127.0.0.1:${port}`);
-  const session = new AppSession({ client, driver, exited, home, dataHome, exitRecord, keepData: options.keepData });
+  // The data stay until the program is up: a start on a taken port tries again on them.
+  const session = new AppSession({ client, driver, exited, home, dataHome, exitRecord, keepData: true });
+  const portTaken = () => driverLog.includes("Unable to listen");
   try {
-    await waitFor("WebKitWebDriver", async () => (await client.status()).ready, 30000);
+    await waitFor("WebKitWebDriver", async () => {
+      if (portTaken()) return true;
+      return (await listensBelow(driver.pid, port)) && (await client.status()).ready;
+    }, 30000);
+    if (portTaken()) {
+      await session.stop();
+      return null;
+    }
     session.launchedAt = Date.now();  // the driver starts the program on the new session
     await client.newSession({
       alwaysMatch: {
@@ -127,10 +147,12 @@ export async function start(options = {}) {
     await client.setTimeouts({ script: 30000, implicit: 0 });
     await session.waitForBridge(options.bridge ?? true);
   } catch (error) {
+    session.keepData = options.keepData;
     await session.stop();
     error.message += `\n--- driver and program output ---\n${driverLog}`;
     throw error;
   }
+  session.keepData = options.keepData;
   return session;
 }
 

@@ -14,6 +14,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
+import { processesBelow } from "./processes.mjs";
 import { silencedS3 } from "./silent-s3.mjs";
 
 const rounds = Number(process.env.TV_BENCH_ROUNDS ?? 7);
@@ -22,32 +23,11 @@ const clockTicks = 100; // USER_HZ, as /proc/PID/stat counts it on Linux
 const settleMs = 2000; // after the page shows, before memory is read
 const calls = 500;
 
-async function processTree() {
-  const parents = new Map();
-  for (const entry of await fs.readdir("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await fs.readFile(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      // The process ended meanwhile.
-    }
-  }
-  return parents;
-}
-
-function below(parents, root) {
-  return [...parents.keys()].filter((pid) => {
-    for (let p = parents.get(pid); p; p = parents.get(p)) if (p === root) return true;
-    return false;
-  });
-}
-
 // The process running `binary` below the driver. The kernel names a process's file by its real
 // path, so a checkout reached through a symbolic link is resolved first.
 async function processOf(driverPid, binary) {
   const real = await fs.realpath(binary);
-  for (const pid of below(await processTree(), driverPid)) {
+  for (const pid of await processesBelow(driverPid)) {
     if ((await fs.readlink(`/proc/${pid}/exe`).catch(() => "")) === real) return pid;
   }
   throw new Error(`${binary} not found below the driver`);
@@ -70,7 +50,7 @@ async function pssKiB(pid) {
 // The process with its web and network processes (its children).
 async function treePss(pid) {
   let total = await pssKiB(pid);
-  for (const child of below(await processTree(), pid)) total += await pssKiB(child).catch(() => 0);
+  for (const child of await processesBelow(pid)) total += await pssKiB(child).catch(() => 0);
   return total;
 }
 
