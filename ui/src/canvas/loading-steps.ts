@@ -43,13 +43,12 @@ export interface Area {
 
 const isForm = (node: FlowGraphNode) => node.kind === "step";
 
-/** The box around every form of `model`, or undefined when it has none. */
-export function formsBox(model: FlowGraph): Area | undefined {
+/** The box around every form of `model`, each `rows` rows high, or undefined when it has none. */
+export function formsBox(model: FlowGraph, rows: ReadonlyMap<string, number> = formRowCounts(model)): Area | undefined {
   let left = Infinity;
   let top = Infinity;
   let right = -Infinity;
   let bottom = -Infinity;
-  const rows = formRowCounts(model);
   for (const node of model.nodes) {
     if (!isForm(node)) continue;
     left = Math.min(left, node.x);
@@ -71,11 +70,10 @@ export interface ShowingOrder {
  * is drawn in one step: a small guide, or one with a field card outside every form (whose place
  * depends on the whole canvas).
  */
-export function showingOrder(model: FlowGraph, first: Area): ShowingOrder | undefined {
+export function showingOrder(model: FlowGraph, first: Area, rows: ReadonlyMap<string, number> = formRowCounts(model)): ShowingOrder | undefined {
   const forms = model.nodes.filter(isForm);
   const loose = model.nodes.some((node) => !isForm(node) && node.parentId === undefined);
   if (forms.length <= ONE_STEP_FORMS || loose) return undefined;
-  const rows = formRowCounts(model);
   const centre = { x: first.x + first.width / 2, y: first.y + first.height / 2 };
   const meets = (node: FlowGraphNode) =>
     node.x < first.x + first.width && node.x + FORM_WIDTH > first.x && node.y < first.y + first.height && node.y + formHeight(rows.get(node.id) ?? 0) > first.y;

@@ -18,6 +18,7 @@ import { changedBetween, type Changed, type Edit } from "../model/commands.ts";
 import { formsAround } from "./edit-scope.ts";
 import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
 import { drawNow, drawViewAlone } from "./render-area.ts";
+import { formRowCounts } from "./cell-plan.ts";
 import { fieldIndex, type FieldIndex } from "../model/fields.ts";
 
 /** An edit that changed more forms than this is shown by a difference of every cell. */
@@ -187,8 +188,9 @@ export class Redraw {
   private load(document: JsonObject, part: FlowGraph | undefined, onlyForms?: ReadonlySet<string>, whole?: WholeModel): boolean {
     const first = this.ctx.graph.getCellCount() === 0;
     const model = first && whole ? whole.model() : part;
-    const view = model && first ? this.firstView(model) : undefined;
-    const order = model && view ? showingOrder(model, view) : undefined;
+    const rows = model && first ? formRowCounts(model) : undefined;
+    const view = model && rows ? this.firstView(model, rows) : undefined;
+    const order = model && view ? showingOrder(model, view, rows) : undefined;
     if (model && view && order) {
       this.loadInSteps(document, model, order, view);
       return false;
@@ -200,8 +202,8 @@ export class Redraw {
   }
 
   /** The part of the graph a first load shows: the view around the middle of the forms at the first zoom. */
-  private firstView(model: FlowGraph): Area {
-    const box = formsBox(model) ?? { x: 0, y: 0, width: 0, height: 0 };
+  private firstView(model: FlowGraph, rows: ReadonlyMap<string, number>): Area {
+    const box = formsBox(model, rows) ?? { x: 0, y: 0, width: 0, height: 0 };
     const width = this.ctx.host.clientWidth / DEFAULT_ZOOM;
     const height = this.ctx.host.clientHeight / DEFAULT_ZOOM;
     return { x: box.x + box.width / 2 - width / 2, y: box.y + box.height / 2 - height / 2, width, height };
