@@ -8,7 +8,7 @@ import { clipText } from "../../model/text.ts";
 const CHIP_CHARS = 120;
 // The palette shows about two rows of a large guide's chips and scrolls; drawing thousands of chips
 // would hold up opening the guide, so it draws these first and more as it comes near its end.
-const CHIPS_AT_FIRST = 150;
+const CHIPS_AT_FIRST = 60;
 const CHIPS_MORE = 300;
 
 export interface PaletteProps {
