@@ -278,7 +278,8 @@ export class Redraw {
       this.ctx.loading.load(() => this.decorate(document, grownOnly ? undefined : model, false));
       this.onCells = { document, guideId: this.ctx.props().guideId };
       this.shown();
-      // Unless the user has moved the view meanwhile.
+      // The view stays where the first step put it; a form chosen meanwhile is brought into it,
+      // unless the user has moved the view.
       if (view() === viewAtFirst) this.showFormChosenMeanwhile(formAtStart);
       drawNow(graph);
       markFilled(document);
