@@ -132,6 +132,41 @@ describe("selection", () => {
   });
 });
 
+describe("the page's wheel listeners", () => {
+  // WebKit restyles and lays out the whole page each time a wheel listener comes or goes.
+  test("a click on a form, a drag of a form and a pan of the blank canvas neither add nor remove one", async () => {
+    h = await mountCanvas(sample());
+    const changes: string[] = [];
+    const proto = EventTarget.prototype;
+    const { addEventListener: add, removeEventListener: remove } = proto;
+    const note = (what: string, type: string) => {
+      if (type === "wheel" || type === "mousewheel") changes.push(`${what} ${type}`);
+    };
+    proto.addEventListener = function (this: EventTarget, type: string, ...rest: [EventListenerOrEventListenerObject | null, (boolean | AddEventListenerOptions)?]) {
+      note("add", type);
+      add.call(this, type, ...rest);
+    };
+    proto.removeEventListener = function (this: EventTarget, type: string, ...rest: [EventListenerOrEventListenerObject | null, (boolean | EventListenerOptions)?]) {
+      note("remove", type);
+      remove.call(this, type, ...rest);
+    };
+    try {
+      await click(h.cell("B")!);
+      const from = centreOf(h.cell("B")!);
+      await drag(h.cell("B")!, { x: from.x + 60, y: from.y });
+      const blank = pageOf(h.cell("A")!, { x: 80, y: 80 }, { x: 360, y: 320 });
+      await drag(window.document.elementFromPoint(blank.x, blank.y)!, { x: blank.x - 60, y: blank.y - 30 }, blank);
+    } finally {
+      proto.addEventListener = add;
+      proto.removeEventListener = remove;
+    }
+    expect(changes).toEqual([]);
+    // The gestures did what they do.
+    const steps = (guideOf(h.latest()).layout as JsonObject).steps as Record<string, { x: number }>;
+    expect(steps.B!.x).toBeGreaterThan(440);
+  });
+});
+
 describe("dragging", () => {
   test("a form dragged 200 to the right stores its new position", async () => {
     h = await mountCanvas(sample());

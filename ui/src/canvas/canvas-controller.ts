@@ -29,6 +29,7 @@ import { followFrameSize } from "./frame-size.ts";
 import { Redraw } from "./redraw.ts";
 import { isCellSeen } from "./render-area.ts";
 import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
+import { keepWheelListener } from "./steady-wheel-listener.ts";
 
 const sameSelectionProps = (a: FlowGuideCanvasProps, b: FlowGuideCanvasProps): boolean =>
   a.selectedFormId === b.selectedFormId &&
@@ -53,6 +54,7 @@ export class CanvasController implements CanvasContext {
   private readonly endMoving: () => void;
   private readonly endTextSelectionHold: () => void;
   private readonly endFollowingSize: () => void;
+  private readonly endWheelListener: () => void;
 
   constructor(
     readonly host: HTMLElement,
@@ -78,6 +80,7 @@ export class CanvasController implements CanvasContext {
     listenToEdgePresses(this, this.ports);
     this.endTextSelectionHold = holdTextSelectionWhilePressed(host);
     this.endFollowingSize = followFrameSize(this.graph, wrapper);
+    this.endWheelListener = keepWheelListener(this.graph);
     this.graph.on("scale", () => this.hooks.onZoomChange());
     this.graph.on("translate", () => this.hooks.onZoomChange());
   }
@@ -235,6 +238,7 @@ export class CanvasController implements CanvasContext {
     this.endMoving();
     this.endTextSelectionHold();
     this.endFollowingSize();
+    this.endWheelListener();
     canvasState(this.graph).roleChips.editingFormId = undefined;
     this.graph.dispose();
   }
