@@ -24,4 +24,14 @@ describe("source view", () => {
     await act(async () => fake.fail("canonical_hash", "boom"));
     expect(screen.getByText("…")).toBeTruthy();
   });
+
+  it("shows a long document in parts of whole lines that together are its text", () => {
+    const fake = fakeClient();
+    const long = { items: Array.from({ length: 500 }, (_, i) => ({ id: `item-${i}` })) };
+    render(<SourceView client={fake.client} document={long} />);
+    const pre = document.querySelector("pre")!;
+    expect(pre.children.length).toBeGreaterThan(1);
+    expect(pre.textContent).toBe(JSON.stringify(long, null, 2));
+    expect([...pre.children].every((part) => part.textContent!.endsWith("\n") || part === pre.lastElementChild)).toBe(true);
+  });
 });
