@@ -386,25 +386,31 @@ async function wheelZoom(app, up) {
   return settled(app, "wheel");
 }
 
-async function autoLayout(app, packageId) {
-  const button = await app.execute(`return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === "Auto layout");`);
-  const ready = `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" &&
-    performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.mousedown && m.detail?.documentId === ${JSON.stringify(packageId)})`;
+// A click on the toolbar's button named `name`, timed until `ready` holds and the page is quiet.
+async function pressButton(app, name, ready) {
+  const button = await app.execute(`return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === arguments[0]);`, [name]);
   await watchGesture(app, ready, "mousedown");
   await app.click(button["element-6066-11e4-a52e-4f735466cecf"]);
   return settled(app, "mousedown");
 }
 
+const canvasFilledSincePress = (packageId) =>
+  `performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.mousedown && m.detail?.documentId === ${JSON.stringify(packageId)})`;
+
+const autoLayout = (app, packageId) =>
+  pressButton(app, "Auto layout", `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" && ${canvasFilledSincePress(packageId)}`);
+
 // Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
 // load left it: a click selects one of two forms in view in turn, which is then dragged there and
 // back and renamed. Then the view moves: panned right, down, left and up; zoomed in and out by the
 // toolbar's buttons, then by the wheel, three steps each way; fitted to the screen, which at a
-// large draft puts every form in view; and reset to the first zoom.
+// large draft puts every form in view; and reset to the first zoom. Then the Source view is shown
+// and the canvas again, twice.
 async function gestureFigures(app, packageId) {
   await pause(1000);
   const forms = (await visibleForms(app)).slice(0, 2);
   if (forms.length < 2) throw new Error(`only ${forms.length} form(s) in view`);
-  const figures = { select: [], drag: [], title: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], layout: [] };
+  const figures = { select: [], drag: [], title: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [] };
   for (let i = 0; i < 3; i++) {
     const form = forms[i % 2];
     const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
@@ -422,6 +428,10 @@ async function gestureFigures(app, packageId) {
   for (let i = 0; i < 3; i++) figures.wheelIn.push(await wheelZoom(app, true));
   figures.fit.push(await pressZoomControl(app, "Fit to screen"));
   figures.reset.push(await pressZoomControl(app, "Reset zoom"));
+  for (let i = 0; i < 2; i++) {
+    figures.source.push(await pressButton(app, "Source", `document.querySelector(".source-view pre") !== null`));
+    figures.canvas.push(await pressButton(app, "Canvas", canvasFilledSincePress(packageId)));
+  }
   figures.layout.push(await autoLayout(app, packageId));
   return figures;
 }
@@ -447,6 +457,8 @@ function printGestureFigures(forms, figures) {
   console.log(line("zoom in by a notch of the wheel with Ctrl", figures.wheelIn));
   console.log(line("Fit to screen (from the press)", figures.fit));
   console.log(line("reset the zoom by its label, from the fitted view (from the press)", figures.reset));
+  console.log(line("switch to Source (from the press)", figures.source));
+  console.log(line("and back to Canvas (from the press, until every form is on the new canvas)", figures.canvas));
   console.log(line("Auto layout (from the press, until every form is on the new canvas)", figures.layout));
 }
 
