@@ -1,6 +1,6 @@
 // The Source view's text in parts of whole lines. The page lays out only the parts in or near view
 // (the stylesheet has each skipped while out of sight), where one block of the JSON of a guide of a
-// thousand forms, some 60,000 lines, took WebKit 0.4 s to lay out at every switch to the view.
+// thousand forms, some 25,000 lines, took WebKit 0.4 s to lay out at every switch to the view.
 
 export const LINES_PER_PART = 200;
 
