@@ -14,6 +14,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
+import { button } from "./page.mjs";
 import { processesBelow } from "./processes.mjs";
 import { silencedS3 } from "./silent-s3.mjs";
 
@@ -388,9 +389,9 @@ async function wheelZoom(app, up) {
 
 // A click on the toolbar's button named `name`, timed until `ready` holds and the page is quiet.
 async function pressButton(app, name, ready) {
-  const button = await app.execute(`return Array.from(document.querySelectorAll("button")).find((b) => b.textContent.trim() === arguments[0]);`, [name]);
+  const found = await button(app, name);
   await watchGesture(app, ready, "mousedown");
-  await app.click(button["element-6066-11e4-a52e-4f735466cecf"]);
+  await app.click(found);
   return settled(app, "mousedown");
 }
 
