@@ -14,7 +14,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
-import { button } from "./page.mjs";
+import { button, KEY_CONTROL, KEY_DELETE, pressKeys } from "./page.mjs";
 import { processesBelow } from "./processes.mjs";
 import { silencedS3 } from "./silent-s3.mjs";
 
@@ -314,6 +314,46 @@ async function typeTitle(app, form, letter) {
   return settled(app, "keydown");
 }
 
+// Pairs of forms in view not yet joined (the draft joins each form to the next, so their numbers lie
+// at least two apart), each with the middle of the first one's rightmost port and of the second
+// one's body.
+function unjoinedPairsInView(app) {
+  return app.execute(`
+    const host = document.querySelector(".canvas-host").getBoundingClientRect();
+    const inView = (p) => p.x > host.x + 20 && p.x < host.right - 20 && p.y > host.y + 20 && p.y < host.bottom - 80;
+    const forms = Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).flatMap((g) => {
+      const number = /:form-(\\d+)$/.exec(g.getAttribute("data-cell-id"))?.[1];
+      const middle = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
+      const body = middle(g.querySelector("rect").getBoundingClientRect());
+      const port = Array.from(g.querySelectorAll(".x6-port-body")).map((p) => middle(p.getBoundingClientRect())).sort((a, b) => b.x - a.x)[0];
+      return number !== undefined && port && inView(port) && inView(body) ? [{ number: Number(number), port, body }] : [];
+    });
+    return forms.flatMap((a) => forms.filter((b) => Math.abs(b.number - a.number) >= 2).slice(0, 1).map((b) => ({ from: a.port, to: b.body })));`);
+}
+
+const edgesDrawn = (app) => app.execute(`return document.querySelectorAll(".canvas-host g.x6-edge").length;`);
+
+// Draws an edge from a form's port onto another form, as a hand does: hovered, pressed, moved over
+// in steps and let go there.
+async function connectForms(app, pair) {
+  const before = await edgesDrawn(app);
+  await watchGesture(app, "true", "mouseup");
+  await app.actions(mouse([
+    to(pair.from.x, pair.from.y), { type: "pause", duration: 300 }, { type: "pointerDown", button: 0 }, { type: "pause", duration: 100 },
+    to((pair.from.x + pair.to.x) / 2, (pair.from.y + pair.to.y) / 2, 150), to(pair.to.x, pair.to.y, 150), { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
+  ]));
+  const run = await settled(app, "mouseup", "mousedown");
+  if ((await edgesDrawn(app)) !== before + 1) throw new Error("the drag from a port drew no edge");
+  return run;
+}
+
+// Delete removes the selected form, and Ctrl+Z brings it back; each ready once the canvas shows it.
+async function pressKeysUntil(app, keys, ready) {
+  await watchGesture(app, ready, "keydown");
+  await pressKeys(app, keys);
+  return settled(app, "keydown");
+}
+
 // The view's scale and translation, as the canvas draws them.
 const viewMatrix = `(document.querySelector(".canvas-host .x6-graph-svg-viewport").transform.baseVal.consolidate()?.matrix ?? new DOMMatrix())`;
 const viewNow = (app) => app.execute(`const m = ${viewMatrix}; return { scale: m.a, x: m.e, y: m.f };`);
@@ -403,15 +443,16 @@ const autoLayout = (app, packageId) =>
 
 // Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
 // load left it: a click selects one of two forms in view in turn, which is then dragged there and
-// back and renamed. Then the view moves: panned right, down, left and up; zoomed in and out by the
-// toolbar's buttons, then by the wheel, three steps each way; fitted to the screen, which at a
-// large draft puts every form in view; and reset to the first zoom. Then the Source view is shown
-// and the canvas again, twice.
+// back and renamed. Then three pairs of forms in view are joined by an edge each, and a form is
+// deleted by the key and brought back by Ctrl+Z, three times. Then the view moves: panned right,
+// down, left and up; zoomed in and out by the toolbar's buttons, then by the wheel, three steps each
+// way; fitted to the screen, which at a large draft puts every form in view; and reset to the first
+// zoom. Then the Source view is shown and the canvas again, twice.
 async function gestureFigures(app, packageId) {
   await pause(1000);
   const forms = (await visibleForms(app)).slice(0, 2);
   if (forms.length < 2) throw new Error(`only ${forms.length} form(s) in view`);
-  const figures = { select: [], drag: [], title: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [] };
+  const figures = { select: [], drag: [], title: [], connect: [], remove: [], undo: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [] };
   for (let i = 0; i < 3; i++) {
     const form = forms[i % 2];
     const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
@@ -421,6 +462,18 @@ async function gestureFigures(app, packageId) {
     if ((await now()).x === before.x) throw new Error(`the drag left ${form.title} where it was`);
     figures.title.push(await typeTitle(app, form, "x"));
     form.title += "x";
+  }
+  const pairs = (await unjoinedPairsInView(app)).slice(0, 3);
+  if (pairs.length < 3) throw new Error(`only ${pairs.length} pair(s) of unjoined forms in view`);
+  for (const pair of pairs) figures.connect.push(await connectForms(app, pair));
+  for (let i = 0; i < 3; i++) {
+    // Not one of the two forms dragged above, which may now lie on each other.
+    const undragged = (await visibleForms(app)).filter((f) => !forms.some((dragged) => dragged.title === f.title));
+    if (undragged.length === 0) throw new Error("no undragged form in view to delete");
+    const form = undragged[i % undragged.length];
+    await clickForm(app, form);
+    figures.remove.push(await pressKeysUntil(app, [KEY_DELETE], `!${canvasTitleIs(form.title)}`));
+    figures.undo.push(await pressKeysUntil(app, [KEY_CONTROL + "z"], canvasTitleIs(form.title)));
   }
   for (const [dx, dy] of [[320, 0], [0, 240], [-320, 0], [0, -240]]) figures.pan.push(await panView(app, dx, dy));
   for (let i = 0; i < 3; i++) figures.zoomIn.push(await pressZoomControl(app, "Zoom in"));
@@ -451,6 +504,9 @@ function printGestureFigures(forms, figures) {
   console.log(line("select a form by a click (from the press)", figures.select));
   console.log(line("drag a form (from the release; the gap from the press)", figures.drag));
   console.log(line("type a letter of the form's name in the Inspector (until the canvas shows it)", figures.title));
+  console.log(line("connect two forms by a drag from a port (from the release; the gap from the press)", figures.connect));
+  console.log(line("Delete the selected form (from the key)", figures.remove));
+  console.log(line("and Ctrl+Z (from the key)", figures.undo));
   console.log(line("pan the view by a drag on the blank canvas (from the release; the gap from the press)", figures.pan));
   console.log(line("Zoom in by the toolbar (from the press)", figures.zoomIn));
   console.log(line("Zoom out by the toolbar (from the press)", figures.zoomOut));
