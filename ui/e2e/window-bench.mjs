@@ -328,7 +328,13 @@ function unjoinedPairsInView(app) {
       const port = Array.from(g.querySelectorAll(".x6-port-body")).map((p) => middle(p.getBoundingClientRect())).sort((a, b) => b.x - a.x)[0];
       return number !== undefined && port && inView(port) && inView(body) ? [{ number: Number(number), port, body }] : [];
     });
-    return forms.flatMap((a) => forms.filter((b) => Math.abs(b.number - a.number) >= 2).slice(0, 1).map((b) => ({ from: a.port, to: b.body })));`);
+    return forms.flatMap((a) => forms.filter((b) => Math.abs(b.number - a.number) >= 2).map((b) => ({ source: a.number, from: a.port, to: b.body })));`);
+}
+
+/** Up to `count` of the pairs, from as many forms as there are. */
+function fromDistinctForms(pairs, count) {
+  const firsts = pairs.filter((pair, i) => pairs.findIndex((other) => other.source === pair.source) === i);
+  return [...firsts, ...pairs.filter((pair) => !firsts.includes(pair))].slice(0, count);
 }
 
 const edgesDrawn = (app) => app.execute(`return document.querySelectorAll(".canvas-host g.x6-edge").length;`);
@@ -443,7 +449,7 @@ const autoLayout = (app, packageId) =>
 
 // Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
 // load left it: a click selects one of two forms in view in turn, which is then dragged there and
-// back and renamed. Then three pairs of forms in view are joined by an edge each, and a form is
+// back and renamed. Then up to three pairs of forms in view are joined by an edge each, and a form is
 // deleted by the key and brought back by Ctrl+Z, three times. Then the view moves: panned right,
 // down, left and up; zoomed in and out by the toolbar's buttons, then by the wheel, three steps each
 // way; fitted to the screen, which at a large draft puts every form in view; and reset to the first
@@ -463,8 +469,8 @@ async function gestureFigures(app, packageId) {
     figures.title.push(await typeTitle(app, form, "x"));
     form.title += "x";
   }
-  const pairs = (await unjoinedPairsInView(app)).slice(0, 3);
-  if (pairs.length < 3) throw new Error(`only ${pairs.length} pair(s) of unjoined forms in view`);
+  const pairs = fromDistinctForms(await unjoinedPairsInView(app), 3);
+  if (pairs.length === 0) throw new Error("no two unjoined forms in view");
   for (const pair of pairs) figures.connect.push(await connectForms(app, pair));
   for (let i = 0; i < 3; i++) {
     // Not one of the two forms dragged above, which may now lie on each other.
