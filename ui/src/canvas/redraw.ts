@@ -20,6 +20,7 @@ import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, 
 import { drawNow, drawViewAlone } from "./render-area.ts";
 import { formRowCounts } from "./cell-plan.ts";
 import { fieldIndex, type FieldIndex } from "../model/fields.ts";
+import { hasNoKeys } from "../model/json.ts";
 
 /** An edit that changed more forms than this is shown by a difference of every cell. */
 const PATCHED_FORMS_AT_MOST = 50;
@@ -126,7 +127,7 @@ export class Redraw {
   private hasLayout(document: JsonObject, guideId: string | undefined): boolean {
     const steps = (findGuide(document, guideId)?.layout as JsonObject | undefined)?.steps;
     if (typeof steps !== "object" || steps === null) return false;
-    if (steps !== this.positions && Object.keys(steps).length === 0) return false;
+    if (steps !== this.positions && hasNoKeys(steps)) return false;
     this.positions = steps;
     return true;
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { member, sameJsonText, type JsonObject } from "./json.ts";
+import { hasNoKeys, member, sameJsonText, type JsonObject } from "./json.ts";
 
 describe("sameJsonText", () => {
   const shared = { steps: [{ id: "a", fields: ["x"] }] };
@@ -42,5 +42,18 @@ describe("member", () => {
   ];
   it.each(cases)("%s", (_, object, key, value) => {
     expect(member(object, key)).toEqual(value);
+  });
+});
+
+describe("hasNoKeys", () => {
+  const cases: [string, object, boolean][] = [
+    ["an empty record", {}, true],
+    ["a record with a key", { a: 1 }, false],
+    ["a record whose key is undefined", { a: undefined }, false],
+    ["a parsed __proto__ key", JSON.parse('{"__proto__": 1}') as object, false],
+    ["a record with keys only on its prototype", Object.create({ a: 1 }) as object, true],
+  ];
+  it.each(cases)("%s", (_, object, empty) => {
+    expect(hasNoKeys(object)).toBe(empty);
   });
 });

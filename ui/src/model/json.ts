@@ -40,6 +40,13 @@ export function hasOwn(object: object, key: string): boolean {
   return Object.prototype.hasOwnProperty.call(object, key);
 }
 
+// Whether the object holds no key of its own: found at the first key, where a count of its keys
+// lists the thousand positions of a large guide.
+export function hasNoKeys(object: object): boolean {
+  for (const key in object) if (hasOwn(object, key)) return false;
+  return true;
+}
+
 // Reads a key only when the object holds it itself, so "__proto__" or "constructor" in a document
 // never reach the prototype. Every member the prototype gives is a function but "__proto__", and no
 // JSON value is one, so only those reads need the slower look at the object's own keys: every pass
