@@ -1,5 +1,5 @@
 // The canvas's shortcuts through the graph library's work give what the library gives.
-import { Cell, Edge, Node, Registry } from "@antv/x6";
+import { Cell, Edge, Model, Node, Registry } from "@antv/x6";
 import { expect, test } from "vitest";
 import { installLibraryShortcuts, shareParsedPorts } from "./library-shortcuts.ts";
 
@@ -63,4 +63,31 @@ test("a cell made without an id of its own still gets one of its own, and one ma
   expect(made.every((id) => typeof id === "string" && id.length > 0)).toBe(true);
   expect([new Shape({ id: "form" }).id, new Edge({ id: "edge" }).id]).toEqual(["form", "edge"]);
   expect(new Shape().getAttrs()).toEqual({ body: { fill: "red" } });
+});
+
+test("the model's nodes are listed as the library lists them after every add, removal and reset, and each ask gets a list of its own", () => {
+  installLibraryShortcuts();
+  const model = new Model();
+  const listed = model as unknown as { nodes: Record<string, true>; getCellsFromCache(cache: Record<string, true>): Cell[] };
+  const asTheLibrary = () => listed.getCellsFromCache(listed.nodes);
+  const node = (id: string) => new Node({ id, width: 10, height: 10 });
+  const [a, b, c] = ["a", "b", "c"].map(node) as [Node, Node, Node];
+  model.addCells([a, b]);
+  expect(model.getNodes()).toEqual([a, b]);
+  model.getNodes().pop();
+  model.addCell(c);
+  model.addEdge({ id: "ab", source: { cell: "a" }, target: { cell: "b" } });
+  expect(model.getNodes()).toEqual(asTheLibrary());
+  expect(model.getNodes()).toEqual([a, b, c]);
+  model.removeCell(a);
+  expect(model.getNodes()).toEqual([b, c]);
+  // Taken out of the collection without telling the model: the library no longer finds it.
+  model.collection.remove(b, { silent: true });
+  expect(model.getNodes()).toEqual(asTheLibrary());
+  expect(model.getNodes()).toEqual([c]);
+  // As many cells as before, all others.
+  model.resetCells([node("d")]);
+  expect(model.getNodes()).toEqual(asTheLibrary());
+  expect(model.getNodes().map((n) => n.id)).toEqual(["d"]);
+  expect(model.getNodes()).not.toBe(model.getNodes());
 });

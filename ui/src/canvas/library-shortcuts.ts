@@ -1,7 +1,7 @@
 // Work the graph library repeats for every cell it makes or draws, which the canvas has it do once:
 // each shortcut gives what the library gives. They are set on the library's own classes and
 // registries, once however many graphs are made.
-import { Cell, Edge, Node, ObjectExt, Registry } from "@antv/x6";
+import { Cell, Edge, Model, Node, ObjectExt, Registry } from "@antv/x6";
 
 const INSTALLED = Symbol("library shortcuts installed");
 
@@ -65,11 +65,48 @@ function prepareDefaultsWithoutId(): void {
   }
 }
 
+const NODE_LIST = Symbol("the model's nodes, listed");
+
+interface ListedNodes {
+  [NODE_LIST]?: { nodes: Node[]; cells: number };
+  readonly collection: { readonly length: number };
+  getNodes(): Node[];
+}
+
+type Change = (this: ListedNodes, ...args: unknown[]) => unknown;
+
+// The model lists its nodes afresh at each ask, looking every one up by its id, and the snaplines
+// ask at every move of a drag: on a large guide that was a sixth of the move. The list is kept until
+// the model adds, removes or resets a cell, or its collection changes in size without telling it,
+// and each ask gets a copy, as each got a list of its own before.
+function keepNodeList(): void {
+  const proto = Model.prototype as unknown as ListedNodes & Record<"onCellAdded" | "onCellRemoved" | "onReset", Change>;
+  for (const name of ["onCellAdded", "onCellRemoved", "onReset"] as const) {
+    const change = proto[name];
+    proto[name] = function (this: ListedNodes, ...args: unknown[]) {
+      this[NODE_LIST] = undefined;
+      try {
+        return change.apply(this, args);
+      } finally {
+        this[NODE_LIST] = undefined;
+      }
+    };
+  }
+  const list = proto.getNodes;
+  proto.getNodes = function (this: ListedNodes) {
+    const cells = this.collection.length;
+    let kept = this[NODE_LIST];
+    if (kept?.cells !== cells) this[NODE_LIST] = kept = { nodes: list.call(this), cells };
+    return kept.nodes.slice();
+  };
+}
+
 export function installLibraryShortcuts(): void {
   if (!firstTime(Cell.prototype)) return;
   rememberArrowheads();
   rememberAttrDefinitions();
   prepareDefaultsWithoutId();
+  keepNodeList();
 }
 
 interface ParsedPorts {
