@@ -14,7 +14,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
-import { button, KEY_CONTROL, KEY_DELETE, pressKeys } from "./page.mjs";
+import { button, dragFrom, KEY_CONTROL, KEY_DELETE, pressKeys } from "./page.mjs";
 import { processesBelow } from "./processes.mjs";
 import { silencedS3 } from "./silent-s3.mjs";
 
@@ -339,15 +339,11 @@ function fromDistinctForms(pairs, count) {
 
 const edgesDrawn = (app) => app.execute(`return document.querySelectorAll(".canvas-host g.x6-edge").length;`);
 
-// Draws an edge from a form's port onto another form, as a hand does: hovered, pressed, moved over
-// in steps and let go there.
+// Draws an edge from a form's port onto another form, as the tests drag one.
 async function connectForms(app, pair) {
   const before = await edgesDrawn(app);
   await watchGesture(app, "true", "mouseup");
-  await app.actions(mouse([
-    to(pair.from.x, pair.from.y), { type: "pause", duration: 300 }, { type: "pointerDown", button: 0 }, { type: "pause", duration: 100 },
-    to((pair.from.x + pair.to.x) / 2, (pair.from.y + pair.to.y) / 2, 150), to(pair.to.x, pair.to.y, 150), { type: "pause", duration: 100 }, { type: "pointerUp", button: 0 },
-  ]));
+  await dragFrom(app, pair.from, pair.to);
   const run = await settled(app, "mouseup", "mousedown");
   if ((await edgesDrawn(app)) !== before + 1) throw new Error("the drag from a port drew no edge");
   return run;

@@ -1,6 +1,6 @@
-// Work the graph library repeats for every cell it makes or draws, which the canvas has it do once:
-// each shortcut gives what the library gives. They are set on the library's own classes and
-// registries, once however many graphs are made.
+// Work the graph library repeats for every cell it makes or draws, or at every ask, which the canvas
+// has it do once: each shortcut gives what the library gives. They are set on the library's own
+// classes and registries, once however many graphs are made.
 import { Cell, Edge, Model, Node, ObjectExt, Registry } from "@antv/x6";
 
 const INSTALLED = Symbol("library shortcuts installed");
