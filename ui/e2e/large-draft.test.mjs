@@ -1,12 +1,12 @@
-// A large saved draft opened from the Library: the palette draws its chips as it is scrolled,
-// presses on the canvas while the guide is still arriving lose none of its forms, and a form chosen
-// far from the view is drawn whole where the canvas brings it.
+// A large saved draft opened from the Library: the palette and the Inspector draw their long lists
+// as they are scrolled, presses on the canvas while the guide is still arriving lose none of its
+// forms, and a form chosen far from the view is drawn whole where the canvas brings it.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
 
 import {
-  canvasCells, clickButton, dragFrom, elementWithText, gridDraft, KEY_CONTROL, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
+  canvasCell, canvasCells, clickAt, clickButton, dragFrom, elementWithText, gridDraft, KEY_CONTROL, KEY_DELETE, KEY_ESCAPE, pressKeys, openLibraryItem, startForTheseTests, steady, until, waitForStatus, clickFound,
 } from "./page.mjs";
 
 const FORMS = 400;
@@ -16,7 +16,7 @@ startForTheseTests((session) => (app = session));
 
 const chipCount = () => app.execute(`return document.querySelectorAll(".palette .btn-chip").length;`);
 
-test("a large draft: the palette draws its chips as it is scrolled, and presses while the guide arrives lose no form", async () => {
+test("a large draft: the palette draws its chips and the Inspector a role's forms as they are scrolled, and presses while the guide arrives lose no form", async () => {
   const document = gridDraft(FORMS);
   const { draftId } = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
   await app.client.refresh();
@@ -38,6 +38,23 @@ test("a large draft: the palette draws its chips as it is scrolled, and presses 
   await app.click(await steady(app, last));
   await app.screenshot("large-draft-last-field");
   await until("the last field selected", () => app.execute(`return Array.from(document.querySelectorAll(".palette .btn-chip.active")).some((chip) => chip.textContent === arguments[0]);`, [`Field ${FORMS - 1}`]));
+
+
+  // A role every form has: the Inspector lists its forms as the panel is scrolled.
+  const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect(); return { top: r.top, bottom: r.bottom };`);
+  const chip = await canvasCell(app, (cell) => cell.shape === "role-chip" && cell.box.y > host.top && cell.box.y + cell.box.height < host.bottom, "a role chip in view");
+  await clickAt(app, chip.box.x + chip.box.width / 2, chip.box.y + chip.box.height / 2);
+  await until("the role's forms in the Inspector", () => elementWithText(app, ".inspector h3", `Forms (${FORMS})`));
+  const listed = () => app.execute(`return document.querySelectorAll(".inspector-role-list li").length;`);
+  const atFirst = await listed();
+  assert.ok(atFirst > 0 && atFirst < FORMS, `${atFirst} forms listed at first`);
+  await until("every form listed", async () => {
+    await app.execute(`const panel = document.querySelector(".inspector"); panel.scrollTop = panel.scrollHeight;`);
+    return (await listed()) === FORMS;
+  });
+  assert.equal(await app.execute(`return document.querySelector(".inspector-role-list li:last-child button").textContent;`), `Form ${FORMS - 1}`);
+  await app.screenshot("large-draft-role-forms");
+  await pressKeys(app, [KEY_ESCAPE]);
 
   await clickButton(app, "Save draft");
   await waitForStatus(app, (text) => text.startsWith("Saved draft "));

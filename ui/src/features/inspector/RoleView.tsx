@@ -1,12 +1,51 @@
 import { formBoxesOf, stepId } from "../../model/guide.ts";
-import { member, objectsOf, textOf, textsOf } from "../../model/json.ts";
+import { member, objectsOf, textOf, textsOf, type JsonObject } from "../../model/json.ts";
 import { strategyLabel } from "../../model/assignment-strategy.ts";
 import { isPublishBox, roleInitials, roleName } from "../../model/roles.ts";
 import { quotedName, trim } from "../../model/text.ts";
 import { fieldCaption } from "./DefinitionView.tsx";
 import type { InspectorContext } from "./inspector-context.ts";
+import { useDrawnInParts } from "../drawn-in-parts.ts";
+
+// A role all forms of a large guide share lists them all; the panel draws these first and more as
+// it is scrolled near their end.
+const FORMS_AT_FIRST = 40;
+const FORMS_MORE = 200;
 
 const plural = (n: number, one: string, many: string) => (n === 1 ? ` · 1 ${one}` : ` · ${n} ${many}`);
+
+interface RoleFormListProps {
+  forms: JsonObject[];
+  name: string;
+  isPublish: (id: string | undefined) => boolean;
+  isUnpublish: (id: string | undefined) => boolean;
+  onSelectForm: (id: string) => void;
+}
+
+function RoleFormList({ forms, name, isPublish, isUnpublish, onSelectForm }: RoleFormListProps) {
+  const { limit, list } = useDrawnInParts<HTMLUListElement>(forms.length, FORMS_AT_FIRST, FORMS_MORE);
+  return (
+    <ul className="inspector-role-list" ref={list}>
+      {forms.slice(0, limit).map((form, index) => {
+        const id = stepId(form);
+        const count = textsOf(member(form, "fields")).length;
+        const detail = isPublish(id)
+          ? `Actor · ${quotedName(name)}${plural(count, "projection", "projections")}`
+          : isUnpublish(id)
+            ? `Actor · ${quotedName(name)}`
+            : `${strategyLabel(member(form, "assignmentStrategy"))}${plural(count, "field", "fields")}`;
+        return (
+          <li key={id ?? `form-${index}`}>
+            <button type="button" className="inspector-role-form-link" disabled={id === undefined} onClick={() => id !== undefined && onSelectForm(id)}>
+              {trim(textOf(member(form, "label")) ?? "") || id || "Form"}
+            </button>
+            <p className="inspector-hint">{detail}</p>
+          </li>
+        );
+      })}
+    </ul>
+  );
+}
 
 export function RoleView({ context, role }: { context: InspectorContext; role: string }) {
   const guide = context.guide;
@@ -39,25 +78,7 @@ export function RoleView({ context, role }: { context: InspectorContext; role: s
         {forms.length === 0 ? (
           <p className="inspector-hint">No FormBoxes use this role.</p>
         ) : (
-          <ul className="inspector-role-list">
-            {forms.map((form, index) => {
-              const id = stepId(form);
-              const count = textsOf(member(form, "fields")).length;
-              const detail = isPublish(id)
-                ? `Actor · ${quotedName(name)}${plural(count, "projection", "projections")}`
-                : isUnpublish(id)
-                  ? `Actor · ${quotedName(name)}`
-                  : `${strategyLabel(member(form, "assignmentStrategy"))}${plural(count, "field", "fields")}`;
-              return (
-                <li key={id ?? `form-${index}`}>
-                  <button type="button" className="inspector-role-form-link" disabled={id === undefined} onClick={() => id !== undefined && context.onSelectForm(id)}>
-                    {trim(textOf(member(form, "label")) ?? "") || id || "Form"}
-                  </button>
-                  <p className="inspector-hint">{detail}</p>
-                </li>
-              );
-            })}
-          </ul>
+          <RoleFormList forms={forms} name={name} isPublish={isPublish} isUnpublish={isUnpublish} onSelectForm={context.onSelectForm} />
         )}
       </section>
       {fieldIds.length > 0 && (

@@ -1,4 +1,5 @@
-import { memo, useLayoutEffect, useMemo, useRef, useState, type UIEvent } from "react";
+import { memo, useMemo } from "react";
+import { useDrawnInParts } from "../drawn-in-parts.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { firstGuideForms, heldFieldIds } from "./workspace-state.ts";
 import { objectsOf, textOf } from "../../model/json.ts";
@@ -6,8 +7,8 @@ import { clipText } from "../../model/text.ts";
 
 // A chip shows at most this many characters; the stylesheet cuts it further to its width.
 const CHIP_CHARS = 120;
-// The palette shows about two rows of a large guide's chips and scrolls; drawing thousands of chips
-// would hold up opening the guide, so it draws these first and more as it comes near its end.
+// The palette shows about two rows of a large guide's chips and scrolls; it draws these first and
+// more as it comes near its end.
 const CHIPS_AT_FIRST = 60;
 const CHIPS_MORE = 300;
 
@@ -56,20 +57,11 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
       : selectedFormId !== null
         ? "Add field to the selected form"
         : "Add field in a new form (form becomes selected)";
-  const [limit, setLimit] = useState(CHIPS_AT_FIRST);
-  const total = forms.length + fields.length;
-  const box = useRef<HTMLDivElement>(null);
-  // Less than a palette's height still to scroll: draw the next chips. Measuring lays the page out
-  // at once, so it is done only when the chips drawn or the palette's scroll change, never on a
-  // render that changes neither (a selection, say).
-  const growNearEnd = (el: HTMLElement | null, drawn: number, of: number) => {
-    if (el && drawn < of && el.scrollTop + 2 * el.clientHeight >= el.scrollHeight) setLimit(drawn + CHIPS_MORE);
-  };
-  useLayoutEffect(() => growNearEnd(box.current, limit, total), [limit, total]);
+  const { limit, list } = useDrawnInParts<HTMLDivElement>(forms.length + fields.length, CHIPS_AT_FIRST, CHIPS_MORE);
   const shownForms = forms.slice(0, limit);
   const shownFields = fields.slice(0, Math.max(0, limit - forms.length));
   return (
-    <div className="palette" ref={box} onScroll={(e: UIEvent<HTMLDivElement>) => growNearEnd(e.currentTarget, limit, total)}>
+    <div className="palette" ref={list}>
       <span className="palette-label">Forms</span>
       {forms.length === 0 && <span className="palette-empty muted">No forms yet</span>}
       {shownForms.map((form) => {
