@@ -41,7 +41,7 @@ test("a large draft: the palette draws its chips and the Inspector a role's form
 
 
   // A role every form has: the Inspector lists its forms as the panel is scrolled.
-  const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect(); return { top: r.top, bottom: r.bottom };`);
+  const host = await app.execute(`const r = document.querySelector(".canvas-host").getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right };`);
   const chip = await canvasCell(app, (cell) => cell.shape === "role-chip" && cell.box.y > host.top && cell.box.y + cell.box.height < host.bottom, "a role chip in view");
   await clickAt(app, chip.box.x + chip.box.width / 2, chip.box.y + chip.box.height / 2);
   await until("the role's forms in the Inspector", () => elementWithText(app, ".inspector h3", `Forms (${FORMS})`));
@@ -53,8 +53,15 @@ test("a large draft: the palette draws its chips and the Inspector a role's form
     return (await listed()) === FORMS;
   });
   assert.equal(await app.execute(`return document.querySelector(".inspector-role-list li:last-child button").textContent;`), `Form ${FORMS - 1}`);
+  // The other chips of the role are drawn as its peers, and plain again once it is no longer chosen.
+  const peerStrokes = () => app.execute(`return Array.from(document.querySelectorAll(".canvas-host g[data-shape=role-chip] rect[data-role-look=none]"), (r) => getComputedStyle(r).stroke);`);
+  const pink = "rgb(184, 50, 110)";
+  const peers = await peerStrokes();
+  assert.ok(peers.length > 0 && peers.every((stroke) => stroke === pink), `peer chips drawn ${peers.join(", ")}`);
   await app.screenshot("large-draft-role-forms");
   await pressKeys(app, [KEY_ESCAPE]);
+  await clickAt(app, (host.left + host.right) / 2, host.bottom - 40);
+  await until("the peers plain again", async () => (await peerStrokes()).every((stroke) => stroke !== pink));
 
   await clickButton(app, "Save draft");
   await waitForStatus(app, (text) => text.startsWith("Saved draft "));

@@ -113,15 +113,23 @@ describe("selection", () => {
     await click(h.cell("role-chip:A")!);
     await settle();
     expect(h.calls.slice(0, 5)).toEqual(["role(Starter)", "form(null)", "field(null)", "outgoing(null)", "incoming(null)"]);
+    // As the page draws them: the peers' look comes from a style rule of the canvas.
     const look = (formId: string) => {
-      const body = h!.cell(`role-chip:${formId}`)!.querySelector("rect")!;
-      return [body.getAttribute("fill"), body.getAttribute("stroke-width")];
+      const chip = h!.cell(`role-chip:${formId}`)!;
+      const body = getComputedStyle(chip.querySelector("rect")!);
+      return [body.fill, body.stroke, body.strokeWidth, getComputedStyle(chip.querySelector("text")!).fill];
     };
+    const [pink, selectedFill, surface, grey, ink] = ["rgb(184, 50, 110)", "rgb(252, 232, 241)", "rgb(255, 253, 250)", look("C")[1], look("C")[3]];
     expect([look("A"), look("B"), look("C")]).toEqual([
-      ["#fce8f1", "2.5"],
-      ["#fffdfa", "2"],
-      ["#fffdfa", "1.75"],
+      [selectedFill, pink, "2.5px", pink],
+      [surface, pink, "2px", pink],
+      [surface, grey, "1.75px", ink],
     ]);
+    expect([grey, ink]).not.toContain(pink);
+    // A press on a form ends the selection of the role: its peers are plain again.
+    await click(h.cell("A")!);
+    await settle();
+    expect(look("B")).toEqual([surface, grey, "1.75px", ink]);
   });
 
   test("a press with a modifier key does nothing", async () => {

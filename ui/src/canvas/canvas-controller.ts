@@ -28,6 +28,7 @@ import { followPress } from "./press-tracking.ts";
 import { followFrameSize } from "./frame-size.ts";
 import { Redraw } from "./redraw.ts";
 import { isCellSeen } from "./render-area.ts";
+import { endRoleHighlight } from "./role-highlight.ts";
 import { holdTextSelectionWhilePressed } from "./text-selection-hold.ts";
 import { keepWheelListener } from "./steady-wheel-listener.ts";
 
@@ -240,6 +241,7 @@ export class CanvasController implements CanvasContext {
     this.endFollowingSize();
     this.endWheelListener();
     canvasState(this.graph).roleChips.editingFormId = undefined;
+    endRoleHighlight(this.graph);
     this.graph.dispose();
   }
 }

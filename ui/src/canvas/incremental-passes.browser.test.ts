@@ -231,6 +231,23 @@ test.each(guides)("after edits on %s, every cell looks as the passes over every 
   }
 });
 
+test("choosing a role changes no chip's cell but the pressed one's, however many forms have the role", async () => {
+  const c = openCanvas(gridGuide(60));
+  await idle(c);
+  const restyled: string[] = [];
+  c.graph.on("cell:change:attrs", ({ cell }: { cell: Cell }) => void (dataOf(cell).kind === "role-chip" && restyled.push(cellKey(cell))));
+  c.select({ ...NO_SELECTION, role: "Starter" });
+  await idle(c);
+  c.controller.selectRole("Starter", "form-1");
+  await idle(c);
+  c.select({ ...NO_SELECTION, role: "Clerk" });
+  await idle(c);
+  c.select(NO_SELECTION);
+  await idle(c);
+  // The pressed chip is drawn as the primary one, then plain again.
+  expect(restyled).toEqual(["role-chip:form-1", "role-chip:form-1"]);
+});
+
 test("a form dragged behind another's source joins the stack of chips that source already has", async () => {
   const box = (id: string) => ({ op: "collect-fields", id, label: id, fields: [], role: "Starter" });
   const c = openCanvas({

@@ -34,7 +34,8 @@ function roleChipLook(graph: Graph, formId: string | undefined, role: unknown, s
   const editing = formId !== undefined && canvasState(graph).roleChips.editingFormId === formId;
   const expanded = isRoleChipExpanded(graph, formId);
   const width = roleChipWidth(expanded, displayed);
-  const mode = roleHighlightMode(graph, displayed, formId, selectedRole);
+  // A peer takes its highlight from the canvas's rule for the selected role (role-highlight.ts).
+  const mode = roleHighlightMode(graph, displayed, formId, selectedRole) === "primary" ? "primary" : "none";
   const clickable = isClickable(graph, displayed, form);
   return {
     width,

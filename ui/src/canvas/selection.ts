@@ -4,7 +4,8 @@ import type { Cell, Graph, Node } from "@antv/x6";
 import "@antv/x6-plugin-selection";
 import { canvasCache, canvasState } from "./canvas-state.ts";
 import { cellIndex } from "./cell-index.ts";
-import { dataOf, fieldCards, findDecoration, findFieldCard, findForm, formIdOf, isPublishOrUnpublishNode, kindOf, roleChips } from "./cells.ts";
+import { dataOf, fieldCards, findDecoration, findFieldCard, findForm, formIdOf, isPublishOrUnpublishNode, kindOf } from "./cells.ts";
+import { highlightRole } from "./role-highlight.ts";
 import { styleRoleChip } from "./role-chips.ts";
 import { restyle } from "./style-cache.ts";
 import { fieldCardStyle, formStyle, incomingBadgeStyle, pathBadgeStyle, projectionStyle } from "./styles.ts";
@@ -41,6 +42,7 @@ function styleInputs(graph: Graph, form: Id, field: Id, outBadge: Id, role: Id, 
 
 export function applySelectionStyles(graph: Graph, formId: Id, fieldId: Id, outgoingBadgeFormId?: Id, role?: Id, incomingBadgeFormId?: Id): void {
   if (role == null) canvasState(graph).roleChips.primaryFormId = undefined;
+  highlightRole(graph, role);
   const inputs = styleInputs(graph, formId, fieldId, outgoingBadgeFormId, role, incomingBadgeFormId);
   const pass = lastPass(graph);
   const last = pass.last;
@@ -65,8 +67,8 @@ function cellsToRestyle(graph: Graph, changed: ReadonlySet<Cell>, was: StyleInpu
   if (was.field !== is.field) for (const card of fieldCards(graph)) if ([was.field, is.field].includes(dataOf(card).fieldId)) nodes.add(card);
   for (const formId of [was.outBadge, is.outBadge]) add(findDecoration(graph, "path-badge", formId));
   for (const formId of [was.inBadge, is.inBadge]) add(findDecoration(graph, "incoming-badge", formId));
-  if (was.role !== is.role) for (const chip of roleChips(graph)) nodes.add(chip);
-  else for (const formId of [was.editing, is.editing, was.primary, is.primary, ...was.hovered, ...is.hovered]) chipOf(formId);
+  // The chips of a role change with its selection by the canvas's rule alone, save the primary one.
+  for (const formId of [was.editing, is.editing, was.primary, is.primary, ...was.hovered, ...is.hovered]) chipOf(formId);
   return nodes;
 }
 

@@ -191,6 +191,10 @@ export function incomingBadgeStyle(selected: boolean, warn: boolean, text?: stri
 
 export type RoleHighlight = "none" | "primary" | "peer";
 
+/** The attributes of a role chip's body that name the role it shows and the highlight it was given. */
+export const CHIP_ROLE_ATTR = "data-role";
+export const CHIP_LOOK_ATTR = "data-role-look";
+
 export function roleChipStyle(
   role: unknown,
   expanded: boolean,
@@ -203,6 +207,9 @@ export function roleChipStyle(
   const cursor = expanded && !editing && clickable ? "pointer" : "default";
   return {
     body: {
+      // Named so that the canvas's rule for the selected role finds the chips that show it.
+      [CHIP_ROLE_ATTR]: roleName(role),
+      [CHIP_LOOK_ATTR]: mode,
       fill: mode === "primary" ? P.pathBadgeSelectedFill : P.surface,
       stroke: highlighted ? P.selectedStroke : P.pathBadgeStroke,
       strokeWidth: mode === "primary" ? 2.5 : mode === "peer" ? 2 : 1.75,
