@@ -113,5 +113,17 @@ test("Auto layout of a 200-form draft runs its engine in a worker from the progr
   assert.equal(new Set(Object.values(laidOut).map((p) => p.y)).size, 1);
 
   await pressKeys(app, [KEY_CONTROL + "z"]);
+  // Drawn anew, as the layout was: the canvas shows the grid again, each form over the one 20 after
+  // it (the canvas draws a title's blanks as no-break spaces).
+  await until("the grid drawn again", async () => {
+    const drawn = new Map(await app.execute(`return Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]"),
+      (g) => [g.textContent.replace(/\\s+/g, " ").trim(), g.querySelector("rect").getBoundingClientRect().toJSON()]);`));
+    const columns = [...drawn].flatMap(([title, box]) => {
+      const below = drawn.get(`Form ${Number(title.slice(5)) + 20}`);
+      return below ? [Math.abs(below.x - box.x) < 1 && below.y > box.y] : [];
+    });
+    return columns.length > 0 && columns.every(Boolean);
+  });
+  await app.screenshot("auto-layout-200-undone");
   assert.deepEqual(await shownPositions(), placed);
 });

@@ -232,7 +232,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
 
   const autoLayoutForms = () => {
     const { document, lists, selection } = state;
-    const snapshot = { document, form: selection.form, field: selection.field };
+    const snapshot = { document, form: selection.form, field: selection.field, anew: true };
     dispatch({ type: "autoLayoutStarted", snapshot });
     const normalized = normalizeFlowGuides(document);
     const guideId = firstGuideId(normalized);

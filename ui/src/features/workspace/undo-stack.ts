@@ -7,6 +7,12 @@ export interface UndoSnapshot {
   document: JsonObject;
   form: string | null;
   field: string | null;
+  /**
+   * Its undo draws the guide on a new canvas, as the change it undoes was drawn: an Auto layout
+   * moves every form, which a new canvas shows in steps where the cells of the old one would all
+   * have to move at once.
+   */
+  anew?: boolean;
 }
 
 export function pushSnapshot(stack: UndoSnapshot[], snapshot: UndoSnapshot): UndoSnapshot[] {

@@ -104,6 +104,22 @@ describe("a layout that answers late", () => {
   });
 });
 
+describe("undo", () => {
+  it("draws the guide before an Auto layout on a new canvas, as the layout was drawn; before a Delete or an unanswered layout, on the same one", () => {
+    const opened = initialState(manyForms(3), "f0");
+    const snapshot = { document: opened.document, form: "f0", field: null, anew: true };
+    const started = workspaceReducer(opened, { type: "autoLayoutStarted", snapshot });
+    const unanswered = workspaceReducer(started, { type: "undo" });
+    expect([unanswered.document, unanswered.canvasEpoch]).toEqual([opened.document, opened.canvasEpoch]);
+    const laidOut = workspaceReducer(started, { type: "autoLayoutDone", snapshot, normalized: opened.document, laidOut: manyForms(4) });
+    const undone = workspaceReducer(laidOut, { type: "undo" });
+    expect([undone.document, undone.canvasEpoch, undone.selection.form]).toEqual([opened.document, laidOut.canvasEpoch + 1, "f0"]);
+    const deleted = workspaceReducer(opened, { type: "deleteKey" });
+    const restored = workspaceReducer(deleted, { type: "undo" });
+    expect([restored.document, restored.canvasEpoch]).toEqual([opened.document, opened.canvasEpoch]);
+  });
+});
+
 describe("the Delete key", () => {
   it("writes what the canvas reads back: a form left with one path loses its bounds", () => {
     const steps = ["a", "b", "c"].map((id) => ({ op: "collect-fields", id, label: id.toUpperCase(), fields: [], role: "Starter" }));

@@ -206,6 +206,7 @@ export function undoLast(state: WorkspaceState): WorkspaceState | null {
     document: snapshot.document,
     undo: state.undo.slice(0, -1),
     selection: { ...state.selection, form: snapshot.form, field: snapshot.field },
+    canvasEpoch: snapshot.anew === true && snapshot.document !== state.document ? state.canvasEpoch + 1 : state.canvasEpoch,
   };
 }
 
