@@ -5,8 +5,8 @@
 // contentful paint and, for the program, the Library shown; the proportional memory (PSS) of each
 // with its web and network processes; the first-load script; the bridge round trip; opening a
 // large saved draft from the Library by a click, with the longest gap between frames; the gestures
-// on it (select, drag, a title typed in the Inspector, pan, zoom, Fit, Auto layout) until the page
-// settles; and Auto layout of a 200-form draft, run in turn, with its longest frame gap.
+// on it (select, drag, a title typed in the Inspector, connect, Delete and Ctrl+Z, a role chosen by
+// its chip, pan, zoom, Fit, Auto layout and its undo) until the page settles; and Auto layout of a 200-form draft, run in turn, with its longest frame gap.
 //
 //   TV_BUILD_DIR=build-bench node ui/e2e/window-bench.mjs
 
@@ -14,7 +14,7 @@ import fs from "node:fs/promises";
 import path from "node:path";
 
 import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
-import { button, dragFrom, KEY_CONTROL, KEY_DELETE, pressKeys } from "./page.mjs";
+import { button, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ESCAPE, pressKeys } from "./page.mjs";
 import { processesBelow } from "./processes.mjs";
 import { silencedS3 } from "./silent-s3.mjs";
 
@@ -303,6 +303,28 @@ async function dragForm(app, form, by) {
   return settled(app, "mouseup", "mousedown");
 }
 
+// The role chips in view, each with its middle and the role it shows.
+function roleChipsInView(app) {
+  return app.execute(`
+    const host = document.querySelector(".canvas-host").getBoundingClientRect();
+    return Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=role-chip] rect")).flatMap((r) => {
+      const box = r.getBoundingClientRect();
+      const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      const inView = middle.x > host.x + 20 && middle.x < host.right - 20 && middle.y > host.y + 20 && middle.y < host.bottom - 80;
+      return inView ? [{ ...middle, role: r.getAttribute("data-role") }] : [];
+    });`);
+}
+
+// A click on a role chip chooses its role, which every form of the draft has; ready once the
+// Inspector shows the role. Escape then closes the chip's editor.
+async function chooseRole(app, chip) {
+  await watchGesture(app, inspectorTitleIs(`Role · ${chip.role}`), "mousedown");
+  await app.actions(mouse([to(chip.x, chip.y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]));
+  const run = await settled(app, "mousedown");
+  await pressKeys(app, [KEY_ESCAPE]);
+  return run;
+}
+
 // Types one letter at the end of the selected form's Name in the Inspector; ready once the canvas
 // draws the new title.
 async function typeTitle(app, form, letter) {
@@ -437,8 +459,9 @@ async function pressButton(app, name, ready) {
   return settled(app, "mousedown");
 }
 
-const canvasFilledSincePress = (packageId) =>
-  `performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.mousedown && m.detail?.documentId === ${JSON.stringify(packageId)})`;
+const canvasFilledSince = (event, packageId) =>
+  `performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.${event} && m.detail?.documentId === ${JSON.stringify(packageId)})`;
+const canvasFilledSincePress = (packageId) => canvasFilledSince("mousedown", packageId);
 
 const autoLayout = (app, packageId) =>
   pressButton(app, "Auto layout", `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" && ${canvasFilledSincePress(packageId)}`);
@@ -446,15 +469,16 @@ const autoLayout = (app, packageId) =>
 // Each gesture three times (Auto layout once) on the draft that was opened last, its view as the
 // load left it: a click selects one of two forms in view in turn, which is then dragged there and
 // back and renamed. Then up to three pairs of forms in view are joined by an edge each, and a form is
-// deleted by the key and brought back by Ctrl+Z, three times. Then the view moves: panned right,
+// deleted by the key and brought back by Ctrl+Z, three times. Then a click on a role chip chooses the
+// role, and one on a form the form again, three times. Then the view moves: panned right,
 // down, left and up; zoomed in and out by the toolbar's buttons, then by the wheel, three steps each
 // way; fitted to the screen, which at a large draft puts every form in view; and reset to the first
-// zoom. Then the Source view is shown and the canvas again, twice.
+// zoom. Then the Source view is shown and the canvas again, twice. Last, Auto layout, and Ctrl+Z.
 async function gestureFigures(app, packageId) {
   await pause(1000);
   const forms = (await visibleForms(app)).slice(0, 2);
   if (forms.length < 2) throw new Error(`only ${forms.length} form(s) in view`);
-  const figures = { select: [], drag: [], title: [], connect: [], remove: [], undo: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [] };
+  const figures = { select: [], drag: [], title: [], connect: [], remove: [], undo: [], role: [], roleOff: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [], layoutUndo: [] };
   for (let i = 0; i < 3; i++) {
     const form = forms[i % 2];
     const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
@@ -468,14 +492,24 @@ async function gestureFigures(app, packageId) {
   const pairs = fromDistinctForms(await unjoinedPairsInView(app), 3);
   if (pairs.length === 0) throw new Error("no two unjoined forms in view");
   for (const pair of pairs) figures.connect.push(await connectForms(app, pair));
+  // Not one of the two forms dragged above, which may now lie on each other.
+  const undragged = async () => {
+    const found = (await visibleForms(app)).filter((f) => !forms.some((dragged) => dragged.title === f.title));
+    if (found.length === 0) throw new Error("no undragged form in view");
+    return found;
+  };
   for (let i = 0; i < 3; i++) {
-    // Not one of the two forms dragged above, which may now lie on each other.
-    const undragged = (await visibleForms(app)).filter((f) => !forms.some((dragged) => dragged.title === f.title));
-    if (undragged.length === 0) throw new Error("no undragged form in view to delete");
-    const form = undragged[i % undragged.length];
+    const some = await undragged();
+    const form = some[i % some.length];
     await clickForm(app, form);
     figures.remove.push(await pressKeysUntil(app, [KEY_DELETE], `!${canvasTitleIs(form.title)}`));
     figures.undo.push(await pressKeysUntil(app, [KEY_CONTROL + "z"], canvasTitleIs(form.title)));
+  }
+  for (let i = 0; i < 3; i++) {
+    const chips = await roleChipsInView(app);
+    if (chips.length === 0) throw new Error("no role chip in view");
+    figures.role.push(await chooseRole(app, chips[i % chips.length]));
+    figures.roleOff.push(await clickForm(app, (await undragged())[0]));
   }
   for (const [dx, dy] of [[320, 0], [0, 240], [-320, 0], [0, -240]]) figures.pan.push(await panView(app, dx, dy));
   for (let i = 0; i < 3; i++) figures.zoomIn.push(await pressZoomControl(app, "Zoom in"));
@@ -489,6 +523,7 @@ async function gestureFigures(app, packageId) {
     figures.canvas.push(await pressButton(app, "Canvas", canvasFilledSincePress(packageId)));
   }
   figures.layout.push(await autoLayout(app, packageId));
+  figures.layoutUndo.push(await pressKeysUntil(app, [KEY_CONTROL + "z"], canvasFilledSince("keydown", packageId)));
   return figures;
 }
 
@@ -509,6 +544,8 @@ function printGestureFigures(forms, figures) {
   console.log(line("connect two forms by a drag from a port (from the release; the gap from the press)", figures.connect));
   console.log(line("Delete the selected form (from the key)", figures.remove));
   console.log(line("and Ctrl+Z (from the key)", figures.undo));
+  console.log(line("choose the role all forms have by a click on its chip (from the press)", figures.role));
+  console.log(line("and a form again by a click (from the press)", figures.roleOff));
   console.log(line("pan the view by a drag on the blank canvas (from the release; the gap from the press)", figures.pan));
   console.log(line("Zoom in by the toolbar (from the press)", figures.zoomIn));
   console.log(line("Zoom out by the toolbar (from the press)", figures.zoomOut));
@@ -519,6 +556,7 @@ function printGestureFigures(forms, figures) {
   console.log(line("switch to Source (from the press)", figures.source));
   console.log(line("and back to Canvas (from the press, until every form is on the new canvas)", figures.canvas));
   console.log(line("Auto layout (from the press, until every form is on the new canvas)", figures.layout));
+  console.log(line("and Ctrl+Z (from the key, until every form is on the new canvas)", figures.layoutUndo));
 }
 
 function median(values) {
