@@ -132,6 +132,17 @@ describe("selection", () => {
     expect(look("B")).toEqual([surface, grey, "1.75px", ink]);
   });
 
+  test.each(["Case Worker", 'Say "hi"', "back\\slash", "two\nlines", "] { } <b>"])("a role named %j chosen by the host draws its chips as peers, and no other", async (role) => {
+    const document = sample();
+    for (const step of stepsOf(document).slice(0, 2)) step.role = role;
+    guideOf(document).roles = ["Starter", role];
+    h = await mountCanvas(document);
+    await h.rerender({ selectedRole: role });
+    const stroke = (formId: string) => getComputedStyle(h!.cell(`role-chip:${formId}`)!.querySelector("rect")!).stroke;
+    expect([stroke("A"), stroke("B")]).toEqual(["rgb(184, 50, 110)", "rgb(184, 50, 110)"]);
+    expect(stroke("P")).not.toBe("rgb(184, 50, 110)");
+  });
+
   test("a press with a modifier key does nothing", async () => {
     h = await mountCanvas(sample());
     h.calls.length = 0;
