@@ -14,16 +14,22 @@ interface RoleSheet {
   rule: string;
 }
 
-/** The canvas's own style sheet, whose rules find its chips by an attribute only its container has. */
-const sheetOf = (graph: Graph): RoleSheet =>
-  canvasCache(graph, "role-highlight", () => {
-    const scope = newUuid();
-    graph.container.setAttribute(SCOPE_ATTR, scope);
-    // Made as an object, not as a style element: the page's content policy admits no inline style sheet.
-    const sheet = new CSSStyleSheet();
-    document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
-    return { sheet, scope, rule: "" };
-  });
+/**
+ * The canvas's own style sheet, made when a role is first chosen: its rule finds the canvas's chips
+ * by an attribute only its container has.
+ */
+const heldSheet = (graph: Graph) => canvasCache(graph, "role-highlight", () => ({ held: undefined as RoleSheet | undefined }));
+
+function sheetOf(graph: Graph): RoleSheet {
+  const holder = heldSheet(graph);
+  if (holder.held) return holder.held;
+  const scope = newUuid();
+  graph.container.setAttribute(SCOPE_ATTR, scope);
+  // Made as an object, not as a style element: the page's content policy admits no inline style sheet.
+  const sheet = new CSSStyleSheet();
+  document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+  return (holder.held = { sheet, scope, rule: "" });
+}
 
 /** The rule that gives the chips of `role` on this canvas, all but a primary one, the peer look. */
 function peerRule(scope: string, role: string): string {
@@ -34,6 +40,8 @@ function peerRule(scope: string, role: string): string {
 
 /** Highlights the chips of `role` (none when null) as peers of the chip that was pressed. */
 export function highlightRole(graph: Graph, role: string | null | undefined): void {
+  // A new sheet restyles the whole page: none is made until a role is chosen.
+  if (role == null && !heldSheet(graph).held) return;
   const sheet = sheetOf(graph);
   const rule = role == null ? "" : peerRule(sheet.scope, role);
   if (sheet.rule === rule) return;
@@ -43,6 +51,6 @@ export function highlightRole(graph: Graph, role: string | null | undefined): vo
 
 /** Takes the canvas's style sheet off the page, as the canvas ends. */
 export function endRoleHighlight(graph: Graph): void {
-  const { sheet } = sheetOf(graph);
-  document.adoptedStyleSheets = document.adoptedStyleSheets.filter((held) => held !== sheet);
+  const sheet = heldSheet(graph).held?.sheet;
+  if (sheet) document.adoptedStyleSheets = document.adoptedStyleSheets.filter((held) => held !== sheet);
 }
