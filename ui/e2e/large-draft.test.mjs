@@ -79,15 +79,7 @@ async function formInView(title) {
   const inside = (box) => box.x >= host.x && box.y >= host.y && box.x + box.width <= host.right && box.y + box.height <= host.bottom;
   // The canvas draws a title's blanks as no-break spaces.
   const titled = (cell) => cell.shape === "rect" && cell.text.replace(/\s+/g, " ").trim() === title;
-  // Found twice in the same place: the canvas may still be moving the view to it.
-  let last = null;
-  return until(`the form "${title}" drawn in view`, async () => {
-    const found = (await canvasCells(app)).find((cell) => titled(cell) && inside(cell.box));
-    const still = found && last && JSON.stringify(found.box) === JSON.stringify(last.box);
-    last = found;
-    if (!still) await new Promise((resolve) => setTimeout(resolve, 100));
-    return still ? found : null;
-  });
+  return canvasCell(app, (cell) => titled(cell) && inside(cell.box), `the form "${title}" drawn in view`);
 }
 
 test("a 200-form draft: Delete spares the unseen first form; a form chosen from its chip far from the view is drawn with its title where the canvas brings it, drags, and opens its title editor on a double-click", async () => {

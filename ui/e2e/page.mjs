@@ -104,8 +104,16 @@ export function canvasCells(app) {
   });`);
 }
 
+// The first cell `accept` takes, once it is found twice in the same place: the canvas may still be
+// moving its view (after a load, or a view switch that resized it), and a press must land on it.
 export async function canvasCell(app, accept, what = "the canvas cell") {
-  return until(what, async () => (await canvasCells(app)).find(accept));
+  let last = null;
+  return until(what, async () => {
+    const found = (await canvasCells(app)).find(accept) ?? null;
+    const still = found !== null && last !== null && found.id === last.id && JSON.stringify(found.box) === JSON.stringify(last.box);
+    last = found;
+    return still ? found : null;
+  });
 }
 
 const mouse = (actions) => [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }];
