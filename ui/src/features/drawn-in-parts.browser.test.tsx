@@ -33,9 +33,11 @@ async function mount(items: number, height = 300) {
   host = document.createElement("div");
   host.style.cssText = `height: ${height}px; overflow-y: auto`;
   document.body.append(host);
+  const above = document.createElement("p");
+  above.style.cssText = "height: 100px; margin: 0";
+  above.textContent = "Above the list";
   const inner = document.createElement("div");
-  inner.innerHTML = "<p style='height: 100px; margin: 0'>Above the list</p>";
-  host.append(inner);
+  host.append(above, inner);
   await act(async () => {
     root = createRoot(inner);
     root.render(<List items={items} />);
