@@ -255,8 +255,7 @@ function frameDrawn(): Promise<void> {
  * timed stretches are profiled and the profile printed under `label`.
  */
 async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, count = 7): Promise<Samples> {
-  const busy: number[] = [];
-  const toFrame: number[] = [];
+  const samples: Samples = { busy: [], toFrame: [] };
   const profile = profiling ? new GestureProfile() : undefined;
   for (let i = 0; i < warmUp + count; i++) {
     if (prepare) {
@@ -265,24 +264,27 @@ async function timed(label: string, run: Sample, prepare?: Sample, warmUp = 3, c
     }
     const profiled = profile && i >= warmUp;
     if (profiled) await profile.start();
-    const t0 = performance.now();
-    await asAGesture(() => run(i));
-    const t1 = performance.now();
-    const frameStart = await new Promise<number>((r) => requestAnimationFrame(r));
-    await frameDrawn();
-    const t2 = performance.now();
+    await timeOnce(() => run(i), i >= warmUp ? samples : undefined);
     if (profiled) await profile.stop();
-    if (i >= warmUp) {
-      busy.push(t1 - t0 + (t2 - Math.max(frameStart, t1)));
-      toFrame.push(t2 - t0);
-    }
     await settle();
   }
   profile?.print(label);
-  return { busy, toFrame };
+  return samples;
 }
 
-const GESTURES = ["select by click", "drag move", "drag commit", "rename in the Inspector", "connect two forms", "delete a form", "undo"] as const;
+/** One gesture, up to the frame that shows it; its figures go to `into`. */
+async function timeOnce(run: () => Promise<void> | void, into?: Samples): Promise<void> {
+  const t0 = performance.now();
+  await asAGesture(run);
+  const t1 = performance.now();
+  const frameStart = await new Promise<number>((r) => requestAnimationFrame(r));
+  await frameDrawn();
+  const t2 = performance.now();
+  into?.busy.push(t1 - t0 + (t2 - Math.max(frameStart, t1)));
+  into?.toFrame.push(t2 - t0);
+}
+
+const GESTURES = ["select by click", "drag move", "drag commit", "rename in the Inspector", "connect move", "connect two forms", "delete a form", "undo"] as const;
 type Gesture = (typeof GESTURES)[number];
 
 /** The forms wholly in view, by their place from the top left. */
@@ -346,26 +348,32 @@ async function canvasGestures(forms: number, round: number): Promise<Record<Gest
     },
   );
   out["rename in the Inspector"] = await timed(`rename in the Inspector, ${who}`, (i) => h.rerenderSync({ document: commitFormTitle(h.latest(), undefined, seen[3]!, `Renamed ${i}`) }));
+  // A new edge is drawn from a port and let go over the other form: its last move, there, is timed
+  // as a move of its own, as a drag's moves are, and the release that joins the forms apart from it.
   let pair = 0;
+  const over = { busy: [], toFrame: [] } as Samples;
+  const warmUp = 1;
   out["connect two forms"] = await timed(`connect two forms, ${who}`, 
-    async () => {
+    () => {
       const [, b] = pairs[pair++ % pairs.length]!;
       const target = centreOf(h.cell(b)!.querySelector("rect")!);
-      const under = window.document.elementFromPoint(target.x, target.y)!;
-      mouse("mousemove", under, target);
-      mouse("mouseup", under, target);
+      mouse("mouseup", window.document.elementFromPoint(target.x, target.y)!, target);
     },
-    () => {
+    async (i) => {
       const [a, b] = pairs[pair % pairs.length]!;
       const port = h.cell(a)!.querySelector('[port="right"]')!;
       const from = centreOf(port);
       const target = centreOf(h.cell(b)!.querySelector("rect")!);
       mouse("mousedown", port, from);
       mouse("mousemove", window.document.elementFromPoint(from.x, from.y)!, { x: (from.x + target.x) / 2, y: (from.y + target.y) / 2 });
+      await settle();
+      const under = window.document.elementFromPoint(target.x, target.y)!;
+      await timeOnce(() => mouse("mousemove", under, target), i >= warmUp ? over : undefined);
     },
-    1,
+    warmUp,
     Math.min(5, pairs.length - 1),
   );
+  out["connect move"] = over;
   const kept = h.latest();
   const victim = seen[seen.length - 1]!;
   // As the workspace's Delete does it, which tells the canvas its command; its undo passes the
@@ -414,6 +422,10 @@ async function bareGestures(forms: number, round: number): Promise<Record<Gestur
     node(2).position(at.x + 10, at.y + (i % 2 === 0 ? 10 : -10), { deep: true });
   });
   out["rename in the Inspector"] = await timed(`rename in the Inspector, ${who}`, (i) => void node(3).attr("label/text", `Renamed ${i}`));
+  // The end of a new edge following the pointer, as a drag from a port moves it.
+  const loose = graph.addEdge({ source: { cell: node(0).id, port: "right" }, target: node(0).getBBox().getCenter() });
+  out["connect move"] = await timed(`connect move, ${who}`, (i) => void loose.setTarget(node(i % 2 === 0 ? 3 : 4).getBBox().getCenter()));
+  graph.removeCell(loose);
   const added: Edge[] = [];
   out["connect two forms"] = await timed(`connect two forms, ${who}`, () => void added.push(graph.addEdge({ source: { cell: node(0).id, port: "right" }, target: { cell: node(3).id, port: "left" } })), () => void graph.removeCells(added.splice(0)));
   const victim = node(1);
