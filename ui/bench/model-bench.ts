@@ -2,6 +2,7 @@
 // flow graph model, and auto layout.
 
 import { createAutoLayout } from "../src/model/auto-layout.ts";
+import { edit, removeForm } from "../src/model/commands.ts";
 import { documentToFlowGraph, flowGraphToDocument } from "../src/model/flow-graph.ts";
 import type { JsonObject } from "../src/model/json.ts";
 import { seededRandom } from "../src/testing/generated-guides.ts";
@@ -73,6 +74,14 @@ report(
   await timed(30, () => flowGraphToDocument(large, documentToFlowGraph(large))),
   20,
 );
+
+// What an edit of a few forms reads of a large guide: the command, and the part of the flow graph
+// those forms give.
+const fewForms = new Set(["form-499", "form-500", "form-501"]);
+await timed(50, () => edit(large, removeForm("form-500")));
+report("a form deleted as a command, 1,000 FormBoxes, 2,000 edges", await timed(200, () => edit(large, removeForm("form-500"))), 2);
+await timed(50, () => documentToFlowGraph(large, undefined, new Map(), fewForms));
+report("the flow graph of 3 of 1,000 FormBoxes", await timed(200, () => documentToFlowGraph(large, undefined, new Map(), fewForms)), 1);
 
 const forLayout = largeDocument(200, 240, 1);
 const graph = documentToFlowGraph(forLayout);

@@ -2,11 +2,11 @@
 // it has fewer than two outgoing paths.
 
 import { formBoxIds, formIdsAmong, hasBoxMember, isFormBox, mapSteps, stepId, stepsOf, withBoxMember } from "./guide.ts";
-import { isObject, listOf, member, type Json, type JsonObject } from "./json.ts";
+import { isObject, listOf, member, type Json, type JsonObject, type OwnKeys } from "./json.ts";
 import { countOutgoing } from "./path-bounds.ts";
 
 export function endOf(edge: JsonObject, key: "from" | "to"): string | undefined {
-  const value = member(edge, key);
+  const value = key === "from" ? (edge as OwnKeys).from : (edge as OwnKeys).to;
   return typeof value === "string" && value !== "" ? value : undefined;
 }
 
@@ -35,9 +35,7 @@ export function dedupeEdges<E extends JsonObject>(edges: readonly unknown[]): E[
 
 export function edgesBetweenForms(edges: readonly unknown[], formIds: Iterable<string>): JsonObject[] {
   const ids = new Set([...formIds].filter((id) => id !== ""));
-  const between = edges.filter(
-    (edge) => isObject(edge) && ids.has(member(edge, "from") as string) && ids.has(member(edge, "to") as string),
-  );
+  const between = edges.filter((edge) => isObject(edge) && ids.has((edge as OwnKeys).from as string) && ids.has((edge as OwnKeys).to as string));
   return dedupeEdges(between);
 }
 
@@ -45,7 +43,7 @@ export function edgesBetweenForms(edges: readonly unknown[], formIds: Iterable<s
 export function edgesByEnd(edges: readonly JsonObject[], end: "from" | "to"): Map<string, JsonObject[]> {
   const groups = new Map<string, JsonObject[]>();
   for (const edge of edges) {
-    const id = member(edge, end) as string;
+    const id = (end === "from" ? (edge as OwnKeys).from : (edge as OwnKeys).to) as string;
     const group = groups.get(id);
     if (group) group.push(edge);
     else groups.set(id, [edge]);
@@ -59,7 +57,7 @@ export function guideEdges(guide: JsonObject): JsonObject[] {
 
 /** The guide's edges that start or end at one of the forms `ids`: deduplicated, they are those the whole list gives them. */
 export function edgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject[] {
-  return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has(member(edge, "from") as string) || ids.has(member(edge, "to") as string)));
+  return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has((edge as OwnKeys).from as string) || ids.has((edge as OwnKeys).to as string)));
 }
 
 /** The edges between forms that start or end at one of the forms `ids`, as `guideEdges` gives them. */

@@ -27,7 +27,7 @@ import {
   showRowLabel,
 } from "./known-values.ts";
 import { define, differingStretch, hasOwn, isObject, listOf, member, nonEmpty, sameJsonText, textOf, textsOf, withKeys } from "./json.ts";
-import type { Json, JsonObject } from "./json.ts";
+import type { Json, JsonObject, OwnKeys } from "./json.ts";
 import { clampChoiceBounds, clampJoinAmounts, countIncoming, countOutgoing } from "./path-bounds.ts";
 import { addRole, DEFAULT_ROLE, isPublishStep, isUnpublishStep, pruneRoles, stepKindOf } from "./roles.ts";
 import { trim } from "./text.ts";
@@ -199,7 +199,7 @@ export function outlineAfter(shown: JsonObject, outline: FlowGraphOutline, guide
   if (was.length !== outline.edges.length) return undefined;
   const { forms, boxIds: listed } = formIdsOf(guide);
   const boxIds = new Set(listed);
-  const joinsForms = (edge: Json) => isObject(edge) && boxIds.has(member(edge, "from") as string) && boxIds.has(member(edge, "to") as string);
+  const joinsForms = (edge: Json) => isObject(edge) && boxIds.has((edge as OwnKeys).from as string) && boxIds.has((edge as OwnKeys).to as string);
   const stretch = differingStretch(was, is);
   // An edge of `shown` keeps its id, which tells what it says, wherever the stretch moved it.
   const kept = new Map<Json, string>();
@@ -237,7 +237,7 @@ export function fieldRowForms(document: JsonObject, guideId?: string, only?: Rea
     if (!isFormBox(step)) return;
     const id = stepId(step);
     if (id !== undefined && ROW_ID_PREFIXES.some((prefix) => id.startsWith(prefix))) ambiguous = true;
-    const fields = fieldsAmong(member(step, "fields"), only);
+    const fields = fieldsAmong((step as OwnKeys).fields, only);
     if (fields.length === 0) return;
     const kind = stepKindOf(step);
     // As in addFormBox: a Publish step projects its fields, an Unpublish step with an id has no rows.

@@ -1,7 +1,7 @@
 // Finding guides and FormBoxes in a document, reading FormBox members under their older names, and
 // putting changed guides back with copies made only along the path to the change.
 
-import { hasOwn, isObject, listOf, member, textOf, withKeys, type Json, type JsonObject } from "./json.ts";
+import { hasOwn, isObject, listOf, member, withKeys, type Json, type JsonObject, type OwnKeys } from "./json.ts";
 
 export const COLLECT_FIELDS = "collect-fields";
 
@@ -15,8 +15,9 @@ export const FORM_BOX_ALIASES: Readonly<Record<string, readonly string[]>> = {
   cancelAmount: ["cancel-amount", "cancelNumber", "cancel-number"],
 };
 
+// "op" and "id" are read off every step of a guide at each pass over it (`OwnKeys`).
 export function isFormBox(step: unknown): step is JsonObject {
-  return isObject(step) && member(step, "op") === COLLECT_FIELDS;
+  return isObject(step) && (step as OwnKeys).op === COLLECT_FIELDS;
 }
 
 // A FormBox member by its current name, else by the first older name present.
@@ -39,8 +40,8 @@ export function withBoxMember(box: JsonObject, name: string, value: Json | undef
 
 export function stepId(step: unknown): string | undefined {
   if (!isObject(step)) return undefined;
-  const id = textOf(member(step, "id"));
-  return id ? id : undefined;
+  const id = (step as OwnKeys).id;
+  return typeof id === "string" && id !== "" ? id : undefined;
 }
 
 export function stepsOf(guide: JsonObject): Json[] {
