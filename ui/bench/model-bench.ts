@@ -1,5 +1,5 @@
 // Prints the speed of the editing model's heavy paths: the round trip of a large guide through the
-// flow graph model, and auto layout.
+// flow graph model, an edit of a few of its forms, and auto layout.
 
 import { createAutoLayout } from "../src/model/auto-layout.ts";
 import { edit, removeForm } from "../src/model/commands.ts";
