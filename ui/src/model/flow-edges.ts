@@ -5,9 +5,17 @@ import { formBoxIds, formIdsAmong, hasBoxMember, isFormBox, mapSteps, stepId, st
 import { isObject, listOf, member, type Json, type JsonObject, type OwnKeys } from "./json.ts";
 import { countOutgoing } from "./path-bounds.ts";
 
+/** An edge's end as the document writes it, read off the edge (`OwnKeys`). */
+const endAsWritten = (edge: JsonObject, key: "from" | "to"): Json | undefined => (key === "from" ? (edge as OwnKeys).from : (edge as OwnKeys).to);
+
 export function endOf(edge: JsonObject, key: "from" | "to"): string | undefined {
-  const value = key === "from" ? (edge as OwnKeys).from : (edge as OwnKeys).to;
+  const value = endAsWritten(edge, key);
   return typeof value === "string" && value !== "" ? value : undefined;
+}
+
+/** Whether `edge` runs from one of the forms `ids` to one of them. */
+export function joinsTwoOf(edge: unknown, ids: ReadonlySet<string>): edge is JsonObject {
+  return isObject(edge) && ids.has(endAsWritten(edge, "from") as string) && ids.has(endAsWritten(edge, "to") as string);
 }
 
 // Edges without both ends are dropped; the first edge of a pair keeps its place, and a later
@@ -35,15 +43,14 @@ export function dedupeEdges<E extends JsonObject>(edges: readonly unknown[]): E[
 
 export function edgesBetweenForms(edges: readonly unknown[], formIds: Iterable<string>): JsonObject[] {
   const ids = new Set([...formIds].filter((id) => id !== ""));
-  const between = edges.filter((edge) => isObject(edge) && ids.has((edge as OwnKeys).from as string) && ids.has((edge as OwnKeys).to as string));
-  return dedupeEdges(between);
+  return dedupeEdges(edges.filter((edge) => joinsTwoOf(edge, ids)));
 }
 
 // The edges grouped by the FormBox at one end, each group in edge order.
 export function edgesByEnd(edges: readonly JsonObject[], end: "from" | "to"): Map<string, JsonObject[]> {
   const groups = new Map<string, JsonObject[]>();
   for (const edge of edges) {
-    const id = (end === "from" ? (edge as OwnKeys).from : (edge as OwnKeys).to) as string;
+    const id = endAsWritten(edge, end) as string;
     const group = groups.get(id);
     if (group) group.push(edge);
     else groups.set(id, [edge]);
@@ -57,7 +64,7 @@ export function guideEdges(guide: JsonObject): JsonObject[] {
 
 /** The guide's edges that start or end at one of the forms `ids`: deduplicated, they are those the whole list gives them. */
 export function edgesAt(guide: JsonObject, ids: ReadonlySet<string>): JsonObject[] {
-  return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has((edge as OwnKeys).from as string) || ids.has((edge as OwnKeys).to as string)));
+  return listOf(member(guide, "edges")).filter((edge): edge is JsonObject => isObject(edge) && (ids.has(endAsWritten(edge, "from") as string) || ids.has(endAsWritten(edge, "to") as string)));
 }
 
 /** The edges between forms that start or end at one of the forms `ids`, as `guideEdges` gives them. */

@@ -1,7 +1,7 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
 import { fieldIndex, type FieldIndex } from "./fields.ts";
-import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, endsOf, guideEdges } from "./flow-edges.ts";
+import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, endsOf, guideEdges, joinsTwoOf } from "./flow-edges.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
@@ -199,14 +199,13 @@ export function outlineAfter(shown: JsonObject, outline: FlowGraphOutline, guide
   if (was.length !== outline.edges.length) return undefined;
   const { forms, boxIds: listed } = formIdsOf(guide);
   const boxIds = new Set(listed);
-  const joinsForms = (edge: Json) => isObject(edge) && boxIds.has((edge as OwnKeys).from as string) && boxIds.has((edge as OwnKeys).to as string);
   const stretch = differingStretch(was, is);
   // An edge of `shown` keeps its id, which tells what it says, wherever the stretch moved it.
   const kept = new Map<Json, string>();
   stretch.was.forEach((edge, k) => kept.set(edge, outline.edges[stretch.start + k]!));
   // The edges `shown` holds join its forms: while every one of them stays, only the others can fail to.
   const lost = outline.forms.some((id) => !boxIds.has(id));
-  if (!(lost ? is : stretch.is.filter((edge) => !kept.has(edge))).every(joinsForms)) return undefined;
+  if (!(lost ? is : stretch.is.filter((edge) => !kept.has(edge))).every((edge) => joinsTwoOf(edge, boxIds))) return undefined;
   const named = stretch.is.map((edge) => kept.get(edge) ?? graphEdge(edge as JsonObject).id);
   return { forms, edges: [...outline.edges.slice(0, stretch.start), ...named, ...outline.edges.slice(stretch.start + stretch.was.length)] };
 }
