@@ -106,8 +106,8 @@ async function measureStart(kind) {
 
 const benchPackageId = (forms) => `@bench/forms-${forms}@1.0.0`;
 
-// A draft of `forms` forms in a row, one new field each, saved through the bridge.
-async function saveGeneratedDraft(app, forms) {
+// A document of `forms` forms in a row, one new field each.
+function generatedDocument(forms) {
   const fields = [];
   const steps = [];
   const positions = {};
@@ -118,14 +118,18 @@ async function saveGeneratedDraft(app, forms) {
     positions[`form-${i}`] = { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 };
   }
   const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
-  const id = benchPackageId(forms);
-  const document = {
-    id,
+  return {
+    id: benchPackageId(forms),
     label: `Bench ${forms} forms`,
     fields,
     flowGuides: [{ id: "main", label: "Main", roles: ["Starter"], steps, edges, layout: { steps: positions, fields: {} } }],
   };
-  const saved = await app.invoke("save_draft", { draftId: null, packageId: id, document });
+}
+
+// That document saved as a draft through the bridge.
+async function saveGeneratedDraft(app, forms) {
+  const document = generatedDocument(forms);
+  const saved = await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
   return saved.draftId;
 }
 
@@ -568,9 +572,9 @@ const ms = (value) => `${Math.round(value)} ms`;
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(", ")}]`;
 
-// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,layout,edges names some of them;
+// The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,layout,monitor,edges names some of them;
 // and the sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
-const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,layout,edges").split(","));
+const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,layout,monitor,edges").split(","));
 // How many times each draft is opened: TV_BENCH_OPENS, 3 by default.
 const opens = Number(process.env.TV_BENCH_OPENS ?? 3);
 const largeSizes = (process.env.TV_BENCH_FORMS ?? "200,1000").split(",").map(Number);
@@ -727,6 +731,47 @@ function printAutoLayoutFigures(runs) {
   console.log(line(`the ${runs.length - 1} after it`, runs.slice(1)));
 }
 
+// The Analytics monitor of a published package of 1,000 forms, open while it refreshes itself: the
+// longest frame gap from the press on "Open monitor" until every form is on its canvas, and over each
+// refresh after.
+const monitorForms = 1000;
+const monitorRefreshes = 3;
+
+async function monitorFigures() {
+  const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
+  const gapsFor = (ms) =>
+    app.executeAsync(`const [ms, done] = arguments;
+      let last = performance.now();
+      const until = last + ms;
+      let gap = 0;
+      const frame = (now) => {
+        gap = Math.max(gap, now - last);
+        last = now;
+        if (now < until) requestAnimationFrame(frame); else done(gap);
+      };
+      requestAnimationFrame(frame);`, [ms]);
+  try {
+    const { id } = await app.invoke("publish_local", { document: generatedDocument(monitorForms) });
+    await app.client.refresh();
+    await app.waitForBridge();
+    await pressButton(app, "Analytics", `document.querySelector(".analytics-workspace select option[value='${id}']") !== null`);
+    await app.execute(`const select = document.querySelector(".analytics-workspace select");
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, arguments[0]);
+      select.dispatchEvent(new Event("change", { bubbles: true }));`, [id]);
+    const opened = await pressButton(app, "Open monitor", canvasFilledSincePress(id));
+    const refreshes = [];
+    for (let i = 0; i < monitorRefreshes; i++) refreshes.push(await gapsFor(4000));
+    return { opened, refreshes };
+  } finally {
+    await app.stop();
+  }
+}
+
+function printMonitorFigures({ opened, refreshes }) {
+  if (opened === null) throw new Error("the monitor never showed");
+  console.log(`the Analytics monitor of a package of ${monitorForms} forms: every form on the canvas after ${ms(opened.readyMs)}, longest frame gap ${ms(opened.gapMs)}; while it refreshes itself every 4 s, the longest frame gap of each 4 s ${list(refreshes)} ms (target: no gap over 100 ms)`);
+}
+
 // Pasting a name of 1 MB into the Inspector's Name field of the fresh form, timed inside the page from
 // the input event to the next frame, against a text field of the Inspector given the same text (what
 // the web view itself needs to lay out such a line); then the gaps between the next frames.
@@ -824,5 +869,6 @@ const script = await firstLoadScript();
 console.log(`first-load script: ${script.bytes.toLocaleString("en")} bytes in ${script.files} file(s), of ${script.chunks} script chunks (target <= 900 KB)`);
 if (parts.has("open") || parts.has("gestures")) printLargeDraftFigures(await largeDraftFigures());
 if (parts.has("layout")) printAutoLayoutFigures(await autoLayoutFigures());
+if (parts.has("monitor")) printMonitorFigures(await monitorFigures());
 if (parts.has("edges")) printEdgeFigures(await longPasteFigures(), await stalledStoreFigures());
 console.log(`load average at the end: ${await load()}`);

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import type { Node } from "@antv/x6";
 import { incomingBadges, pathBadges, roleChips, findFieldCard, findForm, titleOf, dataOf } from "./cells.ts";
 import { syncIncomingBadges, syncPathBadges } from "./badges.ts";
@@ -170,6 +170,23 @@ describe("monitor overlay", () => {
     expect(look("B")).toEqual(["#f7f1e8", "#8a6a5a", 2, "B\nactive:0 · stuck:0"]);
     expect(look("C")).toEqual(["#f7f1e8", "#8a6a5a", 1.5, "Publish"]);
     expect(look("D")).toEqual(["#f7f1e8", "#8a6a5a", 2, "D\npaused:3"]);
+  });
+
+  test("the same counts again set no look, and a form restyled meanwhile takes its overlay again", () => {
+    const { graph } = drawn([step("A", 0), step("B", 1)], []);
+    const stats = [{ formBoxId: "A", countByStatus: { stuck: 1 } }];
+    applyMonitorOverlay(graph, stats);
+    // Setting a look X6 already holds fires no change, but costs a deep copy and comparison.
+    const [a, b] = [findForm(graph, "A")!, findForm(graph, "B")!];
+    const set = [vi.spyOn(a, "attr"), vi.spyOn(b, "attr")];
+    const setOn = () => set.map((spy) => spy.mock.calls.filter((call) => typeof call[0] === "object").length);
+    applyMonitorOverlay(graph, stats.map((s) => ({ ...s })));
+    expect(setOn()).toEqual([0, 0]);
+    applySelectionStyles(graph, "A", undefined);
+    applySelectionStyles(graph, null, undefined);
+    applyMonitorOverlay(graph, stats);
+    expect(setOn()).toEqual([1, 0]);
+    expect([a.attr("body/fill"), a.attr("body/stroke"), a.attr("label/text")]).toEqual(["#f3d6d0", "#b42318", "A\nstuck:1"]);
   });
 });
 

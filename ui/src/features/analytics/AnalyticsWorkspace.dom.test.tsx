@@ -3,6 +3,16 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeClient, type FakeClient } from "../../bridge/fake-client.ts";
 import { AnalyticsWorkspace } from "./AnalyticsWorkspace.tsx";
 
+// What the monitor's canvas was given, render by render.
+const drawn = vi.hoisted(() => ({ documents: [] as unknown[], stats: [] as unknown[] }));
+vi.mock("../../canvas/index.ts", () => ({
+  FlowGuideCanvas: ({ document, formBoxStats }: { document: unknown; formBoxStats: unknown }) => {
+    drawn.documents.push(document);
+    drawn.stats.push(formBoxStats);
+    return <div className="canvas-host canvas-host--monitor" aria-label="FlowGuide canvas" />;
+  },
+}));
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   cleanup();
@@ -15,10 +25,10 @@ const packages = {
   builtins: [pkg("@acme/b@1.0.0", "built-in"), pkg("@varirev/economic-intent@1.0.0", "built-in", "Economic Intent")],
 };
 
-function monitor(packageId: string, completed: number) {
+function monitor(packageId: string, completed: number, label = "Main") {
   return {
     definitionId: packageId,
-    document: { id: packageId, flowGuides: [] },
+    document: { id: packageId, flowGuides: [{ id: "main", label }] },
     formBoxStats: [{ formBoxId: "f1", countByStatus: { completed } }],
     mode: "monitor",
     packageId,
@@ -90,6 +100,22 @@ describe("analytics workspace", () => {
     });
     await act(async () => quiet.resolve(monitor("@varirev/economic-intent@1.0.0", 4)));
     expect(monitorText()).toMatch(/^@acme\/a@1\.0\.0 · /);
+  });
+
+  it("a read that brings the same document again gives the canvas the document it shows, with the new counts", async () => {
+    const fake = fakeClient();
+    await start(fake);
+    fireEvent.click(screen.getByRole("button", { name: "Open monitor" }));
+    await act(async () => fake.answer("analytics_open_monitor", monitor("@varirev/economic-intent@1.0.0", 3)));
+    const shown = drawn.documents.at(-1);
+    await act(async () => vi.advanceTimersByTimeAsync(4000));
+    await act(async () => fake.answer("analytics_open_monitor", monitor("@varirev/economic-intent@1.0.0", 4)));
+    expect(drawn.documents.at(-1)).toBe(shown);
+    expect(drawn.stats.at(-1)).toEqual([{ formBoxId: "f1", countByStatus: { completed: 4 } }]);
+    await act(async () => vi.advanceTimersByTimeAsync(4000));
+    const renamed = monitor("@varirev/economic-intent@1.0.0", 4, "Renamed");
+    await act(async () => fake.answer("analytics_open_monitor", renamed));
+    expect(drawn.documents.at(-1)).toBe(renamed.document);
   });
 
   it("a failed button read removes the monitor and shows the error as is", async () => {

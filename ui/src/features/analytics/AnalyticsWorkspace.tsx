@@ -1,8 +1,9 @@
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { errorText, type CommandClient } from "../../bridge/command-client.ts";
 import type { MonitorOut, PackageSummary } from "../../bridge/records.ts";
 import { FlowGuideCanvas } from "../workspace/index.ts";
 import { catalogLine, defaultPackageId, monitorLine, packageOptionText, primaryCaption } from "./analytics-texts.ts";
+import { withShownDocument } from "./monitor-refresh.ts";
 
 export const REFRESH_INTERVAL_MS = 4000;
 
@@ -61,7 +62,7 @@ export function AnalyticsWorkspace({ client }: { client: CommandClient }) {
         (answer) => {
           if (!current()) return;
           lastShown.current = request;
-          setMonitor(answer);
+          setMonitor((shown) => withShownDocument(shown, answer));
           setRefreshedAt(new Date().toLocaleTimeString());
         },
         (reason: unknown) => {
@@ -74,6 +75,9 @@ export function AnalyticsWorkspace({ client }: { client: CommandClient }) {
         if (loud && live.current && request === lastLoud.current) setLoading(false);
       });
   };
+
+  // The counts as the canvas takes them, made anew only with a new read.
+  const formBoxStats = useMemo(() => monitor?.formBoxStats.map(({ formBoxId, countByStatus }) => ({ formBoxId, countByStatus })), [monitor]);
 
   // The quiet refresh follows the package of the monitor on screen; each read waits for the last.
   const shownPackage = monitor?.packageId ?? null;
@@ -153,7 +157,7 @@ export function AnalyticsWorkspace({ client }: { client: CommandClient }) {
             selectedFormId={null}
             onSelectedFormChange={ignore}
             onChange={ignore}
-            formBoxStats={monitor.formBoxStats.map(({ formBoxId, countByStatus }) => ({ formBoxId, countByStatus }))}
+            formBoxStats={formBoxStats}
           />
         </div>
       )}
