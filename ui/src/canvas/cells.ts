@@ -145,14 +145,20 @@ export function firstLine(text: unknown): string {
   return end < 0 ? text : text.slice(0, end);
 }
 
-// The whole text lives in the data record; a cell that keeps none there (a badge) draws its whole
-// text. Attributes are read straight from the node: X6's path lookup costs more than the whole rest
-// of a pass over a large canvas.
+/**
+ * The attributes a node gives one part of its markup, read straight from the node: X6's path lookup
+ * costs more than the whole rest of a pass over a large canvas.
+ */
+export function partAttrs(node: Node, part: string): Readonly<Record<string, unknown>> | undefined {
+  const attrs = node.getProp("attrs") as Record<string, Record<string, unknown> | undefined> | undefined;
+  return attrs?.[part];
+}
+
+// The whole text lives in the data record; a cell that keeps none there (a badge) draws its whole text.
 function textOf(node: Node, key: "label" | "typeLabel"): string {
   const whole = dataOf(node)[key];
   if (typeof whole === "string") return whole;
-  const attrs = node.getProp("attrs") as Record<string, Record<string, unknown> | undefined> | undefined;
-  const t = attrs?.[key]?.text;
+  const t = partAttrs(node, key)?.text;
   return typeof t === "string" ? t : "";
 }
 

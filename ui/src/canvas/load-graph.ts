@@ -1,6 +1,6 @@
 // Fills the canvas from a flow graph model and keeps the texts of its cells in step with the document.
 import type { Cell, Graph } from "@antv/x6";
-import { dataOf, fieldCards, formNodes, patchData } from "./cells.ts";
+import { dataOf, fieldCards, formNodes, partAttrs, patchData } from "./cells.ts";
 import { writeFormTitle, writeRowTexts } from "./cell-text.ts";
 import { freshPrefix } from "./cell-ids.ts";
 import { planCells, type CellPlan } from "./cell-plan.ts";
@@ -73,9 +73,10 @@ export function refreshFieldCards(graph: Graph, document: JsonObject, profiles: 
     const required = isRequiredField(field);
     const changed = dataOf(card).required !== required;
     if (changed) patchData(card, { required });
-    const dashed = card.attr("body/strokeDasharray") === OPTIONAL_DASH;
+    const body = partAttrs(card, "body");
+    const dashed = body?.strokeDasharray === OPTIONAL_DASH;
     if (changed || dashed === required) {
-      card.attr("body", fieldCardStyle(required, card.attr("body/stroke") === canvasPalette.selectedStroke));
+      card.attr("body", fieldCardStyle(required, body?.stroke === canvasPalette.selectedStroke));
       forgetLook(card, "body");
     }
   }

@@ -1,6 +1,6 @@
 // Monitor mode: every form takes the colour of its dominant status and a second title line of counts.
 import type { Graph, Node } from "@antv/x6";
-import { dataOf, firstLine, formNodes, titleOf } from "./cells.ts";
+import { dataOf, firstLine, formNodes, partAttrs, titleOf } from "./cells.ts";
 import { drawnTitle } from "./cell-text.ts";
 import { forgetLook } from "./style-cache.ts";
 import { dominantStatus, indexFormBoxStats, statusColours, statusSummary } from "./monitor-status.ts";
@@ -10,15 +10,13 @@ interface Overlay {
   label: { text: string };
 }
 
-type Parts = Record<string, Record<string, unknown> | undefined>;
-
 /**
  * Whether the form shows `overlay` already. The monitor refreshes itself every few seconds, mostly
  * with the same counts, and setting a look on each of a thousand forms then held the window for a
- * good part of that time for nothing. Read straight off the node, as X6's path lookup is slow.
+ * good part of that time for nothing.
  */
 function shows(form: Node, overlay: Overlay): boolean {
-  const { body, label } = (form.getProp("attrs") ?? {}) as Parts;
+  const [body, label] = [partAttrs(form, "body"), partAttrs(form, "label")];
   const want = overlay.body;
   return body?.fill === want.fill && body?.stroke === want.stroke && (want.strokeWidth === undefined || body?.strokeWidth === want.strokeWidth) && label?.text === overlay.label.text;
 }

@@ -24,6 +24,17 @@ describe("workspace undo", () => {
   });
 });
 
+describe("the Library's lists", () => {
+  it("keep the very list of field profiles while a new answer says the same, and take a new one that differs", () => {
+    const lists = (label: string) => ({ builtins: [], packs: [], locals: [], drafts: [], profiles: [{ id: "@a/money@1.0.0", source: "built-in", contentHash: null, label }] });
+    const first = workspaceReducer(initialState(manyForms(1), "f0"), { type: "listsLoaded", lists: lists("Money") });
+    const again = workspaceReducer(first, { type: "listsLoaded", lists: lists("Money") });
+    expect(again.lists.profiles).toBe(first.lists.profiles);
+    const renamed = lists("Cash");
+    expect(workspaceReducer(again, { type: "listsLoaded", lists: renamed }).lists.profiles).toBe(renamed.profiles);
+  });
+});
+
 describe("forms holding fields", () => {
   // Per guide the first step listing a field decides; one without an id holds it for no form.
   const document: JsonObject = {

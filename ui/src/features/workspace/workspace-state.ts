@@ -147,6 +147,14 @@ export type WorkspaceAction =
   | { type: "undo" };
 
 /** The answer action of a command started in `generation`. */
+/**
+ * The lists come anew after every save, mostly saying the same; the field profiles stay the very list
+ * they were while they say the same, since the canvas rewrites every field card for a new one.
+ */
+function keepingProfiles(shown: WorkspaceLists, next: WorkspaceLists): WorkspaceLists {
+  return sameJsonText(shown.profiles, next.profiles) ? { ...next, profiles: shown.profiles } : next;
+}
+
 export const answer = (generation: number, status: string, change?: CommandAnswer["change"]): CommandAnswer => ({
   type: "answered",
   generation,
@@ -252,7 +260,7 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
     case "busy":
       return { ...state, busy: action.busy };
     case "listsLoaded":
-      return { ...state, lists: action.lists };
+      return { ...state, lists: keepingProfiles(state.lists, action.lists) };
     case "edgeKindChosen":
       return { ...state, edgeKind: action.edgeKind };
     case "mainViewChosen":
