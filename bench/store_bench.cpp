@@ -1,6 +1,8 @@
 // The local store's library-wide reads: the merged library documents (built-in text plus the five
-// packs, rebuilt on every call) and the package set of a publish with 200 local packages. Prints
-// per-call medians.
+// packs, rebuilt on every call), the package set of a publish with 200 local packages, and the
+// listing and package set with ten versions of a 1,000-FormBox definition saved locally, and the
+// listing of ten drafts of such definitions, each read the first time and again. Prints per-call
+// medians.
 
 #include <algorithm>
 #include <chrono>
@@ -48,6 +50,61 @@ void add_local_packages(const LocalStore& store) {
   }
 }
 
+constexpr int large_versions = 10;
+constexpr int large_boxes = 1000;
+
+// A guide of `boxes` FormBoxes in a chain, each collecting a field of its own.
+json large_document(const std::string& id) {
+  json steps = json::array(), edges = json::array(), fields = json::array();
+  for (int i = 0; i < large_boxes; ++i) {
+    const std::string n = std::to_string(i);
+    fields.push_back({{"fieldId", "field-" + n}, {"label", "Answer " + n}, {"shape", {{"kind", "string"}}}});
+    steps.push_back({{"op", "collect-fields"}, {"id", "form-" + n}, {"label", "Form " + n}, {"fields", {"field-" + n}}});
+    if (i > 0) edges.push_back({{"from", "form-" + std::to_string(i - 1)}, {"to", "form-" + n}, {"kind", "always"}});
+  }
+  return {{"id", id},
+          {"label", "Large"},
+          {"fields", std::move(fields)},
+          {"flowGuides", json::array({{{"id", "main"}, {"steps", steps}, {"edges", edges}}})}};
+}
+
+// The median of `call` on a store that has read nothing yet, and then on one that has.
+std::pair<double, double> first_and_again(LocalStore& store, const std::function<void()>& call) {
+  std::vector<double> first;
+  for (int i = 0; i < 5; ++i) {
+    store.reads = std::make_shared<StoreReads>();
+    auto start = std::chrono::steady_clock::now();
+    call();
+    first.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(first.begin(), first.end());
+  return {first[first.size() / 2], median_ms(call)};
+}
+
+void large_versions_figures() {
+  std::random_device random;
+  fs::path root = fs::temp_directory_path() / ("store-bench-large-" + std::to_string(random()));
+  auto store = LocalStore::open(root, platform::env::from_map({})).value();
+  for (int i = 0; i < large_versions; ++i) {
+    store.publish_local(large_document("@bench/large@1.0." + std::to_string(i)), true).value();
+    const std::string draft_id = "00000000-0000-4000-8000-00000000000" + std::to_string(i);
+    const std::string package_id = "@bench/draft-" + std::to_string(i) + "@1.0.0";
+    store.save_draft(DraftDocument{draft_id, package_id, large_document(package_id), "1"}).value();
+  }
+  const json submitted = large_document("@bench/large@2.0.0");
+  auto [list_first, list_again] = first_and_again(store, [&] { (void)store.list_local_packages().value(); });
+  auto [drafts_first, drafts_again] = first_and_again(store, [&] { (void)store.list_drafts().value(); });
+  auto [set_first, set_again] =
+      first_and_again(store, [&] { (void)local_package_set(store, submitted).value().documents().size(); });
+  std::printf("with %d local versions of a %d-FormBox definition: list_local_packages median %.2f ms the first time, "
+              "%.2f ms after; local_package_set of another version median %.2f ms the first time, %.2f ms after "
+              "(before, every call read them all as the first one does)\n",
+              large_versions, large_boxes, list_first, list_again, set_first, set_again);
+  std::printf("with %d drafts of %d-FormBox definitions: list_drafts median %.2f ms the first time, %.2f ms after\n",
+              large_versions, large_boxes, drafts_first, drafts_again);
+  fs::remove_all(root);
+}
+
 }  // namespace
 
 int main() {
@@ -64,4 +121,5 @@ int main() {
   std::printf("local_package_set (%d local packages, %zu documents): median %.2f ms per call (target <= 50 ms)\n",
               local_packages, set_size, set);
   fs::remove_all(root);
+  large_versions_figures();
 }

@@ -115,6 +115,26 @@ TEST_F(Drafts, SummaryRows) {
             R"({"draftId":"x","packageId":"@a/x@1","label":null,"updatedAt":"1"}])");
 }
 
+// The listing keeps what a draft's file says while the file stays as it is; one written anew, by a
+// save or by hand, is read again.
+TEST_F(Drafts, AFileWrittenAnewIsReadAgain) {
+  auto labels = [&] {
+    std::vector<std::string> out;
+    const auto listed = store().list_drafts().value();
+    for (const auto& row : listed) out.push_back(row.draftId + " " + row.label.value_or("-"));
+    return out;
+  };
+  store().save_draft(draft("p", "@a/p@1", "1", {{"label", "Pie"}})).value();
+  EXPECT_EQ(labels(), std::vector<std::string>{"p Pie"});
+  EXPECT_EQ(labels(), std::vector<std::string>{"p Pie"});
+  store().save_draft(draft("p", "@a/p@1", "2", {{"label", "Tart"}})).value();
+  EXPECT_EQ(labels(), std::vector<std::string>{"p Tart"});
+  write(drafts() / "p.json", file_of(draft("p", "@a/p@1", "3", {{"label", "Cake"}})));
+  EXPECT_EQ(labels(), std::vector<std::string>{"p Cake"});
+  write(drafts() / "q.json", file_of(draft("q", "@a/q@1", "4", {{"label", "Flan"}})));
+  EXPECT_EQ(labels(), (std::vector<std::string>{"q Flan", "p Cake"}));
+}
+
 TEST_F(Drafts, SavingPrunesTheFamilyWhateverTheVersion) {
   store().save_draft(draft("v2", "@a/b@2.0.0", "100")).value();
   store().save_draft(draft("other", "@a/c@1.0.0", "100")).value();

@@ -136,4 +136,30 @@ TEST_F(LocalPackages, KnownDocumentsAndThePackageSet) {
             "document is neither a Thing type (has `fields`) nor a field profile (has `shape`)");
 }
 
+// What a package's file says is kept while the file stays as it is; each change of the folder shows
+// in the next listing and package set.
+TEST_F(LocalPackages, AFileChangedAddedOrRemovedIsReadAgain) {
+  store();
+  const fs::path first = packages() / "a" / "p@1.json";
+  auto shown = [&] {
+    std::vector<std::string> rows;
+    const auto listed = store().list_local_packages().value();
+    for (const auto& row : listed) rows.push_back(row.id + " " + row.label.value_or("-"));
+    auto set = dodozir_avezedi_vid::local_package_set(store(), profile("@a/given@1")).value();
+    const auto* p = set.find("@a/p@1");
+    rows.push_back(p ? "set: " + p->field_profile()->label.value_or("-") : "set: none");
+    rows.push_back(set.find("@a/q@1") ? "set has q" : "set lacks q");
+    return rows;
+  };
+  write_json(first, envelope(profile("@a/p@1", "First")));
+  EXPECT_THAT(shown(), ::testing::ElementsAre("@a/p@1 First", "set: First", "set lacks q"));
+  EXPECT_THAT(shown(), ::testing::ElementsAre("@a/p@1 First", "set: First", "set lacks q"));
+  write_json(first, envelope(profile("@a/p@1", "Later")));
+  EXPECT_THAT(shown(), ::testing::ElementsAre("@a/p@1 Later", "set: Later", "set lacks q"));
+  write_json(packages() / "a" / "q@1.json", envelope(profile("@a/q@1", "Q")));
+  EXPECT_THAT(shown(), ::testing::ElementsAre("@a/p@1 Later", "@a/q@1 Q", "set: Later", "set has q"));
+  fs::remove(first);
+  EXPECT_THAT(shown(), ::testing::ElementsAre("@a/q@1 Q", "set: none", "set has q"));
+}
+
 }  // namespace

@@ -46,6 +46,15 @@ Result<DraftDocument> read_draft_file(const fs::path& path) {
   return read_draft(parsed->value, parsed->duplicates);
 }
 
+// What a listing of the drafts needs of the draft in the file, read once per version of it.
+Result<DraftSummary> draft_summary(StoreReads& reads, const fs::path& path) {
+  return reads.draft_summaries.get(path, [&]() -> Result<DraftSummary> {
+    auto draft = read_draft_file(path);
+    if (!draft) return std::unexpected(std::move(draft.error()));
+    return DraftSummary{draft->draftId, draft->packageId, text_member(draft->document, "label"), draft->updatedAt};
+  });
+}
+
 using Version = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t>;
 
 std::optional<Version> version_of(std::string_view package_id) {
@@ -152,7 +161,7 @@ Status LocalStore::prune_other_drafts_in_family(std::string_view draft_id,
   for (const auto& entry : *entries) {
     if (!has_json_extension(entry.name)) continue;
     const fs::path file = drafts / entry.name;
-    auto draft = read_draft_file(file);
+    auto draft = draft_summary(*reads, file);
     if (!draft) {
       keep_first_failure(std::move(draft.error()));
       continue;
@@ -184,11 +193,9 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
   std::vector<Read> read;
   for (const auto& entry : *entries) {
     if (!has_json_extension(entry.name)) continue;
-    auto draft = read_draft_file(drafts / entry.name);
+    auto draft = draft_summary(*reads, drafts / entry.name);
     if (!draft) return std::unexpected(std::move(draft.error()));
-    read.push_back(Read{DraftSummary{draft->draftId, draft->packageId, text_member(draft->document, "label"),
-                                     draft->updatedAt},
-                        entry.name});
+    read.push_back(Read{std::move(*draft), entry.name});
   }
   std::stable_sort(read.begin(), read.end(),
                    [](const Read& a, const Read& b) { return newer(a.summary, b.summary); });

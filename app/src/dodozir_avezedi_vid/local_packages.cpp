@@ -59,7 +59,7 @@ Result<std::optional<PackageSummary>> package_summary_from_path(const fs::path& 
 Result<std::vector<PackageSummary>> LocalStore::list_local_packages() const {
   std::vector<PackageSummary> rows;
   auto add = [&](const fs::path& path) -> Status {
-    auto summary = package_summary_from_path(path);
+    auto summary = reads->package_summaries.get(path, [&] { return package_summary_from_path(path); });
     if (!summary) return std::unexpected(std::move(summary.error()));
     if (*summary) rows.push_back(std::move(**summary));
     return {};
@@ -124,6 +124,23 @@ const CarriedLibrary& carried_library() {
   return library;
 }
 
+using Definition = std::shared_ptr<const definition_kernel::Document>;
+
+// The definition a listed package gives the set: its submitted document, none when that cannot be
+// loaded; one that is no definition fails the set.
+Result<Definition> listed_definition(const LocalStore& store, const std::string& id) {
+  auto read = [&]() -> Result<Definition> {
+    auto submitted = store.load_local_package(id);
+    if (!submitted) return nullptr;
+    auto document = definition_kernel::Document::from_json(*submitted);
+    if (!document) return std::unexpected(std::move(document.error()));
+    return std::make_shared<const definition_kernel::Document>(std::move(*document));
+  };
+  auto path = package_path(store.root, id);
+  return path ? store.reads->package_definitions.get(*path, read, [](const Definition& read) { return read != nullptr; })
+              : read();
+}
+
 }  // namespace
 
 Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store, const json& document) {
@@ -138,18 +155,14 @@ Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!library.set) return std::unexpected(library.set.error());
   definition_kernel::PackageSet set(*library.set);
-  auto add = [&](Result<definition_kernel::Document> document) -> Status {
-    if (!document) return std::unexpected(std::move(document.error()));
-    set.insert(std::move(*document));
-    return {};
-  };
   for (const auto& row : *listed) {
-    auto submitted = store.load_local_package(row.id);
-    if (!submitted) continue;
-    if (auto added = add(definition_kernel::Document::from_json(*submitted)); !added)
-      return std::unexpected(std::move(added.error()));
+    auto definition = listed_definition(store, row.id);
+    if (!definition) return std::unexpected(std::move(definition.error()));
+    if (*definition) set.insert(std::move(*definition));
   }
-  if (auto added = add(read_document()); !added) return std::unexpected(std::move(added.error()));
+  auto document = read_document();
+  if (!document) return std::unexpected(std::move(document.error()));
+  set.insert(std::move(*document));
   return set;
 }
 

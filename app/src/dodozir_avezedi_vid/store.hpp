@@ -1,6 +1,7 @@
 #pragma once
 // The local store: one data root holding drafts, immutable local packages and settings, plus the
-// dataset plane opened on the same root. Nothing is cached; every operation reads what it needs.
+// dataset plane opened on the same root. Every operation reads what it needs, except that what a
+// draft's or a local package's file says is kept while the file stays as it is (store_reads.hpp).
 
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "dodozir_avezedi_vid/publish_local.hpp"
 #include "dodozir_avezedi_vid/settings.hpp"
 #include "dodozir_avezedi_vid/store_files.hpp"
+#include "dodozir_avezedi_vid/store_reads.hpp"
 #include "platform/env.hpp"
 
 namespace dodozir_avezedi_vid {
@@ -28,6 +30,7 @@ struct LocalStore {
   fs::path root;
   dataset_publish::DatasetCatalog catalog;
   std::shared_ptr<dataset_publish::ObjectStore> store;
+  std::shared_ptr<StoreReads> reads = std::make_shared<StoreReads>();
 
   LocalStore(fs::path root, dataset_publish::DatasetCatalog catalog,
              std::shared_ptr<dataset_publish::ObjectStore> store)

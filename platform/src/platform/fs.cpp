@@ -146,6 +146,14 @@ Result<Kind> kind_of(const Path& path) {
   return Kind::other;
 }
 
+Result<Stamp> stamp_of(const Path& path) {
+  if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::unexpected(Error::from_errno(errno));
+  const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return Stamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 bool entry_exists(const Path& path) {
   struct stat st {};
   return check_path(path) && ::lstat(path.c_str(), &st) == 0;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -47,6 +48,20 @@ Status replace_file(const Path& path, std::string_view bytes, mode_t mode = 0666
 // Whether anything is at the path itself (lstat: a symbolic link counts, even a dangling one);
 // false also when that cannot be queried.
 bool entry_exists(const Path& path);
+
+// What tells one version of a file from another without reading it: a file written anew, replaced
+// or touched differs in one of these.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+
+  friend bool operator==(const Stamp&, const Stamp&) = default;
+};
+// The stamp of the file the path names, following symbolic links.
+Result<Stamp> stamp_of(const Path& path);
 
 struct Entry {
   std::string name;

@@ -206,6 +206,7 @@ PackageSet::PackageSet(std::shared_ptr<const PackageSet> base) : base_(std::move
 
 const Document& PackageSet::document_in(const Slot& slot) {
   if (const auto* borrowed = std::get_if<const Document*>(&slot)) return **borrowed;
+  if (const auto* shared = std::get_if<std::shared_ptr<const Document>>(&slot)) return **shared;
   return std::get<Document>(slot);
 }
 
@@ -222,14 +223,19 @@ const Document* PackageSet::find(std::string_view id) const {
   return nullptr;
 }
 
-void PackageSet::insert(Document document) {
+void PackageSet::insert(Document document) { put(std::move(document)); }
+
+void PackageSet::insert(std::shared_ptr<const Document> document) { put(std::move(document)); }
+
+void PackageSet::put(Slot inserted) {
+  const std::string& id = document_in(inserted).id();
   for (auto& slot : slots_) {
-    if (document_in(slot).id() == document.id()) {
-      slot = std::move(document);
+    if (document_in(slot).id() == id) {
+      slot = std::move(inserted);
       return;
     }
   }
-  slots_.emplace_back(std::move(document));
+  slots_.push_back(std::move(inserted));
 }
 
 Document PackageSet::take(const Document& document) && {

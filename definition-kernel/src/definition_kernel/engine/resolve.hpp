@@ -16,6 +16,8 @@ namespace definition_kernel {
 // Documents in insertion order, their ids unique. A set may start from another one that never
 // changes (the carried library, read once per process), whose documents it reads in place rather
 // than copying them; inserting a document with the id of one of those puts the new one in its place.
+// A document may also be shared with whoever read it (a cache of read files), which the set then
+// keeps alive.
 class PackageSet {
  public:
   PackageSet() = default;
@@ -23,15 +25,18 @@ class PackageSet {
 
   const Document* find(std::string_view id) const;
   void insert(Document document);
+  void insert(std::shared_ptr<const Document> document);
   auto documents() const { return std::views::transform(slots_, &PackageSet::document_in); }
-  // The set's `document`, moved out when the set holds its own copy, copied when it is a base's.
+  // The set's `document`, moved out when the set holds its own copy, copied when it is another's.
   Document take(const Document& document) &&;
 
  private:
   friend Result<PackageSet> package_set_from_json(const std::vector<json>& values);
 
-  using Slot = std::variant<const Document*, Document>;  // a base's document, or the set's own
+  // A base's document, the set's own, or one shared with its reader.
+  using Slot = std::variant<const Document*, Document, std::shared_ptr<const Document>>;
   static const Document& document_in(const Slot& slot);
+  void put(Slot slot);
 
   std::shared_ptr<const PackageSet> base_;  // keeps the documents read in place alive
   std::vector<Slot> slots_;
