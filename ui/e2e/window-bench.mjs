@@ -6,7 +6,9 @@
 // with its web and network processes; the first-load script; the bridge round trip; opening a
 // large saved draft from the Library by a click, with the longest gap between frames; the gestures
 // on it (select, drag, a title typed in the Inspector, connect, Delete and Ctrl+Z, a role chosen by
-// its chip, pan, zoom, Fit, Auto layout and its undo) until the page settles; and Auto layout of a 200-form draft, run in turn, with its longest frame gap.
+// its chip, pan, zoom, Fit, Auto layout and its undo) until the page settles; Auto layout of a
+// 200-form draft, run in turn, with its longest frame gap; and the Analytics monitor of a 1,000-form
+// package while it refreshes itself.
 //
 //   TV_BUILD_DIR=build-bench node ui/e2e/window-bench.mjs
 
@@ -731,6 +733,20 @@ function printAutoLayoutFigures(runs) {
   console.log(line(`the ${runs.length - 1} after it`, runs.slice(1)));
 }
 
+// The gaps between the frames the page draws over the next `ms` milliseconds.
+function frameGaps(app, ms) {
+  return app.executeAsync(`const [ms, done] = arguments;
+    const gaps = [];
+    let last = performance.now();
+    const until = last + ms;
+    const frame = (now) => {
+      gaps.push(now - last);
+      last = now;
+      if (now < until) requestAnimationFrame(frame); else done(gaps);
+    };
+    requestAnimationFrame(frame);`, [ms]);
+}
+
 // The Analytics monitor of a published package of 1,000 forms, open while it refreshes itself: the
 // longest frame gap from the press on "Open monitor" until every form is on its canvas, and over each
 // refresh after.
@@ -739,17 +755,6 @@ const monitorRefreshes = 3;
 
 async function monitorFigures() {
   const app = await start({ env: { TARNIVO_REGISTRY_PUBLISH_TOKEN: "t" } });
-  const gapsFor = (ms) =>
-    app.executeAsync(`const [ms, done] = arguments;
-      let last = performance.now();
-      const until = last + ms;
-      let gap = 0;
-      const frame = (now) => {
-        gap = Math.max(gap, now - last);
-        last = now;
-        if (now < until) requestAnimationFrame(frame); else done(gap);
-      };
-      requestAnimationFrame(frame);`, [ms]);
   try {
     const { id } = await app.invoke("publish_local", { document: generatedDocument(monitorForms) });
     await app.client.refresh();
@@ -760,7 +765,7 @@ async function monitorFigures() {
       select.dispatchEvent(new Event("change", { bubbles: true }));`, [id]);
     const opened = await pressButton(app, "Open monitor", canvasFilledSincePress(id));
     const refreshes = [];
-    for (let i = 0; i < monitorRefreshes; i++) refreshes.push(await gapsFor(4000));
+    for (let i = 0; i < monitorRefreshes; i++) refreshes.push(Math.max(...(await frameGaps(app, 4000))));
     return { opened, refreshes };
   } finally {
     await app.stop();
@@ -830,16 +835,7 @@ async function stalledStoreFigures() {
     await waitFor(() => s3.state.unanswered > 0);
     await clickText("Definition");
     await pause(500);
-    const frames = await app.executeAsync(`const done = arguments[0];
-      const gaps = [];
-      let last = performance.now();
-      const until = last + 1000;
-      const frame = (now) => {
-        gaps.push(now - last);
-        last = now;
-        if (now < until) requestAnimationFrame(frame); else done(gaps);
-      };
-      requestAnimationFrame(frame);`);
+    const frames = await frameGaps(app, 1000);
     const trips = await app.executeAsync(`const done = arguments[0];
       (async () => {
         const times = [];

@@ -146,7 +146,6 @@ export type WorkspaceAction =
   | { type: "deleteKey" }
   | { type: "undo" };
 
-/** The answer action of a command started in `generation`. */
 /**
  * The lists come anew after every save, mostly saying the same; the field profiles stay the very list
  * they were while they say the same, since the canvas rewrites every field card for a new one.
@@ -155,6 +154,7 @@ function keepingProfiles(shown: WorkspaceLists, next: WorkspaceLists): Workspace
   return sameJsonText(shown.profiles, next.profiles) ? { ...next, profiles: shown.profiles } : next;
 }
 
+/** The answer action of a command started in `generation`. */
 export const answer = (generation: number, status: string, change?: CommandAnswer["change"]): CommandAnswer => ({
   type: "answered",
   generation,
