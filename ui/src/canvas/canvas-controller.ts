@@ -135,13 +135,15 @@ export class CanvasController implements CanvasContext {
   execute(command: Command, drawn = true): boolean {
     if (!this.editable() || (drawn && this.loading.busy)) return false;
     const p = this.current;
-    const { document, changed } = execute(p.document, command, p.guideId);
+    const outcome = execute(p.document, command, p.guideId);
+    const { document, changed } = outcome;
     if (document === p.document) return false;
     // While a load replaces the cells, the document it brings is shown by the redraw after it.
     if (!drawn && this.loading.busy) p.onChange(document);
     else {
-      if (!drawn) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed);
-      // A command keeps a document in normal form, so the one coming back needs no normalising.
+      // The cells show what the gesture made; what the rules kept past it is patched on them.
+      if (!drawn || outcome.made !== document) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed);
+      // `execute` keeps a document in normal form, so the one coming back needs no normalising.
       this.commitDocument(document, formsAround(changed.forms, [p.document, document], p.guideId));
       this.dropBadgesWithoutPaths(document);
     }

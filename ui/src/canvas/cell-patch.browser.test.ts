@@ -6,7 +6,8 @@ import { growFlowGraph, patchFlowGraph, settleGrownFlowGraph, showFlowGraph } fr
 import { childFieldCards, dataOf, formNodes, MODEL_KINDS } from "./cells.ts";
 import { cellIndex, forgetCellIndex } from "./cell-index.ts";
 import { stripPrefix } from "./cell-ids.ts";
-import { changedBetween, changeFormRole, execute } from "../model/commands.ts";
+import { changeFormRole, execute } from "../model/commands.ts";
+import { drawnChanges } from "../model/drawn-changes.ts";
 import { flowGraphOfForms, wholeModel, type KnownPlaces } from "./command-cells.ts";
 import { formsAround } from "./edit-scope.ts";
 import { commitFormTitle } from "../model/labels.ts";
@@ -230,7 +231,7 @@ describe("redrawing by difference", { timeout: 300_000 }, () => {
         const edited = edit(document, pick, random);
         const normal = normalizeFlowGuides(edited);
         const next = JSON.stringify(normal.flowGuides) === JSON.stringify(edited.flowGuides) ? edited : normal;
-        const forms = formsAround(changedBetween(document, next).forms, [document, next], undefined);
+        const forms = formsAround(drawnChanges(document, next).forms, [document, next], undefined);
         document = next;
         earlier.push(document);
         draw(shown, document, selection, (g, model) => {

@@ -1,7 +1,9 @@
 // The commands against the canvas's own read-back: random gestures on generated guides, each made
 // once as a command on the document and once on the cells read back with flowGraphToDocument, must
-// give the same document, and the cells patched from the command's document must be those a whole
-// load of the read-back makes.
+// draw the same, leave the document in normal form and name every form whose drawing changed; the
+// cells patched from the command's document must be those a whole load of the read-back makes.
+// Guides are opened as a first read-back leaves them, with cached positions only (no field places),
+// or with some forms at their default places.
 import type { Edge, Graph, Node } from "@antv/x6";
 import { afterAll, expect, test } from "vitest";
 import { showFlowGraph } from "./cell-patch.ts";
@@ -16,7 +18,12 @@ import { loadFlowGraph } from "./load-graph.ts";
 import { documentToFlowGraph, flowGraphToDocument, normalizeFlowGuides, type JsonObject } from "./model.ts";
 import { syncRoleChips } from "./role-chips.ts";
 import { makeTestGraph } from "./test-graph.ts";
-import { execute, moveForm, removeForm, renameForm, restoreDocument, type Command } from "../model/commands.ts";
+import { changeFormRole, execute, moveForm, removeForm, renameField, renameForm, restoreDocument, type Command } from "../model/commands.ts";
+import { switchEdgeKind } from "../model/commands/edges.ts";
+import { removeEmptyForms } from "../model/commands/rows.ts";
+import { removeEmptyUnnamedForms } from "./field-placement.ts";
+import { defaultFormPosition } from "../model/form-names.ts";
+import { sameJsonText } from "../model/json.ts";
 import { generatedDocument, seededRandom } from "../testing/generated-guides.ts";
 
 const byCommand = makeTestGraph();
@@ -51,7 +58,7 @@ function randomGesture(graph: Graph, random: () => number, step: number): Gestur
   if (ids.length === 0) return undefined;
   const pick = <T>(list: readonly T[]): T => list[Math.floor(random() * list.length)]!;
   const id = pick(ids);
-  const kind = Math.floor(random() * 7);
+  const kind = Math.floor(random() * 11);
   if (kind === 0) {
     const at = formOf(graph, id).getPosition();
     const [x, y] = [at.x + Math.round(random() * 200) - 100, at.y + Math.round(random() * 200) - 100];
@@ -61,7 +68,8 @@ function randomGesture(graph: Graph, random: () => number, step: number): Gestur
     };
   }
   if (kind === 1) {
-    const name = `Renamed ${step}`;
+    // Some titles make the form a Publish or an Unpublish step.
+    const name = pick([`Renamed ${step}`, "Publish", "Publish 2", "Unpublish", "Unpublish old", "Unnamed-Form-9", ""]);
     return (g) => {
       writeFormTitle(g, formOf(g, id), name);
       return renameForm(id, name);
@@ -101,6 +109,29 @@ function randomGesture(graph: Graph, random: () => number, step: number): Gestur
       return moveEdgeEndOnto(g, document, undefined, moving, ends, { from: was.fromLogicalId, to: was.toLogicalId, kind: was.kind });
     };
   }
+  if (kind === 7) {
+    // A click on an edge switches its kind; an edge from a form to itself stays a choice.
+    const edge = graph.getEdges().find(() => random() < 0.5) ?? graph.getEdges()[0];
+    if (!edge) return undefined;
+    const edgeId = String(edge.id);
+    return (g) => {
+      const clicked = g.getCellById(edgeId) as Edge;
+      const [from, to] = [dataOf(edgeSourceForm(g, clicked)).logicalId, dataOf(edgeTargetForm(g, clicked)).logicalId];
+      if (!from || !to || from === to) return undefined;
+      const next = dataOf(clicked).kind === "choice" ? "always" : "choice";
+      clicked.setData({ kind: next });
+      return switchEdgeKind(from, to, next);
+    };
+  }
+  if (kind === 8) return () => changeFormRole(id, pick(["Buyer", "System", "Starter", " Clerk ", ""]));
+  if (kind === 9) return () => renameField(pick(["a", "b", "c", "d", "e"]), pick(["Renamed", "", " B "]));
+  if (kind === 10) {
+    // A blank click tidies away the empty unnamed forms.
+    return (g, document) => {
+      const removed = removeEmptyUnnamedForms(g, document, undefined);
+      return removed.length > 0 ? removeEmptyForms(removed) : undefined;
+    };
+  }
   // A row dropped into a form (its own or another, a Publish form among them) or on empty canvas.
   const rows = graph.getNodes().filter((n) => ROWS.includes(kindOf(n) ?? ""));
   if (rows.length === 0) return undefined;
@@ -123,12 +154,71 @@ function inEdgeOrder(document: JsonObject): JsonObject {
 
 const readBack = (graph: Graph, document: JsonObject) => flowGraphToDocument(document, exportFlowGraph(graph, document, undefined));
 
-test.each(Array.from({ length: 100 }, (_, seed) => seed + 1))("gestures on generated guide %i: command and read-back agree", (seed) => {
+/** Commands whose change the canvas does not draw itself: it patches their forms' cells from the document. */
+const UNDRAWN = new Set(["changeFormRole", "renameField"]);
+
+/** The guide of a document as it is opened: as a first read-back leaves it, with cached positions only, or with forms at default places. */
+function opened(read: JsonObject, seed: number): JsonObject {
+  const guide = (read.flowGuides as JsonObject[])[0]!;
+  const layout = guide.layout as JsonObject;
+  if (seed % 3 === 0) return withGuideLayout(read, { ...layout, fields: {} });
+  if (seed % 3 === 1) {
+    const kept = Object.entries(layout.steps as JsonObject).filter((_, i) => i % 2 === 1);
+    return withGuideLayout(read, { steps: Object.fromEntries(kept.length > 0 ? kept : Object.entries(layout.steps as JsonObject).slice(0, 1)), fields: {} });
+  }
+  return read;
+}
+
+function withGuideLayout(document: JsonObject, layout: JsonObject): JsonObject {
+  const [first, ...rest] = document.flowGuides as JsonObject[];
+  return { ...document, flowGuides: [{ ...first!, layout }, ...rest] };
+}
+
+/**
+ * The document as the canvas draws it: every form at its drawn place (stored or default), and the
+ * field places kept only where both documents keep one, which must then agree; the read-back writes
+ * every form's, a command those of the forms it changed.
+ */
+function asDrawn(document: JsonObject, other: JsonObject): JsonObject {
+  const guides = (document.flowGuides as JsonObject[]).map((guide, i) => {
+    if (i > 0) return guide;
+    const layout = (guide.layout ?? {}) as JsonObject;
+    const stored = (layout.steps ?? {}) as JsonObject;
+    const places: JsonObject = {};
+    (guide.steps as JsonObject[]).forEach((step, index) => {
+      if (step.op === "collect-fields" && typeof step.id === "string") places[step.id] = stored[step.id] ?? defaultFormPosition(index);
+    });
+    const theirs = (((other.flowGuides as JsonObject[])[0]!.layout ?? {}) as JsonObject).fields as JsonObject | undefined;
+    const fields = Object.fromEntries(Object.entries((layout.fields ?? {}) as JsonObject).filter(([id]) => theirs !== undefined && id in theirs));
+    return { ...guide, layout: { steps: places, fields } };
+  });
+  return { ...document, flowGuides: guides };
+}
+
+/** What the canvas draws of each form: its node, its rows, the edges at it. */
+function drawings(document: JsonObject): Map<string, string> {
+  const graph = documentToFlowGraph(document);
+  const out = new Map<string, string>();
+  for (const node of graph.nodes.filter((n) => n.kind === "step")) {
+    const rows = graph.nodes.filter((n) => n.parentId === node.id);
+    const edges = graph.edges.filter((e) => e.from === node.id || e.to === node.id).map((e) => JSON.stringify(e)).sort();
+    out.set(node.id, JSON.stringify([node, rows, edges]));
+  }
+  return out;
+}
+
+function formsDrawnOtherwise(before: JsonObject, after: JsonObject): string[] {
+  const [a, b] = [drawings(before), drawings(after)];
+  return [...new Set([...a.keys(), ...b.keys()])].filter((id) => a.get(id) !== b.get(id));
+}
+
+test.each(Array.from({ length: 120 }, (_, seed) => seed + 1))("gestures on generated guide %i: command and read-back agree", (seed) => {
   // The canvas normalises every document it is given before it draws it.
   const start = normalizeFlowGuides(generatedDocument(seed)) as JsonObject;
   loadFlowGraph(byCells.graph, documentToFlowGraph(start));
-  // The canvas stores its first read-back before any gesture, and normalises that in turn.
-  let document = normalizeFlowGuides(readBack(byCells.graph, start)) as JsonObject;
+  // The canvas stores its first read-back before any gesture, and normalises that in turn; opened
+  // again later, it has the cached positions of it.
+  let document = opened(normalizeFlowGuides(readBack(byCells.graph, start)) as JsonObject, seed);
   loadFlowGraph(byCells.graph, documentToFlowGraph(document));
   loadFlowGraph(byCommand.graph, documentToFlowGraph(document));
   const first = document;
@@ -140,11 +230,16 @@ test.each(Array.from({ length: 100 }, (_, seed) => seed + 1))("gestures on gener
     // on them without drawing them again.
     const command = gesture(byCells.graph, document);
     const name = `${command?.name ?? "a refused gesture"} at step ${step}`;
-    const { document: next, changed } = command ? execute(document, command) : { document, changed: { forms: [], fields: [] } };
+    const outcome = command ? execute(document, command) : { document, changed: { forms: [], fields: [] }, made: document };
+    const { document: next, changed } = outcome;
+    const undrawn = UNDRAWN.has(command?.name ?? "");
+    // The canvas patches the forms of a change it did not draw, and what the rules kept past a gesture.
+    if (undrawn || outcome.made !== next) showFlowGraph(byCells.graph, documentToFlowGraph(next), changed.forms);
     // The cells read back, as the canvas stored them, then normalised, as the canvas handed them back.
-    const read = normalizeFlowGuides(readBack(byCells.graph, document)) as JsonObject;
-    expect(inEdgeOrder(next), name).toEqual(inEdgeOrder(read));
-    if (next !== document) expect(changed.forms.length + changed.fields.length).toBeGreaterThan(0);
+    const read = normalizeFlowGuides(readBack(byCells.graph, undrawn ? next : document)) as JsonObject;
+    expect(inEdgeOrder(asDrawn(next, read)), name).toEqual(inEdgeOrder(asDrawn(read, next)));
+    expect(sameJsonText(normalizeFlowGuides(next).flowGuides, next.flowGuides), `${name} leaves normal form`).toBe(true);
+    for (const id of formsDrawnOtherwise(document, next)) expect(changed.forms, `${name} names ${id}`).toContain(id);
     document = next;
     // The canvas draws the roles of the document it stores on its forms' chips, and on the forms;
     // what the host's Delete key does reaches it as a document whose changed forms it patches.
@@ -156,23 +251,14 @@ test.each(Array.from({ length: 100 }, (_, seed) => seed + 1))("gestures on gener
     loadFlowGraph(whole.graph, documentToFlowGraph(document));
     expect(exportFlowGraph(byCommand.graph, document, undefined), `cells after ${name}`).toEqual(exportFlowGraph(whole.graph, document, undefined));
   }
-  // Undone back to the start: every form that differs is named, and the patched cells are a whole load's.
+  // Undone back to the start: every form drawn otherwise is named, and the patched cells are a whole load's.
   const undone = execute(document, restoreDocument(first));
-  expect(undone.document).toBe(first);
-  const formIds = (d: JsonObject) => new Set(documentToFlowGraph(d).nodes.filter((n) => n.kind === "step").map((n) => n.id));
-  const differing = [...new Set([...formIds(first), ...formIds(document)])].filter(
-    (id) => JSON.stringify(stepById(first, id)) !== JSON.stringify(stepById(document, id)),
-  );
-  for (const id of differing) expect(undone.changed.forms).toContain(id);
+  expect(asDrawn(undone.document, first)).toEqual(asDrawn(first, undone.document));
+  for (const id of formsDrawnOtherwise(document, first)) expect(undone.changed.forms).toContain(id);
   showFlowGraph(byCommand.graph, documentToFlowGraph(first), undone.changed.forms);
   loadFlowGraph(whole.graph, documentToFlowGraph(first));
   expect(exportFlowGraph(byCommand.graph, first, undefined)).toEqual(exportFlowGraph(whole.graph, first, undefined));
 });
-
-function stepById(document: JsonObject, id: string): unknown {
-  const guide = (document.flowGuides as JsonObject[])[0]!;
-  return [(guide.steps as JsonObject[]).find((s) => s.id === id), ((guide.layout as JsonObject).steps as JsonObject)[id]];
-}
 
 test.each([
   { shows: [], want: { p1: [], p2: ["a"] } },
@@ -224,4 +310,27 @@ test("an edge's end moved off the form made for it takes that form away, from th
   expect(((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => s.id)).toEqual(["a", "b"]);
   expect(findForm(g, made)).toBeUndefined();
   expect(next).toEqual(readBack(g, document));
+});
+
+test("a card dropped on a Publish form stays in its own form when the document keeps no field places", () => {
+  // Opened with cached positions only, as every carried definition is from its second opening on.
+  const guide: JsonObject = {
+    id: "main",
+    roles: ["Starter"],
+    steps: [
+      { op: "collect-fields", id: "f", label: "Form", fields: ["a", "b"], role: "Starter" },
+      { op: "collect-fields", id: "p", label: "Publish", fields: [], publish: true },
+    ],
+    edges: [],
+    layout: { steps: { f: { x: 0, y: 0 }, p: { x: 400, y: 0 } }, fields: {} },
+  };
+  const document = normalizeFlowGuides({ id: "d", fields: ["a", "b"].map((fieldId) => ({ fieldId, label: fieldId })), flowGuides: [guide] }) as JsonObject;
+  loadFlowGraph(byCells.graph, documentToFlowGraph(document));
+  const card = byCells.graph.getNodes().find((n) => dataOf(n).fieldId === "b" && kindOf(n) === "field")!;
+  const next = execute(document, dropRowAt(byCells.graph, document, card, { x: 412, y: 40 })!).document;
+  const steps = ((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => [s.id, s.fields]);
+  expect(steps).toEqual([
+    ["f", ["a", "b"]],
+    ["p", ["b"]],
+  ]);
 });

@@ -31,7 +31,7 @@ import { centreInside, enclosing, near, rowOffset, rowSize, smallestArea, touchi
 import { findGuide, formBoxesOf, formsToRemove, holdsNothingOfTheUser, isAutoFormLabel, newUuid, nextUnnamedFormLabel, type JsonObject } from "./model.ts";
 import { ROW_INSET_X } from "./palette.ts";
 import { layoutFormRows, layoutPublishRows } from "./row-layout.ts";
-import { projectionNodeId as projectionLogicalId } from "../model/flow-graph.ts";
+import { fieldRowForms, projectionNodeId as projectionLogicalId } from "../model/flow-graph.ts";
 
 const smallest = (forms: Node[]): Node | undefined => smallestArea(forms, boxOf);
 
@@ -88,12 +88,17 @@ function detach(node: Node): void {
   node.getParent()?.unembed(node);
 }
 
+/**
+ * The form a card was last committed in: its field place, or where the place is not kept (a document
+ * opened with cached positions keeps none), the form whose row it is, which a commit would write there.
+ */
 function homeFormOf(graph: Graph, document: JsonObject, guideId: string | null | undefined, fieldId: string | undefined): Node | undefined {
   if (!fieldId) return undefined;
   const layout = findGuide(document, guideId ?? undefined)?.layout as JsonObject | undefined;
   const fields = layout?.fields as Record<string, unknown> | undefined;
   const entry = fields && Object.hasOwn(fields, fieldId) ? (fields[fieldId] as JsonObject | undefined) : undefined;
-  const stepId = typeof entry?.stepId === "string" ? entry.stepId : undefined;
+  const placed = typeof entry?.stepId === "string" ? entry.stepId : undefined;
+  const stepId = placed ?? fieldRowForms(document, guideId ?? undefined, new Set([fieldId])).byField.get(fieldId)?.[0];
   const form = findForm(graph, stepId);
   return isOrdinaryForm(form) ? form : undefined;
 }

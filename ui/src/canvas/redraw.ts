@@ -14,7 +14,8 @@ import { flowGraphOfForms, wholeModel, type DocumentModel, type KnownPlaces } fr
 import { normalizeFlowGuidesFrom } from "../model/normalize.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
-import { changedBetween, type Changed, type Edit } from "../model/commands.ts";
+import type { Changed, Edit } from "../model/commands.ts";
+import { drawnChanges } from "../model/drawn-changes.ts";
 import { formsAround } from "./edit-scope.ts";
 import { formsBox, markShown, nextStepForms, showingOrder, StepParts, unsorted, type Area, type ShowingOrder } from "./loading-steps.ts";
 import { drawNow, drawViewAlone } from "./render-area.ts";
@@ -154,7 +155,7 @@ export class Redraw {
   private changedForms(document: JsonObject, guideId: string | undefined, told?: Changed): ReadonlySet<string> | undefined {
     const shown = this.onCells;
     if (!shown || shown.guideId !== guideId) return undefined;
-    const changed = told ?? changedBetween(shown.document, document, guideId);
+    const changed = told ?? drawnChanges(shown.document, document, guideId);
     if (changed.fields.length > 0 || changed.forms.length > PATCHED_FORMS_AT_MOST) return undefined;
     return formsAround(changed.forms, [shown.document, document], guideId);
   }

@@ -6,7 +6,8 @@ import { canvasState } from "../canvas-state.ts";
 import { showFlowGraph } from "../cell-patch.ts";
 import { documentToFlowGraph, type JsonObject } from "../model.ts";
 import { makeTestGraph } from "../test-graph.ts";
-import { changedBetween, execute, moveForm, removeForm, renameForm, restoreDocument } from "../../model/commands.ts";
+import { execute, moveForm, removeForm, renameForm, restoreDocument } from "../../model/commands.ts";
+import { drawnChanges } from "../../model/drawn-changes.ts";
 import { formBoxesOf, findGuide, stepId } from "../../model/guide.ts";
 import { generatedDocument, seededRandom } from "../../testing/generated-guides.ts";
 import { newFieldSpots, updatedSpots, type NewFieldSpot } from "./new-field-entries.ts";
@@ -27,7 +28,7 @@ test.each([1, 2, 3, 4, 5, 6])("after edits of generated guide %i, the buttons st
       const id = ids[Math.floor(random() * ids.length)]!;
       const commands = [moveForm(id, Math.round(random() * 900), Math.round(random() * 900)), renameForm(id, random() < 0.5 ? "Publish" : `Form ${step}`), removeForm(id), restoreDocument(earlier[0]!)];
       const next = execute(document, commands[Math.floor(random() * commands.length)]!).document;
-      showFlowGraph(graph, documentToFlowGraph(next), changedBetween(document, next).forms);
+      showFlowGraph(graph, documentToFlowGraph(next), drawnChanges(document, next).forms);
       document = next;
       earlier.push(document);
       spots = updatedSpots(graph, spots, canvasState(graph).changedSince(version));

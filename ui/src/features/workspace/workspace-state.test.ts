@@ -147,7 +147,7 @@ describe("the Delete key", () => {
       ["b", undefined, undefined],
     ]);
     // The canvas is told what the removal changed, so it need not read both documents to find out.
-    expect(state.edit).toEqual({ before: document, guideId: "main", outcome: { document: state.document, changed: { forms: ["c", "a"], fields: [] } } });
+    expect(state.edit).toEqual({ before: document, guideId: "main", outcome: expect.objectContaining({ document: state.document, changed: { forms: ["c", "a"], fields: [] } }) });
     const opened = workspaceReducer(state, { type: "opened", document, draftId: null, formId: "a", status: "Opened" });
     expect(opened.edit).toBeUndefined();
   });

@@ -33,7 +33,7 @@ export function connectToNewForm(from: string, formId: string, label: string, x:
             edges: [...listOf(member(guide, "edges")), edgeOf(from, formId, kind, undefined)],
             layout: withKeys(layout, { steps: withKeys(objectOr(member(layout, "steps")), { [formId]: { x, y } }) }),
           });
-          return settleRoles(pruneRoles(rebound(addRole(placed, DEFAULT_ROLE), [from, formId])), [from]);
+          return settleRoles(pruneRoles(rebound(addRole(placed, DEFAULT_ROLE), new Set([from, formId]))), [from]);
         }),
         [from, formId],
       ),
@@ -57,7 +57,7 @@ export function moveEdgeEnd(from: string, to: string, newFrom: string, newTo: st
         if (newFrom === newTo && kind !== "choice") return guide;
         const next = edges.slice();
         next[at] = edgeOf(newFrom, newTo, kind, label);
-        return settleRoles(pruneRoles(rebound(withKeys(guide, { edges: next }), [from, to, newFrom, newTo])), [from, newFrom]);
+        return settleRoles(pruneRoles(rebound(withKeys(guide, { edges: next }), new Set([from, to, newFrom, newTo]))), [from, newFrom]);
       });
       if (moved === document) return ofForms(document, []);
       const gone = throwaways(findGuide(moved, guideId)!, [from, to]);
