@@ -135,7 +135,7 @@ export class CanvasController implements CanvasContext {
   execute(command: Command, drawn = true): boolean {
     if (!this.editable() || (drawn && this.loading.busy)) return false;
     const p = this.current;
-    const outcome = execute(p.document, command, p.guideId);
+    const outcome = execute(p.document, command, p.guideId, "canvas");
     const { document, changed } = outcome;
     if (document === p.document) return false;
     // While a load replaces the cells, the document it brings is shown by the redraw after it.

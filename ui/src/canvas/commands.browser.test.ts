@@ -230,7 +230,8 @@ test.each(Array.from({ length: 120 }, (_, seed) => seed + 1))("gestures on gener
     // on them without drawing them again.
     const command = gesture(byCells.graph, document);
     const name = `${command?.name ?? "a refused gesture"} at step ${step}`;
-    const outcome = command ? execute(document, command) : { document, changed: { forms: [], fields: [] }, made: document };
+    // The host's Delete key is its own edit; every other gesture is a commit of the canvas.
+    const outcome = command ? execute(document, command, undefined, command.name === "removeForm" ? "host" : "canvas") : { document, changed: { forms: [], fields: [] }, made: document };
     const { document: next, changed } = outcome;
     const undrawn = UNDRAWN.has(command?.name ?? "");
     // The canvas patches the forms of a change it did not draw, and what the rules kept past a gesture.
@@ -280,7 +281,7 @@ test.each([
   const document = readBack(byCells.graph, opened);
   const projection = byCells.graph.getNodes().find((n) => dataOf(n).logicalId === "field-proj:p1:a")!;
   const command = dropRowAt(byCells.graph, document, projection, { x: 812, y: 80 })!;
-  const next = execute(document, command).document;
+  const next = execute(document, command, undefined, "canvas").document;
   const fieldsOf = (id: string) => ((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).find((s) => s.id === id)!.fields;
   expect({ p1: fieldsOf("p1"), p2: fieldsOf("p2") }).toEqual(want);
   expect(next).toEqual(readBack(byCells.graph, document));
@@ -302,11 +303,11 @@ test("an edge's end moved off the form made for it takes that form away, from th
   const g = byCells.graph;
   const edge = g.addEdge({ shape: "edge", zIndex: 0, source: { cell: String(formOf(g, "a").id), port: "right" }, target: { x: 300, y: 600 }, data: { kind: "always" } });
   expect(validateNewEdge(g, edge)).toBe(true);
-  document = execute(document, connectCommand(g, document, undefined, edge)!).document;
+  document = execute(document, connectCommand(g, document, undefined, edge)!, undefined, "canvas").document;
   const made = dataOf(edgeTargetForm(g, edge)).logicalId!;
   expect(((document.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => s.label)).toEqual(["A", "B", "Unnamed-Form-1"]);
   const command = moveEdgeEndOnto(g, document, undefined, edge, { source: formOf(g, "a"), target: formOf(g, "b") }, { from: "a", to: made, kind: "always" })!;
-  const next = execute(document, command).document;
+  const next = execute(document, command, undefined, "canvas").document;
   expect(((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => s.id)).toEqual(["a", "b"]);
   expect(findForm(g, made)).toBeUndefined();
   expect(next).toEqual(readBack(g, document));
@@ -327,7 +328,7 @@ test("a card dropped on a Publish form stays in its own form when the document k
   const document = normalizeFlowGuides({ id: "d", fields: ["a", "b"].map((fieldId) => ({ fieldId, label: fieldId })), flowGuides: [guide] }) as JsonObject;
   loadFlowGraph(byCells.graph, documentToFlowGraph(document));
   const card = byCells.graph.getNodes().find((n) => dataOf(n).fieldId === "b" && kindOf(n) === "field")!;
-  const next = execute(document, dropRowAt(byCells.graph, document, card, { x: 412, y: 40 })!).document;
+  const next = execute(document, dropRowAt(byCells.graph, document, card, { x: 412, y: 40 })!, undefined, "canvas").document;
   const steps = ((next.flowGuides as JsonObject[])[0]!.steps as JsonObject[]).map((s) => [s.id, s.fields]);
   expect(steps).toEqual([
     ["f", ["a", "b"]],

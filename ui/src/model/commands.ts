@@ -50,14 +50,17 @@ export interface Command {
   run(document: JsonObject, guideId?: string): Outcome;
 }
 
+/** How an edit reaches the document: a commit of the canvas is what reading the canvas back would store. */
+export type EditSource = "canvas" | "host";
+
 /**
  * Runs `command` on `document` (in normal form) and keeps the rules of an outcome; a document it
  * leaves as it was comes back with no ids.
  */
-export function execute(document: JsonObject, command: Command, guideId?: string): Outcome {
+export function execute(document: JsonObject, command: Command, guideId?: string, source: EditSource = "host"): Outcome {
   const made = command.run(document, guideId);
   if (made.document === document) return { document, changed: NOTHING_CHANGED };
-  const kept = keepRules(document, made.document, guideId);
+  const kept = keepRules(document, made.document, guideId, source === "canvas");
   return {
     document: kept.document,
     changed: { forms: union(made.changed.forms, kept.changed.forms), fields: union(made.changed.fields, kept.changed.fields) },
@@ -137,9 +140,14 @@ export function removeForm(formId: string): Command {
   };
 }
 
+/** An edit written as a change of the whole document: `execute` tells what it changed. */
+export function changeOf(name: string, change: (document: JsonObject, guideId?: string) => JsonObject): Command {
+  return { name, run: (document, guideId) => ({ document: change(document, guideId), changed: NOTHING_CHANGED }) };
+}
+
 /** Puts back a document held earlier: `execute` tells every form that differs from the one shown. */
 export function restoreDocument(snapshot: JsonObject): Command {
-  return { name: "restoreDocument", run: () => ({ document: snapshot, changed: NOTHING_CHANGED }) };
+  return changeOf("restoreDocument", () => snapshot);
 }
 
 function neighboursOf(guide: JsonObject, formId: string): string[] {

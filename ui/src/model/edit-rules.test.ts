@@ -24,10 +24,14 @@ describe("every edit's outcome keeps the document's rules", () => {
     ["Publish 2", { label: "Publish 2", fields: ["a"], publish: true }],
   ])("a form titled %j becomes that kind of step, as it is drawn", (title, want) => {
     const document = readBack(documentOf([form("f"), form("b", { fields: ["a"] })], [], { steps: { f: { x: 0, y: 0 }, b: { x: 400, y: 0 } }, fields: {} }));
-    const next = execute(document, renameForm("b", title)).document;
+    // The canvas's title editor commits what reading the canvas back stores; the Inspector's name
+    // field gives the same step, in normal form.
+    const next = execute(document, renameForm("b", title), undefined, "canvas").document;
     expect(stepOf(next, "b")).toMatchObject(want);
     expect(next).toEqual(readBack(next));
-    expect(JSON.stringify(normalizeFlowGuides(next).flowGuides)).toBe(JSON.stringify(next.flowGuides));
+    const byHost = execute(document, renameForm("b", title)).document;
+    expect(stepOf(byHost, "b")).toMatchObject(want);
+    expect(JSON.stringify(normalizeFlowGuides(byHost).flowGuides)).toBe(JSON.stringify(byHost.flowGuides));
   });
 
   it("removing a form leaves the forms after it where they were drawn", () => {
@@ -50,7 +54,7 @@ describe("every edit's outcome keeps the document's rules", () => {
     ];
     // Bounds as a hand-written document may hold them, out of line with the paths.
     const document = documentOf([form("a", { chooseMin: 0, chooseMax: 9 }), form("b"), form("c"), form("d")], edges, { steps: {}, fields: {} });
-    const next = execute(document, switchEdgeKind("a", "c", kind)).document;
+    const next = execute(document, switchEdgeKind("a", "c", kind), undefined, "canvas").document;
     expect(next).not.toBe(document);
     expect(stepsOf(next)).toEqual(stepsOf(readBack(next)));
   });

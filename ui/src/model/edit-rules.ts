@@ -1,8 +1,9 @@
-// The rules every edit's outcome keeps, whatever the edit: its guides in normal form, every form
+// The rules every edit's outcome keeps, whatever the edit: its guides in normal form, and every form
 // where the canvas drew it (a form at the default place of its step index stays there when the edit
-// moves it in the list of steps), and the forms it changed written as reading the canvas back writes
-// them (their bounds and join amounts in line with their paths, their field places, the keep rule).
-// An edit is only the change it means; these are kept here.
+// moves it in the list of steps). A commit of the canvas also writes the forms it changed as reading
+// the canvas back writes them: their bounds and join amounts in line with their paths, their field
+// places, the shape of a Publish or Unpublish step, the keep rule. An edit is only the change it
+// means; these are kept here.
 import { drawnChanges, type Changed } from "./drawn-changes.ts";
 import { edgesByEnd, guideEdgesAt } from "./flow-edges.ts";
 import { documentToFlowGraph, pathBoundsOf, writeFormBoxes } from "./flow-graph.ts";
@@ -12,14 +13,14 @@ import { defaultFormPosition } from "./form-names.ts";
 import { normalizeFlowGuidesFrom } from "./normalize.ts";
 
 /**
- * `made`, an edit's document made from `before` (in normal form), with the rules kept, and the forms
- * and fields whose drawing differs from `before`'s.
+ * `made`, an edit's document made from `before` (in normal form), with the rules kept (those of a
+ * canvas commit with `readBack`), and the forms and fields whose drawing differs from `before`'s.
  */
-export function keepRules(before: JsonObject, made: JsonObject, guideId: string | undefined): { document: JsonObject; changed: Changed } {
+export function keepRules(before: JsonObject, made: JsonObject, guideId: string | undefined, readBack: boolean): { document: JsonObject; changed: Changed } {
   const placed = (document: JsonObject) => updateGuide(document, guideId, (guide) => keepDrawnPlaces(findGuide(before, guideId), guide));
   const normal = placed(normalFormOf(before, made, guideId));
   const touched = drawnChanges(before, normal, guideId);
-  if (touched.forms.length === 0) return { document: normal, changed: touched };
+  if (!readBack || touched.forms.length === 0) return { document: normal, changed: touched };
   // The forms drawn otherwise are written as the canvas would read them back, which may tidy one away.
   const forms = new Set(touched.forms);
   const part = documentToFlowGraph(normal, guideId, NO_LABELS, forms);

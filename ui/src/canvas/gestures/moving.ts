@@ -71,7 +71,7 @@ export function settleDrop(graph: Graph, document: JsonObject, guideId: string |
   const command = dropCommand(node, rows, removed);
   if (!command || !rows) return { command, chosen };
   // A form the keep rule drops that the canvas keeps (an empty Publish form) leaves the canvas too.
-  const outcome = execute(document, command, guideId);
+  const outcome = execute(document, command, guideId, "canvas");
   removeFormsNotIn(graph, outcome.document, guideId, rows.filter((n) => n.kind === "step").map((n) => n.id));
   return { command: withKnownOutcome(command, document, guideId, outcome), chosen };
 }

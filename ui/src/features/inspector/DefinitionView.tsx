@@ -57,7 +57,7 @@ export const fieldEntries = (context: InspectorContext, ids: readonly string[]):
 function Behavior({ context }: { context: InspectorContext }) {
   const { document } = context;
   const stockLocked = hasStockFields(document);
-  const toggle = (name: string, on: boolean, exclusive: string[]) => context.onChange(applyPatch(document, toggleCapability(document, name, on, exclusive)));
+  const toggle = (name: string, on: boolean, exclusive: string[]) => context.edit("toggleCapability", (d) => applyPatch(d, toggleCapability(d, name, on, exclusive)));
   const isProcess = hasCapability(document, PROCESS_CAPABILITY);
   return (
     <section className="inspector-section">
@@ -130,8 +130,7 @@ function StockChanges({ context }: { context: InspectorContext }) {
           type="button"
           className="btn-sm"
           onClick={() => {
-            const paired = pairStockChanges(context.document);
-            if (paired) context.onChange(paired);
+            context.edit("pairStockChanges", (d) => pairStockChanges(d) ?? d);
           }}
         >
           Balance these with each other
@@ -150,7 +149,7 @@ function AppearanceList({ context, appearanceKey, heading }: { context: Inspecto
   const known = new Set(fieldDefs(document).map(fieldIdOf).filter((id): id is string => id !== undefined));
   const rows = stored.filter((id) => known.has(id));
   const missing = [...known].filter((id) => !stored.includes(id));
-  const write = (ids: string[]) => context.onChange(applyPatch(document, appearancePatch(document, appearanceKey, ids)));
+  const write = (ids: string[]) => context.edit("setAppearance", (d) => applyPatch(d, appearancePatch(d, appearanceKey, ids)));
   // Moving exchanges two shown ids in the stored list, so ids of deleted fields keep their place.
   const swap = (from: number, to: number) => {
     const a = rows[from];
@@ -225,12 +224,18 @@ export function DefinitionView({ context }: { context: InspectorContext }) {
         Label
         <input
           value={textOf(member(document, "label")) ?? ""}
-          onChange={(event) => context.onChange(withKeys(document, { label: event.target.value === "" ? undefined : event.target.value }))}
+          onChange={(event) => {
+            const label = event.target.value === "" ? undefined : event.target.value;
+            context.edit("setDefinitionLabel", (d) => withKeys(d, { label }));
+          }}
         />
       </label>
       <label className="inspector-field">
         Package id
-        <input value={textOf(member(document, "id")) ?? ""} onChange={(event) => context.onChange(withKeys(document, { id: event.target.value }))} />
+        <input value={textOf(member(document, "id")) ?? ""} onChange={(event) => {
+            const id = event.target.value;
+            context.edit("setPackageId", (d) => withKeys(d, { id }));
+          }} />
       </label>
       <section className="inspector-section">
         <h3>App appearance</h3>

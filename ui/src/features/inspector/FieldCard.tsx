@@ -48,7 +48,7 @@ const captionOf = (p: PackageSummary) => p.label || p.id;
 export function FieldCard({ context, field }: { context: InspectorContext; field: JsonObject }) {
   const fieldId = fieldIdOf(field) ?? "";
   const [typedId, setTypedId] = useState<string | null>(null);
-  const write = (next: JsonObject) => context.onChange(replaceField(context.document, fieldId, next));
+  const write = (next: JsonObject) => context.edit("replaceField", (d) => replaceField(d, fieldId, next));
   const uses = textOf(member(field, "uses"));
   const selected = context.selectedFieldId === fieldId;
   const required = isRequired(field);

@@ -116,13 +116,13 @@ function PublishVariant({ context, step, formId, systemAllowed }: StepProps & { 
                     label={label}
                     first={index === 0}
                     last={index === fields.length - 1}
-                    onMove={(delta) => context.onChange(movePublishField(context.document, formId, id, delta, context.guideId))}
+                    onMove={(delta) => context.edit("movePublishField", (d, g) => movePublishField(d, formId, id, delta, g))}
                   />
                   <button
                     type="button"
                     className="btn-sm"
                     aria-label={`Remove ${label} from Publish`}
-                    onClick={() => context.onChange(removePublishField(context.document, formId, id, context.guideId))}
+                    onClick={() => context.edit("removePublishField", (d, g) => removePublishField(d, formId, id, g))}
                   >
                     Remove
                   </button>
@@ -195,7 +195,7 @@ function OrdinaryVariant({ context, step, formId }: StepProps) {
                   label={label}
                   first={index === 0}
                   last={index === rows.length - 1}
-                  onMove={(delta) => context.onChange(moveFormRow(context.document, formId, row.fieldId, delta, context.guideId))}
+                  onMove={(delta) => context.edit("moveFormRow", (d, g) => moveFormRow(d, formId, row.fieldId, delta, g))}
                 />
               </div>
             );

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { fakeClient } from "../../bridge/fake-client.ts";
 import type { PackageSummary } from "../../bridge/records.ts";
 import type { JsonObject } from "../../model/json.ts";
+import { execute } from "../../model/commands.ts";
 import { InspectorPanel } from "./InspectorPanel.tsx";
 
 afterEach(cleanup);
@@ -22,7 +23,10 @@ function Harness({ initial, selection, profiles, log }: { initial: JsonObject; s
       client={fakeClient().client}
       document={document}
       guideId="main"
-      onChange={(next) => {
+      onEdit={(command) => {
+        // As the workspace runs every edit: through the one door.
+        const next = execute(document, command, "main").document;
+        if (next === document) return;
         log.push(next);
         setDocument(next);
       }}

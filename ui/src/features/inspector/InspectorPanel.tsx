@@ -4,6 +4,7 @@ import type { PackageSummary } from "../../bridge/records.ts";
 import { fieldIndex } from "../../model/fields.ts";
 import { findGuide, updateFormBox, updateGuide } from "../../model/guide.ts";
 import type { JsonObject } from "../../model/json.ts";
+import { changeOf, type Command } from "../../model/commands.ts";
 import { pruneRoles } from "../../model/roles.ts";
 import { DefinitionView } from "./DefinitionView.tsx";
 import { FormView } from "./FormView.tsx";
@@ -16,7 +17,8 @@ export interface InspectorPanelProps {
   client: CommandClient;
   document: JsonObject;
   guideId?: string;
-  onChange: (document: JsonObject) => void;
+  /** Every edit the Inspector makes, as a command. */
+  onEdit: (command: Command) => void;
   onAddField: () => void;
   onAddPublishForm: () => void;
   onAddUnpublishForm: () => void;
@@ -51,7 +53,7 @@ function useInventoriableThingTypes(client: CommandClient): PackageSummary[] {
 }
 
 export function InspectorPanel(props: InspectorPanelProps) {
-  const { document, guideId, onChange, selectedFormId, selectedFieldId } = props;
+  const { document, guideId, onEdit, selectedFormId, selectedFieldId } = props;
   const inventoriable = useInventoriableThingTypes(props.client);
   const [showTechnicalIds, setShowTechnicalIds] = useState(false);
   const [referenceEntry, setReferenceEntrySet] = useState<ReadonlySet<string>>(new Set());
@@ -60,10 +62,8 @@ export function InspectorPanel(props: InspectorPanelProps) {
   const guide = findGuide(document, guideId);
   const guideKey = typeof guide?.id === "string" ? guide.id : null;
 
-  const writeGuide = (next: JsonObject) => {
-    const changed = updateGuide(document, guideId, () => next);
-    if (changed !== document) onChange(changed);
-  };
+  const edit = (name: string, change: (document: JsonObject, guideId: string | undefined) => JsonObject) => onEdit(changeOf(name, change));
+  const writeGuide = (next: JsonObject) => edit("writeGuide", (d, g) => updateGuide(d, g, () => next));
 
   useEffect(() => setTypedRole(null), [selectedFormId]);
 
@@ -104,11 +104,9 @@ export function InspectorPanel(props: InspectorPanelProps) {
     fields: fieldIndex(document),
     guide,
     guideId,
-    onChange,
+    edit,
     writeGuide,
-    writeStep: (formId, change) => {
-      if (guide) writeGuide(updateFormBox(guide, formId, change));
-    },
+    writeStep: (formId, change) => edit("writeStep", (d, g) => updateGuide(d, g, (current) => updateFormBox(current, formId, change))),
     profiles: props.profiles,
     inventoriable,
     showTechnicalIds,

@@ -162,7 +162,7 @@ function ShowSection({ context, step, formId }: SectionProps) {
               type="button"
               className="btn-sm"
               aria-label={`Remove show ${refField(entry)}`}
-              onClick={() => context.onChange(removeShowRef(context.document, formId, index, context.guideId))}
+              onClick={() => context.edit("removeShowRef", (d, g) => removeShowRef(d, formId, index, g))}
             >
               Remove
             </button>
@@ -176,7 +176,7 @@ function ShowSection({ context, step, formId }: SectionProps) {
           className="btn-primary btn-sm"
           disabled={!canAddKnownRef(ref)}
           onClick={() => {
-            context.onChange(addShowRef(context.document, formId, ref, context.guideId));
+            context.edit("addShowRef", (d, g) => addShowRef(d, formId, ref, g));
             setRef(newKnownRef());
           }}
         >
@@ -212,7 +212,7 @@ function PrefillSection({ context, step, formId, fieldIds }: SectionProps & { fi
                 type="button"
                 className="btn-sm"
                 aria-label={`Remove prefill ${targetId}`}
-                onClick={() => context.onChange(removePrefill(context.document, formId, index, context.guideId))}
+                onClick={() => context.edit("removePrefill", (d, g) => removePrefill(d, formId, index, g))}
               >
                 Remove
               </button>
@@ -235,7 +235,7 @@ function PrefillSection({ context, step, formId, fieldIds }: SectionProps & { fi
             disabled={target === null || !canAddKnownRef(ref)}
             onClick={() => {
               if (target === null) return;
-              context.onChange(addPrefill(context.document, formId, { target, from: { ...ref } }, context.guideId));
+              context.edit("addPrefill", (d, g) => addPrefill(d, formId, { target, from: { ...ref } }, g));
               setRef(newKnownRef());
             }}
           >

@@ -1,5 +1,5 @@
-// What every Inspector view is handed: the document with its edited guide, the two write operations,
-// and the panel's shared state.
+// What every Inspector view is handed: the document with its edited guide, the edits it may hand on
+// (each a command run on the document as it then is), and the panel's shared state.
 import type { PackageSummary } from "../../bridge/records.ts";
 import type { FieldIndex } from "../../model/fields.ts";
 import type { JsonObject } from "../../model/json.ts";
@@ -10,8 +10,9 @@ export interface InspectorContext {
   fields: FieldIndex;
   guide: JsonObject | undefined;
   guideId: string | undefined;
-  onChange: (document: JsonObject) => void;
-  /** Replaces the edited guide in the document and hands the document on. */
+  /** Hands on the edit `name`, the change of the document as it is when the edit runs. */
+  edit: (name: string, change: (document: JsonObject, guideId: string | undefined) => JsonObject) => void;
+  /** Replaces the edited guide in the document. */
   writeGuide: (guide: JsonObject) => void;
   /** Changes the edited guide's FormBox of that id and writes the guide. */
   writeStep: (formId: string, change: (step: JsonObject) => JsonObject) => void;

@@ -32,6 +32,7 @@ import {
   answer,
   deleteSelection,
   documentId,
+  edited,
   EMPTY_LISTS,
   firstGuideForms,
   firstGuideId,
@@ -39,9 +40,11 @@ import {
   undoLast,
   workspaceReducer,
   type WorkspaceLists,
+  type WorkspaceState,
 } from "./workspace-state.ts";
+import { changeOf, type Command } from "../../model/commands.ts";
 import type { SelectionSlot } from "../../model/selection.ts";
-import { isObject } from "../../model/json.ts";
+import { isObject, withKeys } from "../../model/json.ts";
 
 
 // Only Auto layout uses its engine, so the engine's code is fetched by the first layout.
@@ -129,7 +132,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const documentToSend = (): JsonObject => {
     const { document } = state;
     const rewritten = rewriteTextKinds(document);
-    if (rewritten !== document) dispatch({ type: "document", document: rewritten });
+    if (rewritten !== document) dispatch({ type: "edit", command: changeOf("rewriteTextKinds", rewriteTextKinds) });
     return rewritten;
   };
 
@@ -202,8 +205,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
       .then(
         (published) => {
           // The answer names the version it took, which differs from the document's after a bump.
-          const renamed = (s: { document: JsonObject }) =>
-            documentId(s.document) === published.id ? {} : { document: { ...s.document, id: published.id } };
+          const renamed = (s: WorkspaceState) =>
+            documentId(s.document) === published.id ? {} : edited(s, changeOf("takePublishedId", (d) => withKeys(d, { id: published.id })));
           dispatch(answer(generation, describe(published), renamed));
           loadLibrary();
         },
@@ -272,7 +275,10 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
 
   const { document, selection, lists, mainView } = state;
   const guideId = firstGuideId(document);
-  const setDocument = (next: JsonObject) => dispatch({ type: "document", document: next });
+  const runEdit = (command: Command) => dispatch({ type: "edit", command });
+  // The canvas hands on the documents its own commands made (through the same door) and the ones it
+  // normalised or positioned before drawing.
+  const takeCanvasDocument = (next: JsonObject) => runEdit(changeOf("canvas", () => next));
   const select = (slot: SelectionSlot) => (value: string | null) => dispatch({ type: "selectionChanged", change: { slot, value } });
 
   const mainArea =
@@ -298,7 +304,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         onSelectedRoleChange={select("role")}
         onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
         formFocusKey={state.formFocusKey}
-        onChange={setDocument}
+        onChange={takeCanvasDocument}
         edit={state.edit}
         profiles={lists.profiles}
         onCreateFieldInForm={(formId) => addField(formId)}
@@ -348,7 +354,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         client={client}
         document={document}
         guideId={guideId}
-        onChange={setDocument}
+        onEdit={runEdit}
         onAddField={() => addField(null)}
         onAddPublishForm={() => dispatch({ type: "systemFormAdded", form: "publish" })}
         onAddUnpublishForm={() => dispatch({ type: "systemFormAdded", form: "unpublish" })}

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { JsonObject } from "../../model/json.ts";
+import { changeOf } from "../../model/commands.ts";
 import { answer, firstGuideForms, formHolding, heldFieldIds, initialState, workspaceReducer, type WorkspaceState } from "./workspace-state.ts";
 
 function manyForms(count: number): JsonObject {
@@ -101,7 +102,7 @@ describe("a layout that answers late", () => {
   it("applies to the copy the canvas handed back for its document", () => {
     const { started, snapshot } = start(initialState(manyForms(2), "f0"));
     const normalized = { ...snapshot.document };
-    const handedBack = workspaceReducer(started, { type: "document", document: { ...normalized } });
+    const handedBack = workspaceReducer(started, { type: "edit", command: changeOf("canvas", () => ({ ...normalized })) });
     const done = workspaceReducer(handedBack, { type: "autoLayoutDone", snapshot, normalized, laidOut });
     expect([done.document, done.canvasEpoch, done.status, done.undo]).toEqual([laidOut, started.canvasEpoch + 1, "Auto-laid out FormBoxes", [snapshot]]);
   });
@@ -109,7 +110,7 @@ describe("a layout that answers late", () => {
   it("is dropped with its undo snapshot once the document changed, and leaves the other snapshots", () => {
     const deleted = workspaceReducer(initialState(manyForms(3), "f0"), { type: "deleteKey" });
     const { started, snapshot } = start(deleted);
-    const edited = workspaceReducer(started, { type: "document", document: manyForms(4) });
+    const edited = workspaceReducer(started, { type: "edit", command: changeOf("canvas", () => manyForms(4)) });
     const done = workspaceReducer(edited, { type: "autoLayoutDone", snapshot, normalized: snapshot.document, laidOut });
     expect([done.document, done.undo, done.canvasEpoch, done.status]).toEqual([edited.document, deleted.undo, edited.canvasEpoch, null]);
   });

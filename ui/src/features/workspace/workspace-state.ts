@@ -1,12 +1,13 @@
 // The Definition workspace's state and every change to it: each gesture is one action, handled here
-// whole. Answers of commands carry the generation they were started in: a document opened or made
-// since then is another document, so such an answer may still report in the status line and refresh
-// the Library, but never touches the document or the draft id.
+// whole, and every change of the open document is a command run through the one door (`edited`).
+// Answers of commands carry the generation they were started in: a document opened or made since
+// then is another document, so such an answer may still report in the status line and refresh the
+// Library, but never touches the document or the draft id.
 import type { DefinitionPackLibraryEntry, DraftSummary, Json, JsonObject, PackageSummary } from "../../bridge/records.ts";
 import type { EdgeKind } from "./canvas-slot.tsx";
 import { findGuide } from "../../model/guide.ts";
 import { addPublishStep, deleteField, ensureUnpublishPartner } from "../../model/document-ops.ts";
-import { edit, removeForm, type Edit } from "../../model/commands.ts";
+import { changeOf, edit, removeForm, restoreDocument, type Command, type Edit } from "../../model/commands.ts";
 import { pushSnapshot, type UndoSnapshot } from "./undo-stack.ts";
 import { isObject, sameJsonText } from "../../model/json.ts";
 import { applySelectionChange, applySelectionChanges, NO_SELECTION, selectFormChanges, type Selection, type SelectionChange } from "../../model/selection.ts";
@@ -43,6 +44,12 @@ export interface WorkspaceState {
   generation: number;
   /** The last command run on the document, which the canvas redraws by what it changed. */
   edit?: Edit;
+}
+
+/** The state with `command` run on its document; the very state when it changes nothing. */
+export function edited(state: WorkspaceState, command: Command): WorkspaceState {
+  const made = edit(state.document, command, firstGuideId(state.document));
+  return made.outcome.document === state.document ? state : { ...state, document: made.outcome.document, edit: made };
 }
 
 export const EMPTY_LISTS: WorkspaceLists = { builtins: [], packs: [], locals: [], drafts: [], profiles: [] };
@@ -138,7 +145,7 @@ export type WorkspaceAction =
   | { type: "fieldAdded"; formId: string | null }
   | { type: "systemFormAdded"; form: "publish" | "unpublish" }
   | { type: "pendingLabelHandled" }
-  | { type: "document"; document: JsonObject }
+  | { type: "edit"; command: Command }
   | { type: "opened"; document: JsonObject; draftId: string | null; formId: string | null; status: string }
   | { type: "autoLayoutStarted"; snapshot: UndoSnapshot }
   | AutoLayoutAnswer
@@ -184,7 +191,7 @@ function autoLayoutAnswered(state: WorkspaceState, { snapshot, normalized, laidO
   const current =
     state.undo.includes(snapshot) && (state.document === snapshot.document || sameJsonText(state.document, normalized));
   return current
-    ? { ...state, document: laidOut, canvasEpoch: state.canvasEpoch + 1, status: "Auto-laid out FormBoxes" }
+    ? { ...edited(state, changeOf("autoLayout", () => laidOut)), canvasEpoch: state.canvasEpoch + 1, status: "Auto-laid out FormBoxes" }
     : { ...state, undo: state.undo.filter((kept) => kept !== snapshot) };
 }
 
@@ -194,15 +201,14 @@ export function deleteSelection(state: WorkspaceState): WorkspaceState | null {
   const { form, field } = state.selection;
   const snapshot = { document: state.document, form, field };
   if (field !== null) {
-    const next = deleteField(state.document, field);
-    if (next === state.document) return null;
-    return { ...state, document: next, undo: pushSnapshot(state.undo, snapshot), selection: { ...state.selection, field: null } };
+    const next = edited(state, changeOf("deleteField", (document) => deleteField(document, field)));
+    if (next === state) return null;
+    return { ...next, undo: pushSnapshot(state.undo, snapshot), selection: { ...state.selection, field: null } };
   }
   if (form === null) return null;
-  const removal = edit(state.document, removeForm(form), firstGuideId(state.document));
-  const next = removal.outcome.document;
-  if (next === state.document) return null;
-  return { ...state, document: next, edit: removal, undo: pushSnapshot(state.undo, snapshot), selection: NO_SELECTION };
+  const next = edited(state, removeForm(form));
+  if (next === state) return null;
+  return { ...next, undo: pushSnapshot(state.undo, snapshot), selection: NO_SELECTION };
 }
 
 /** Restores the newest snapshot, or null when there is none. */
@@ -210,8 +216,7 @@ export function undoLast(state: WorkspaceState): WorkspaceState | null {
   const snapshot = state.undo[state.undo.length - 1];
   if (!snapshot) return null;
   return {
-    ...state,
-    document: snapshot.document,
+    ...edited(state, restoreDocument(snapshot.document)),
     undo: state.undo.slice(0, -1),
     selection: { ...state.selection, form: snapshot.form, field: snapshot.field },
     canvasEpoch: snapshot.anew === true && snapshot.document !== state.document ? state.canvasEpoch + 1 : state.canvasEpoch,
@@ -232,7 +237,7 @@ function selectFieldFromPalette(state: WorkspaceState, fieldId: string): Workspa
   }
   const placed = placeFieldInForm(state.document, fieldId, state.selection.form);
   const selection = { ...NO_SELECTION, form: placed.createdFormId ?? state.selection.form, field: fieldId };
-  return { ...state, ...SHOW_CANVAS, document: placed.document, selection };
+  return { ...edited(state, changeOf("placeFieldInForm", () => placed.document)), ...SHOW_CANVAS, selection };
 }
 
 /** A new field in the given form (which becomes selected), else in the selected form. */
@@ -243,14 +248,14 @@ function addField(state: WorkspaceState, formId: string | null): WorkspaceState 
     { slot: "form", value: added.createdFormId ?? target },
     { slot: "field", value: added.fieldId },
   ]);
-  return { ...state, ...SHOW_CANVAS, document: added.document, selection, pendingLabelField: added.fieldId };
+  return { ...edited(state, changeOf("addField", () => added.document)), ...SHOW_CANVAS, selection, pendingLabelField: added.fieldId };
 }
 
 function addSystemForm(state: WorkspaceState, form: "publish" | "unpublish"): WorkspaceState {
   const add = form === "publish" ? addPublishStep : ensureUnpublishPartner;
   const result = add(state.document, firstGuideId(state.document));
   if (result.formId === "") return state;
-  return { ...state, ...SHOW_CANVAS, document: result.document, selection: { ...NO_SELECTION, form: result.formId } };
+  return { ...edited(state, changeOf(form === "publish" ? "addPublishStep" : "ensureUnpublishPartner", () => result.document)), ...SHOW_CANVAS, selection: { ...NO_SELECTION, form: result.formId } };
 }
 
 export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction): WorkspaceState {
@@ -284,8 +289,8 @@ export function workspaceReducer(state: WorkspaceState, action: WorkspaceAction)
       return addSystemForm(state, action.form);
     case "pendingLabelHandled":
       return { ...state, pendingLabelField: null };
-    case "document":
-      return { ...state, document: action.document };
+    case "edit":
+      return edited(state, action.command);
     case "opened":
       return {
         ...state,
