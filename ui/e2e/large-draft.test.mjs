@@ -1,6 +1,7 @@
 // A large saved draft opened from the Library: the palette and the Inspector draw their long lists
 // as they are scrolled, presses on the canvas while the guide is still arriving lose none of its
-// forms, and a form chosen far from the view is drawn whole where the canvas brings it.
+// forms, a form chosen far from the view is drawn whole where the canvas brings it, and a scrolled
+// palette keeps its chips in view as documents change.
 
 import assert from "node:assert/strict";
 import { test } from "node:test";
@@ -149,4 +150,41 @@ test("a 200-form draft: Delete spares the unseen first form; a form chosen from 
   await waitForStatus(app, (text) => text.startsWith("Saved draft "));
   const saved = await app.invoke("load_draft", { draftId });
   assert.equal(saved.document.flowGuides[0].steps.length, 200);
+});
+
+test("a palette scrolled by a wheel notch starts at its top for another document and never stands past its chips", async () => {
+  const drafts = [gridDraft(120, "Tall"), gridDraft(120, "Deep")];
+  for (const document of drafts) await app.invoke("save_draft", { draftId: null, packageId: document.id, document });
+  await app.client.refresh();
+  await app.waitForBridge();
+  const palette = () => app.execute(`const p = document.querySelector(".palette"); const box = p.getBoundingClientRect();
+    const chip = p.querySelector(".btn-chip").getBoundingClientRect();
+    return { top: p.scrollTop, chipShown: chip.top >= box.top && chip.bottom <= box.bottom };`);
+  const atTop = (what) => until(what, async () => {
+    const now = await palette();
+    return now.top === 0 && now.chipShown;
+  });
+  const wheelNotch = async () => {
+    const box = await app.execute(`const r = document.querySelector(".palette").getBoundingClientRect(); return { x: r.x + r.width / 2, y: r.y + r.height / 2 };`);
+    await app.actions([{ type: "wheel", id: "wheel", actions: [{ type: "scroll", origin: "viewport", x: Math.round(box.x), y: Math.round(box.y), deltaX: 0, deltaY: 100, duration: 0 }] }]);
+    await until("the palette scrolled", async () => (await palette()).top > 0);
+  };
+  const open = async (item, status) => {
+    await openLibraryItem(app, item);
+    await waitForStatus(app, status);
+  };
+
+  await open("Tall0.1.0", (text) => text.startsWith("Opened draft "));
+  await wheelNotch();
+  await open("Deep0.1.0", (text) => text.startsWith("Opened draft "));
+  await atTop("the other large draft's palette at its top");
+  // The box grown past its chips, as a taller window gives it.
+  await wheelNotch();
+  await app.execute(`document.querySelector(".palette").style.maxHeight = "none";`);
+  await atTop("the grown palette at its top");
+  await app.execute(`document.querySelector(".palette").style.maxHeight = "";`);
+  await wheelNotch();
+  await open("Economic Intent1.1.0", (text) => text.startsWith("Opened built-in "));
+  await atTop("the built-in's chips in the palette");
+  await app.screenshot("large-draft-palette-after-small");
 });

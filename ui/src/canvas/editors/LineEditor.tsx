@@ -1,6 +1,6 @@
 // One line of text edited in place over the cell that shows it: Enter stores it, Escape leaves it,
 // and the focus leaving the editor stores it.
-import { useRef } from "react";
+import { useLayoutEffect, useRef } from "react";
 import { rectStyle } from "../overlay-geometry.ts";
 import type { Rect } from "../geometry.ts";
 import { focusLeft } from "./focus-leaving.ts";
@@ -16,12 +16,19 @@ export interface LineEditorProps {
   onDraft(text: string): void;
   onCommit(text: string): void;
   onCancel(): void;
+  /** For this many milliseconds after opening, the focus leaving neither stores the text nor closes the editor. */
+  readonly openingGuardMs?: number;
 }
 
-export function LineEditor({ className, label, placeholder, rect, draft, onDraft, onCommit, onCancel }: LineEditorProps) {
+export function LineEditor({ className, label, placeholder, rect, draft, onDraft, onCommit, onCancel, openingGuardMs = 0 }: LineEditorProps) {
   const box = useRef<HTMLDivElement>(null);
   const input = useRef<HTMLInputElement>(null);
   useOpeningFocus(input);
+  const openedAt = useRef(0);
+  useLayoutEffect(() => {
+    openedAt.current = performance.now();
+  }, []);
+  const guarded = () => performance.now() - openedAt.current < openingGuardMs;
   return (
     <div ref={box} className={className} style={rectStyle(rect)}>
       <input
@@ -37,7 +44,7 @@ export function LineEditor({ className, label, placeholder, rect, draft, onDraft
           else if (e.key === "Escape") onCancel();
         }}
         onBlur={(e) => {
-          if (focusLeft(e, box.current)) onCommit(e.currentTarget.value);
+          if (focusLeft(e, box.current) && !guarded()) onCommit(e.currentTarget.value);
         }}
       />
     </div>

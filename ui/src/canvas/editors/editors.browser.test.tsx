@@ -1,7 +1,7 @@
 // The in-place editors driven by the browser's own input: presses and keys that move the focus as a
 // person's do, so an editor meets the losses of focus it meets in the window.
 import { act } from "react";
-import { afterEach, describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import { userEvent } from "vitest/browser";
 import { mountCanvas, settle, sleep, type Harness } from "../canvas-harness.tsx";
 import type { JsonObject } from "../model.ts";
@@ -12,7 +12,15 @@ let h: Harness | undefined;
 afterEach(() => {
   h?.unmount();
   h = undefined;
+  vi.restoreAllMocks();
 });
+
+/** The page's monotonic clock, held still from now on and moved only by the test. */
+function pageClock() {
+  let now = performance.now();
+  vi.spyOn(performance, "now").mockImplementation(() => now);
+  return { tick: (ms: number) => void (now += ms) };
+}
 
 function twoForms(): JsonObject {
   return {
@@ -87,16 +95,39 @@ const elsewhere = [
 describe("an editor ends where the focus goes", () => {
   test.for(editors.flatMap((e) => elsewhere.map((w) => [e.name, w.name, e, w] as const)))("the %s editor left for %s stores its text at once", async ([, , editor, place]) => {
     h = await mountCanvas(twoForms());
+    const clock = pageClock();
     await editor.open();
     const input = find<HTMLInputElement>(editor.input)!;
     // The double-click's presses end before the editor opens, so its focus stays.
     expect(focus()).toEqual({ className: input.className, value: input.value, selected: [0, input.value.length] });
     await userEvent.keyboard("Checked");
+    // Past the label editor's first moments, in which the focus leaving keeps it open.
+    clock.tick(200);
     await act(place.leave);
     expect(find(editor.input)).toBeNull();
     expect(editor.stored(h.latest())).toBe("Checked");
     await settle();
     expect(editor.shownBy.map((id) => h!.cell(id)!.querySelector("text")!.textContent)).toEqual(editor.shownBy.map(() => "Checked"));
+  });
+
+  test("the label editor keeps a loss of focus in its first 200 ms from storing or closing it", async () => {
+    h = await mountCanvas(twoForms());
+    const clock = pageClock();
+    await editors[1]!.open();
+    const input = find<HTMLInputElement>(".field-label-editor__input")!;
+    await userEvent.keyboard("Checked");
+    clock.tick(199);
+    const count = h.changes.length;
+    const button = await outsideButton();
+    await act(() => userEvent.click(button));
+    expect(find(".field-label-editor__input")).toBe(input);
+    expect(h.changes.length).toBe(count);
+    expect(fieldOf(h.latest(), "amount").label).toBe("Amount");
+    clock.tick(1);
+    await act(async () => input.focus());
+    await act(() => userEvent.click(button));
+    expect(find(".field-label-editor")).toBeNull();
+    expect(fieldOf(h.latest(), "amount").label).toBe("Checked");
   });
 
   test("the role editor stays open while the focus moves inside it, and a move elsewhere stores its text and collapses the chip", async () => {

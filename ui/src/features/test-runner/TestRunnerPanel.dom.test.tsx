@@ -133,6 +133,48 @@ describe("test runner", () => {
     expect(fake.count("session_start")).toBe(2);
   });
 
+  it("restarts after a guide edit that was undone within the quiet time", async () => {
+    vi.useFakeTimers();
+    const fake = fakeClient();
+    const view = render(<TestRunnerPanel client={fake.client} document={doc} />);
+    await act(async () => fake.answer("session_start", ["s1", form([activeBox("a")])]));
+    view.rerender(<TestRunnerPanel client={fake.client} document={{ ...doc, flowGuides: [{ id: "main", label: "R", steps: [], edges: [] }] }} />);
+    await act(async () => vi.advanceTimersByTimeAsync(100));
+    view.rerender(<TestRunnerPanel client={fake.client} document={doc} />);
+    await act(async () => vi.advanceTimersByTimeAsync(300));
+    expect(fake.count("session_start")).toBe(2);
+  });
+
+  // The guide is edited, then a decision is asked for before the new session has answered: while the
+  // quiet time runs, and after it, while the new session is starting.
+  it.for([
+    { name: "before the quiet time is over", wait: 100 },
+    { name: "while the new session starts", wait: 300 },
+  ])("sends a decision asked for $name to the new session", async ({ wait }) => {
+    vi.useFakeTimers();
+    const fake = fakeClient();
+    const view = render(<TestRunnerPanel client={fake.client} document={doc} />);
+    await act(async () => fake.answer("session_start", ["s1", form([activeBox("a")])]));
+    fireEvent.change(screen.getByLabelText("Amount *"), { target: { value: "5" } });
+    view.rerender(<TestRunnerPanel client={fake.client} document={{ ...doc, flowGuides: [{ id: "main", label: "R", steps: [], edges: [] }] }} />);
+    await act(async () => vi.advanceTimersByTimeAsync(wait));
+    fireEvent.click(screen.getByRole("button", { name: "Continue" }));
+    expect(fake.count("session_apply")).toBe(0);
+    expect(fake.count("session_start")).toBe(2);
+    await act(async () => fake.answer("session_start", ["s2", form([activeBox("a")])]));
+    expect(fake.next("session_apply").args).toEqual({
+      sessionId: "s2",
+      decisionId: "continue:a",
+      patches: [{ fieldId: "amount", valueJson: "5" }],
+      selectedAdvanceTo: [],
+    });
+    await act(async () => fake.answer("session_apply", applied(form([activeBox("b")]))));
+    await act(async () => vi.advanceTimersByTimeAsync(1000));
+    expect(fake.count("session_start")).toBe(2);
+    expect(statusText()).toBe("applied");
+    expect(screen.getByRole("heading", { name: "B · Starter" })).toBeTruthy();
+  });
+
   it("shows Publish and Unpublish boxes without inputs and lists violations by field label", async () => {
     const fake = fakeClient();
     const guideDoc: JsonObject = {

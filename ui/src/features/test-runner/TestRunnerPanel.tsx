@@ -164,7 +164,6 @@ function BoxSection({ box, kind, inputs, ticked, onInput, onStage, onTogglePath,
 }
 
 export function TestRunnerPanel({ client, document }: { client: CommandClient; document: JsonObject }) {
-  const [sessionId, setSessionId] = useState<string | null>(null);
   const [form, setForm] = useState<FormSpecOut | null>(null);
   const [inputs, setInputs] = useState<RunnerInputs>(new Map());
   const [violations, setViolations] = useState<ViolationOut[]>([]);
@@ -176,6 +175,12 @@ export function TestRunnerPanel({ client, document }: { client: CommandClient; d
   const lastRequest = useRef(0);
   const lastApplied = useRef(0);
   const session = useRef<string | null>(null);
+  // Starts are numbered apart from the calls on a session, so that no answer of the old session can
+  // outrun a restart and have it dropped.
+  const lastStart = useRef(0);
+  // The start whose answer is awaited, and the timer of a restart that is due.
+  const starting = useRef<Promise<string | null> | null>(null);
+  const restartTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const documentNow = useRef(document);
   documentNow.current = document;
 
@@ -195,46 +200,68 @@ export function TestRunnerPanel({ client, document }: { client: CommandClient; d
     );
   };
 
-  const start = () => {
+  /** Starts a session; the promise gives its id once it is shown, or null when it failed or was overtaken. */
+  const start = (): Promise<string | null> => {
+    clearTimeout(restartTimer.current);
+    restartTimer.current = undefined;
     setError(null);
-    const request = ++lastRequest.current;
-    client.sessionStart(documentNow.current).then(
+    const request = ++lastStart.current;
+    const latest = () => request === lastStart.current;
+    const started = client.sessionStart(documentNow.current).then(
       ([id, first]) => {
-        if (request <= lastApplied.current) return;
-        lastApplied.current = request;
+        if (!latest()) return null;
         session.current = id;
-        setSessionId(id);
         setForm(first);
         setInputs(new Map());
         setViolations([]);
         setPicks({});
         setStatus(startStatus(first));
+        return id;
       },
       (reason: unknown) => {
-        if (request > lastApplied.current) setError(displayErrorText(errorText(reason)));
+        if (latest()) setError(displayErrorText(errorText(reason)));
+        return null;
       },
     );
+    starting.current = started;
+    void started.finally(() => {
+      if (starting.current === started) starting.current = null;
+    });
+    return started;
   };
   const startNow = useRef(start);
   startNow.current = start;
 
+  /**
+   * Runs a step of the run on the session it belongs to: the new one when a restart is due or on its
+   * way, since the restart would wipe whatever the old session did.
+   */
+  const onSession = (step: (sessionId: string) => void) => {
+    if (restartTimer.current !== undefined) void start();
+    const next = starting.current;
+    if (next) void next.then((id) => id !== null && step(id));
+    else if (session.current !== null) step(session.current);
+  };
+
+  // Every change of the guides restarts the run, even one that a later change takes back: the run
+  // goes on from what was shown at its start only while nothing has been edited since.
   const guideKey = `${typeof document.id === "string" ? document.id : ""}\u0000${JSON.stringify(document.flowGuides ?? null)}`;
-  const shownWith = useRef<string | null>(null);
+  const seenKey = useRef<string | null>(null);
   useEffect(() => {
-    if (shownWith.current === null) {
-      shownWith.current = guideKey;
+    if (seenKey.current === guideKey) return;
+    const shown = seenKey.current === null;
+    seenKey.current = guideKey;
+    if (shown) {
       startNow.current();
       return;
     }
-    if (shownWith.current === guideKey) return;
-    const timer = setTimeout(() => {
-      shownWith.current = guideKey;
-      startNow.current();
-    }, RESTART_QUIET_MS);
-    return () => clearTimeout(timer);
+    clearTimeout(restartTimer.current);
+    restartTimer.current = setTimeout(() => startNow.current(), RESTART_QUIET_MS);
   }, [guideKey]);
+  useEffect(() => () => clearTimeout(restartTimer.current), []);
 
   const stage = () => {
+    const sessionId = session.current;
     if (sessionId === null) return;
     const patches = patchesFrom(inputs);
     call(
@@ -247,34 +274,36 @@ export function TestRunnerPanel({ client, document }: { client: CommandClient; d
   };
 
   const applyDecision = (decision: DecisionOut) => {
-    if (sessionId === null) return;
-    setError(null);
     const patches = patchesFrom(inputs);
     const advanceTo = picks[decision.fromFormBox] ?? [];
-    call(
-      () => client.sessionApply(sessionId, decision.id, patches, advanceTo),
-      (result: ApplyOut) => {
-        setForm(result.form);
-        setViolations(result.blocking);
-        setStatus(applyStatus(result));
-        if (result.applied) {
-          setInputs(new Map());
-          setPicks({});
-        }
-      },
-    );
+    onSession((sessionId) => {
+      setError(null);
+      call(
+        () => client.sessionApply(sessionId, decision.id, patches, advanceTo),
+        (result: ApplyOut) => {
+          setForm(result.form);
+          setViolations(result.blocking);
+          setStatus(applyStatus(result));
+          if (result.applied) {
+            setInputs(new Map());
+            setPicks({});
+          }
+        },
+      );
+    });
   };
 
   const clearWait = (formBoxId: string) => {
-    if (sessionId === null) return;
-    setError(null);
-    call(
-      () => client.sessionResolveWait(sessionId, formBoxId),
-      (result) => {
-        setForm(result.form);
-        setStatus(result.runCompleted ? "run completed" : `wait cleared on ${formBoxId}`);
-      },
-    );
+    onSession((sessionId) => {
+      setError(null);
+      call(
+        () => client.sessionResolveWait(sessionId, formBoxId),
+        (result) => {
+          setForm(result.form);
+          setStatus(result.runCompleted ? "run completed" : `wait cleared on ${formBoxId}`);
+        },
+      );
+    });
   };
 
   const ids = systemStepIds(document);
@@ -285,7 +314,7 @@ export function TestRunnerPanel({ client, document }: { client: CommandClient; d
     <section className="test-runner">
       <div className="row">
         <h2>Test Runner</h2>
-        <button type="button" className="btn-sm" onClick={start}>
+        <button type="button" className="btn-sm" onClick={() => void start()}>
           Reset
         </button>
       </div>

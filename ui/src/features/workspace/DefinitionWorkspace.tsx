@@ -342,6 +342,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         />
         {state.status !== null && <div className="status-line">{state.status}</div>}
         <Palette
+          // Another document gets a palette of its own: at its top, its first chips drawn.
+          key={state.generation}
           document={document}
           selectedFormId={selection.form}
           selectedFieldId={selection.field}

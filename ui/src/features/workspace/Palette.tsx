@@ -1,4 +1,4 @@
-import { memo, useMemo } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, type RefObject, type UIEvent } from "react";
 import { useDrawnInParts } from "../drawn-in-parts.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { firstGuideForms, heldFieldIds } from "./workspace-state.ts";
@@ -48,6 +48,37 @@ function paletteLists(document: JsonObject) {
   };
 }
 
+/** Brings a palette scrolled past its end back to its end. */
+function scrollWithin(el: HTMLElement) {
+  const end = Math.max(0, el.scrollHeight - el.clientHeight);
+  if (el.scrollTop > end) el.scrollTop = end;
+}
+
+/**
+ * Keeps the palette's scroll within its chips, as the web view does not when they shrink or the box
+ * grows: scrolled past them, it would show none. The chips follow the document and the number drawn.
+ * It measures only while the palette is scrolled, so that an edit or a selection lays the page out no
+ * more than it did. Answers the palette's scroll listener.
+ */
+function useScrollWithinChips(list: RefObject<HTMLElement | null>, document: JsonObject, drawn: number) {
+  const scrolled = useRef(false);
+  useLayoutEffect(() => {
+    if (list.current && scrolled.current) scrollWithin(list.current);
+  }, [list, document, drawn]);
+  useEffect(() => {
+    const el = list.current;
+    if (!el) return;
+    const resized = new ResizeObserver(() => {
+      if (scrolled.current) scrollWithin(el);
+    });
+    resized.observe(el);
+    return () => resized.disconnect();
+  }, [list]);
+  return (e: UIEvent<HTMLElement>) => {
+    scrolled.current = e.currentTarget.scrollTop > 0;
+  };
+}
+
 /** `onSelectForm` and `onSelectField` are to stay the same from render to render, as the chips keep them. */
 export function Palette({ document, selectedFormId, selectedFieldId, onSelectForm, onSelectField }: PaletteProps) {
   const { forms, fields, held } = useMemo(() => paletteLists(document), [document]);
@@ -60,8 +91,9 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
   const { limit, list } = useDrawnInParts<HTMLDivElement>(forms.length + fields.length, CHIPS_AT_FIRST, CHIPS_MORE);
   const shownForms = forms.slice(0, limit);
   const shownFields = fields.slice(0, Math.max(0, limit - forms.length));
+  const onScroll = useScrollWithinChips(list, document, limit);
   return (
-    <div className="palette" ref={list}>
+    <div className="palette" ref={list} onScroll={onScroll}>
       <span className="palette-label">Forms</span>
       {forms.length === 0 && <span className="palette-empty muted">No forms yet</span>}
       {shownForms.map((form) => {
