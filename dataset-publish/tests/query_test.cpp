@@ -382,19 +382,19 @@ TEST(DuckdbSession, BindsParametersAsText) {
             (DuckdbRows{{std::string("x' OR '1'='1"), std::int64_t{3}, std::monostate{}}}));
 }
 
-TEST(ViewSql, QuotesAndJoins) {
+TEST(ViewSql, QuotesAndLists) {
   const fs::path paths[] = {"/a/it's.ndjson", "b.ndjson"};
   const std::string columns =
       "columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', form_box_id: "
       "'VARCHAR', form_status: 'VARCHAR'}";
-  EXPECT_EQ(view_sql(paths), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', " +
-                                 columns + ") UNION ALL BY NAME SELECT * FROM read_json_auto('b.ndjson', " +
-                                 columns + ")");
+  EXPECT_EQ(view_sql(paths), "CREATE VIEW runs AS SELECT * FROM read_json_auto(['/a/it''s.ndjson', 'b.ndjson'], " +
+                                 columns + ", union_by_name = true)");
   const std::string_view some[] = {"run_id", "form_status"};
   EXPECT_EQ(view_sql(std::span(paths, 1), some),
-            "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', columns = {run_id: "
-            "'VARCHAR', form_status: 'VARCHAR'})");
-  EXPECT_EQ(view_sql(std::span(paths, 1), {}), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson')");
+            "CREATE VIEW runs AS SELECT * FROM read_json_auto(['/a/it''s.ndjson'], columns = {run_id: "
+            "'VARCHAR', form_status: 'VARCHAR'}, union_by_name = true)");
+  EXPECT_EQ(view_sql(std::span(paths, 1), {}),
+            "CREATE VIEW runs AS SELECT * FROM read_json_auto(['/a/it''s.ndjson'], union_by_name = true)");
 }
 
 }  // namespace
