@@ -1,6 +1,6 @@
 // Canonical text + SHA-256 of a generated definition-like document (about 5 MB): the content hash,
 // timed in the same run and interleaved with SHA-256 alone on the canonical bytes (the share says how
-// near the hash's own speed it comes; the aim is at least 25%), with the canonical text alone, and
+// near the hash's own speed it comes; the aim is at least 35%), with the canonical text alone, and
 // against Python's json.dumps(sort_keys=True, separators=(',', ':')) + hashlib.sha256 on the same input.
 #include <unistd.h>
 
@@ -150,7 +150,7 @@ int main() {
   std::printf("canonical text + SHA-256 of %.2f MB, best of %d\n", bytes / 1e6, repetitions);
   std::printf("  content hash   %8.2f ms\n", best_hash * 1e3);
   std::printf("  SHA-256 alone  %8.2f ms\n", best_sha * 1e3);
-  std::printf("  share          %8.0f %%%s\n", share * 100, share >= 0.25 ? "" : " (below 25%)");
+  std::printf("  share          %8.0f %%%s\n", share * 100, share >= 0.35 ? "" : " (below 35%)");
   std::printf("  text alone     %8.2f ms\n", best_text * 1e3);
   const bool same = digest == sha_digest;
   if (!python_ok) {

@@ -1,6 +1,8 @@
-// FormBox status counts over 1,000,000 workflow-run rows in 100 partitions: the plane's query
-// (catalog read, locked-down database, view, prepared statement, result mapping) beside the same SQL
-// run directly through DuckDB's C API over the same files. Prints both medians and their ratio.
+// FormBox status counts over workflow-run partitions: 1,000,000 rows in 100 partitions, and few rows
+// in 11 and in 1,001 partitions, where the cost per partition shows. The plane's query (catalog read,
+// locked-down database, column detection, view, prepared statement, result mapping) beside its floor:
+// the same counting SQL run directly through DuckDB's C API on one reader over the same file list.
+// Prints both medians and their ratio.
 
 #include <duckdb.h>
 
@@ -20,15 +22,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace dataset_publish;
 
-constexpr int partitions = 100;
-constexpr int rows_per_partition = 10'000;
 constexpr int repetitions = 7;
 constexpr const char* definition = "@varirev/economic-intent@1.0.0";
 
-void publish_rows(const Publisher& publisher) {
+void publish_rows(const Publisher& publisher, int partitions, int rows_per_partition) {
   const char* statuses[] = {"active", "Completed", "completed", "waiting", "disabled", "not-started"};
   std::mt19937 random(42);
-  std::vector<AnalyticsWorkflowRunRow> batch(rows_per_partition);
+  std::vector<AnalyticsWorkflowRunRow> batch(static_cast<std::size_t>(rows_per_partition));
   for (int p = 0; p < partitions; ++p) {
     for (auto& row : batch) {
       int run = static_cast<int>(random() % 200'000);
@@ -48,14 +48,24 @@ void publish_rows(const Publisher& publisher) {
   }
 }
 
-// The same statements without the plane: plain database, no lock-down, no catalog.
+// One reader over the file list, the run columns typed as text as the plane types them (left to
+// itself the reader would parse every started_ts as a timestamp, which costs more than the count).
+std::string floor_view_sql(const std::vector<fs::path>& paths) {
+  std::string files;
+  for (const auto& path : paths) files += (files.empty() ? "'" : ", '") + path.string() + "'";
+  return "CREATE VIEW runs AS SELECT * FROM read_json_auto([" + files +
+         "], columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', "
+         "form_box_id: 'VARCHAR', form_status: 'VARCHAR'})";
+}
+
+// The counting SQL without the plane: plain database, no lock-down, no catalog, no column detection.
 std::size_t direct_query(const std::vector<fs::path>& paths) {
   duckdb_database db;
   duckdb_connection connection;
   if (duckdb_open(nullptr, &db) == DuckDBError || duckdb_connect(db, &connection) == DuckDBError)
     std::exit(1);
   duckdb_result result;
-  if (duckdb_query(connection, view_sql(paths).c_str(), &result) == DuckDBError) std::exit(1);
+  if (duckdb_query(connection, floor_view_sql(paths).c_str(), &result) == DuckDBError) std::exit(1);
   duckdb_destroy_result(&result);
   duckdb_prepared_statement statement;
   if (duckdb_prepare(connection, std::string(form_box_status_sql).c_str(), &statement) == DuckDBError)
@@ -87,14 +97,13 @@ double median_ms(F&& run) {
   return times[times.size() / 2];
 }
 
-}  // namespace
-
-int main() {
+// The plane's query and its floor over `partitions` files of `rows_per_partition` rows each.
+void measure(int partitions, int rows_per_partition, double target) {
   fs::path root =
       fs::temp_directory_path() / ("status-query-bench-" + std::to_string(std::random_device{}()));
   auto store = std::make_shared<FsObjectStore>(root / "s3", "public-listings");
   DatasetCatalog catalog(root / "catalog");
-  publish_rows(Publisher{catalog, store});
+  publish_rows(Publisher{catalog, store}, partitions, rows_per_partition);
 
   std::vector<fs::path> paths;
   auto document = catalog.get(workflow_runs_dataset_id).value();
@@ -108,8 +117,16 @@ int main() {
   double direct_ms = median_ms([&] { direct_query(paths); });
   std::printf("status query over %d rows in %d partitions (%zu FormBoxes, %zu grouped rows)\n",
               partitions * rows_per_partition, partitions, boxes, grouped);
-  std::printf("form_box_stats     %9.1f ms (median of %d)\n", plane_ms, repetitions);
-  std::printf("DuckDB directly    %9.1f ms (median of %d)\n", direct_ms, repetitions);
-  std::printf("ratio              %9.2fx (target at most 1.2x)\n", plane_ms / direct_ms);
+  std::printf("  form_box_stats             %9.1f ms (median of %d)\n", plane_ms, repetitions);
+  std::printf("  DuckDB, one reader (floor) %9.1f ms (median of %d)\n", direct_ms, repetitions);
+  std::printf("  ratio                      %9.2fx (target at most %.1fx)\n", plane_ms / direct_ms, target);
   fs::remove_all(root);
+}
+
+}  // namespace
+
+int main() {
+  measure(100, 10'000, 1.2);
+  measure(11, 100, 2.0);
+  measure(1'001, 100, 2.0);
 }

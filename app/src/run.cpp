@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include "app_context.hpp"
+#include "dodozir_avezedi_vid/listings.hpp"
 #include "dodozir_avezedi_vid/router.hpp"
 #include "dodozir_avezedi_vid/startup.hpp"
 #include "platform/env.hpp"
@@ -44,6 +47,16 @@ platform::env::Lookup command_environment(platform::env::Lookup env, bool automa
   };
 }
 
+// The page asks for the library's listings as soon as it is up; what they take from the carried
+// texts is worked out meanwhile on a thread of its own, so that the window's thread does not. When
+// no thread can be had, the first listing works it out.
+void prepare_listings_aside() {
+  try {
+    std::thread(prepare_carried_listings).detach();
+  } catch (const std::system_error&) {
+  }
+}
+
 }  // namespace
 
 void run(int argc, char** argv) {
@@ -54,6 +67,7 @@ void run(int argc, char** argv) {
   const std::filesystem::path root = resolve_data_root(env);
   builder->dialog_plugin()
       .setup([root, commands = command_environment(env, automation)](webview_shell::StateRegistry& states) {
+        prepare_listings_aside();
         return startup_hook(root, commands, states);
       })
       .invoke_handler(route);

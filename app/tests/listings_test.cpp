@@ -3,6 +3,10 @@
 #include <gmock/gmock.h>
 
 #include <set>
+#include <thread>
+
+#include "definition_kernel/packs/pack_data.hpp"
+#include "dodozir_avezedi_vid/builtin_library.hpp"
 
 #include "definition_kernel/packs/definition_packs.hpp"
 #include "store_fixture.hpp"
@@ -104,6 +108,39 @@ TEST_F(Listings, DefinitionPacks) {
   }
   EXPECT_EQ(platform::json_text::write_compact(dodozir_avezedi_vid::DefinitionPackLibraryEntry{"p", "P", {}, {}}.to_json()),
             R"({"packId":"p","label":"P","description":null,"processes":[]})");
+}
+
+template <class Rows>
+std::string written(const Rows& rows) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::array();
+  for (const auto& row : rows) out.push_back(row.to_json());
+  return platform::json_text::write_compact(out);
+}
+
+// The listings' carried parts are worked out once, on any thread, and every later answer starts
+// from the very rows: local packages join an answer without changing what the next one lists.
+TEST_F(Listings, CarriedPartsAreKeptAsWorkedOut) {
+  auto answers = [&] {
+    return std::vector<std::string>{written(store().list_field_profiles().value()),
+                                    written(store().list_inventoriable_thing_types().value()),
+                                    written(store().list_definition_packs().value())};
+  };
+  std::thread aside(dodozir_avezedi_vid::prepare_carried_listings);
+  const auto carried = answers();
+  aside.join();
+
+  const auto library =
+      dodozir_avezedi_vid::all_std_lib_docs_from(definition_kernel::pack_data::builtin_definitions_json()).value();
+  EXPECT_EQ(carried[2], written(dodozir_avezedi_vid::definition_pack_entries(
+                            definition_kernel::bundled_definition_packs(), library)));
+
+  write_json(packages() / "a" / "profile@1.json", envelope(profile("@a/profile@1", "Mine")));
+  write_json(packages() / "a" / "stock@1.json", envelope(collection_stock("@a/stock@1", "Stock")));
+  const auto with_local = answers();
+  EXPECT_THAT(with_local[0], ::testing::HasSubstr(R"({"id":"@a/profile@1","source":"local")"));
+  EXPECT_THAT(with_local[1], ::testing::HasSubstr(R"({"id":"@a/stock@1","source":"local")"));
+  fs::remove_all(packages() / "a");
+  EXPECT_EQ(answers(), carried);
 }
 
 TEST(DefinitionPackEntries, RootsFirstThenProcessMembers) {

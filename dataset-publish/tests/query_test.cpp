@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include "plane_fixtures.hpp"
 
 namespace {
@@ -147,17 +151,101 @@ TEST_F(Query, DatabaseErrors) {
   }
 }
 
+// The database's own texts for a file that cannot be read, first among the partitions or behind a
+// readable one. A failure while the statement is bound also quotes an excerpt of the statement after
+// a blank line, cut to a width: that excerpt follows the statement and the paths' lengths, the error
+// before it does not.
+TEST_F(Query, DatabaseErrorTexts) {
+  publish({run_row("r1", "2026-07-21T10:00:00Z", "a", "active")});
+  const std::string readable = catalog.get(workflow_runs_dataset_id).value().partitions.at(0).s3_uri;
+  write(dir / "bad.ndjson", "{not json\n");
+  const std::string absent = (dir / "absent.ndjson").string(), bad = (dir / "bad.ndjson").string();
+  const std::string no_access = " - file system operations are disabled by configuration";
+  const struct {
+    std::string file;
+    std::string error;
+  } cases[] = {
+      {absent, "Permission Error: Cannot access file \"" + absent + "/**/*.json\"" + no_access},
+      {bad, "Invalid Input Error: Malformed JSON in file \"" + bad + "\", at byte 2 in record/value 2: " +
+                "unexpected character. "},
+      {dir.path().string(), "Permission Error: Cannot access file \"" + dir.path().string() + "/**/*.json\"" + no_access},
+  };
+  for (const auto& c : cases) {
+    for (bool first : {true, false}) {
+      SCOPED_TRACE(c.file + (first ? ", first" : ", second"));
+      fs::remove(catalog.path_for(workflow_runs_dataset_id));
+      if (!first) register_partition(readable);
+      register_partition("file://" + c.file);
+      if (first) register_partition(readable);
+      auto failed = stats();
+      ASSERT_FALSE(failed);
+      const std::string text = failed.error().to_string();
+      const std::size_t excerpt = text.find("\n\nLINE 1: ");
+      EXPECT_EQ(text.substr(0, excerpt), "duckdb: " + c.error);
+    }
+  }
+}
+
+// Many partitions of overlapping runs, rows at random: the counts are those of the latest row of
+// each run at each FormBox, worked out here from the rows themselves.
+TEST_F(Query, CountsOverManyPartitions) {
+  std::mt19937 random(7);
+  const char* statuses[] = {"active", "Completed", "completed", "waiting"};
+  // Each row its own started_ts, in no order across the partitions: rows of one run and FormBox
+  // with equal texts would rank in no set order.
+  std::vector<int> stamps(1000);
+  std::iota(stamps.begin(), stamps.end(), 1000);
+  std::shuffle(stamps.begin(), stamps.end(), random);
+  std::map<std::pair<std::string, std::string>, AnalyticsWorkflowRunRow> latest;  // (run, box) -> row
+  for (int p = 0; p < 40; ++p) {
+    Batch batch;
+    for (int r = 0; r < 25; ++r) {
+      auto row = run_row("r" + std::to_string(random() % 60), "2026-07-21T" + std::to_string(stamps[25 * p + r]),
+                         "box-" + std::to_string(random() % 4), statuses[random() % 4]);
+      if (random() % 7 == 0) row.definition_id = "@varirev/other@1.0.0";
+      batch.push_back(row);
+      if (row.definition_id != intent) continue;
+      auto [at, fresh] = latest.try_emplace({row.run_id, *row.form_box_id}, row);
+      if (!fresh && at->second.started_ts < row.started_ts) at->second = row;
+    }
+    publish(batch);
+  }
+  std::map<std::string, Counts> expected;
+  for (const auto& [key, row] : latest) {
+    std::string status = *row.form_status;
+    std::transform(status.begin(), status.end(), status.begin(), [](unsigned char c) { return std::tolower(c); });
+    ++expected[key.second][status];
+  }
+  auto got = stats().value();
+  ASSERT_EQ(got.size(), expected.size());
+  for (const auto& stats : got) EXPECT_EQ(stats.counts, expected.at(stats.form_box_id)) << stats.form_box_id;
+}
+
 // A column no file has fails in the database's binder; one that only some files have is NULL in
 // the others (the scenario with missing FormBox ids above).
 TEST_F(Query, AColumnThatNoFileHasIsADatabaseError) {
+  auto binder_error = [](std::string column, std::string candidates, std::string excerpt, int caret) {
+    return "duckdb: Binder Error: Referenced column \"" + column + "\" not found in FROM clause!\n" +
+           "Candidate bindings: " + candidates + "\n\nLINE 1: " + excerpt + "\n" +
+           std::string(static_cast<std::size_t>(caret), ' ') + "^";
+  };
   const struct {
     const char* name;
     Batch rows;
-    const char* column;
+    std::string error;
   } cases[] = {
-      {"rows without FormBox and status", {run_row("r1", "2026-07-21T10:00:00Z", std::nullopt, std::nullopt)},
-       "form_"},
-      {"rows without a status", {run_row("r1", "2026-07-21T10:00:00Z", "a", std::nullopt)}, "form_status"},
+      {"rows without FormBox and status",
+       {run_row("r1", "2026-07-21T10:00:00Z", std::nullopt, std::nullopt)},
+       binder_error("form_box_id", R"("definition_id", "run_id")",
+                    "WITH ranked AS (SELECT cast(form_box_id AS VARCHAR) AS form_box_id, "
+                    "lower(cast(form_status...",
+                    36)},
+      {"rows without a status",
+       {run_row("r1", "2026-07-21T10:00:00Z", "a", std::nullopt)},
+       binder_error("form_status", R"("form_box_id", "started_ts", "run_id")",
+                    "... cast(form_box_id AS VARCHAR) AS form_box_id, lower(cast(form_status AS VARCHAR)) "
+                    "AS form_status, cast(run_id AS...",
+                    68)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,17 +255,18 @@ TEST_F(Query, AColumnThatNoFileHasIsADatabaseError) {
     Publisher{fresh_catalog, fresh_store}.publish_workflow_runs(c.rows).value();
     auto failed = AnalyticsQuery{fresh_catalog, *fresh_store}.form_box_stats(intent);
     ASSERT_FALSE(failed);
-    const std::string text = failed.error().to_string();
-    EXPECT_TRUE(text.starts_with("duckdb: Binder Error: Referenced column \"" + std::string(c.column)))
-        << text;
+    EXPECT_EQ(failed.error().to_string(), c.error);
   }
 
   write(dir / "other-rows.ndjson", "{\"x\":1}\n");
   register_partition("file://" + (dir / "other-rows.ndjson").string());
   auto failed = stats();
   ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().to_string().starts_with("duckdb: Binder Error: Referenced column"))
-      << failed.error().to_string();
+  EXPECT_EQ(failed.error().to_string(),
+            binder_error("definition_id", R"("x")",
+                         "... cast(started_ts AS VARCHAR) DESC) AS rn FROM runs WHERE cast(definition_id AS "
+                         "VARCHAR) = ? AND form_box_id IS NOT NULL...",
+                         73));
 }
 
 // The reader infers types from a sample of each file; a value past it must not fail the query.
@@ -293,19 +382,19 @@ TEST(DuckdbSession, BindsParametersAsText) {
             (DuckdbRows{{std::string("x' OR '1'='1"), std::int64_t{3}, std::monostate{}}}));
 }
 
-TEST(ViewSql, QuotesAndJoins) {
+TEST(ViewSql, QuotesAndLists) {
   const fs::path paths[] = {"/a/it's.ndjson", "b.ndjson"};
   const std::string columns =
       "columns = {run_id: 'VARCHAR', definition_id: 'VARCHAR', started_ts: 'VARCHAR', form_box_id: "
       "'VARCHAR', form_status: 'VARCHAR'}";
-  EXPECT_EQ(view_sql(paths), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', " +
-                                 columns + ") UNION ALL BY NAME SELECT * FROM read_json_auto('b.ndjson', " +
-                                 columns + ")");
+  EXPECT_EQ(view_sql(paths), "CREATE VIEW runs AS SELECT * FROM read_json_auto(['/a/it''s.ndjson', 'b.ndjson'], " +
+                                 columns + ", union_by_name = true)");
   const std::string_view some[] = {"run_id", "form_status"};
   EXPECT_EQ(view_sql(std::span(paths, 1), some),
-            "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson', columns = {run_id: "
-            "'VARCHAR', form_status: 'VARCHAR'})");
-  EXPECT_EQ(view_sql(std::span(paths, 1), {}), "CREATE VIEW runs AS SELECT * FROM read_json_auto('/a/it''s.ndjson')");
+            "CREATE VIEW runs AS SELECT * FROM read_json_auto(['/a/it''s.ndjson'], columns = {run_id: "
+            "'VARCHAR', form_status: 'VARCHAR'}, union_by_name = true)");
+  EXPECT_EQ(view_sql(std::span(paths, 1), {}),
+            "CREATE VIEW runs AS SELECT * FROM read_json_auto(['/a/it''s.ndjson'], union_by_name = true)");
 }
 
 }  // namespace

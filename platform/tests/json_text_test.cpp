@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
 #include "platform/text.hpp"
 
 namespace {
@@ -271,6 +275,66 @@ TEST(JsonWrite, EscapesEveryCharacterAtEveryOffset) {
       ASSERT_TRUE(back) << c << " at " << offset << ": " << back.error();
       EXPECT_EQ(back->get<std::string>(), text) << c << " at " << offset;
     }
+  }
+}
+
+// The tree writer copies strings a word at a time into room it keeps ahead; the writer of one piece
+// at a time goes byte by byte. Both must give the same text for any string: every escape class,
+// non-ASCII and invalid bytes, long plain runs, escapes at every offset of a word, and strings that
+// end anywhere in a word.
+TEST(JsonWrite, StringsAsTheBytewiseWriterWritesThem) {
+  std::mt19937 random(11);
+  const std::string pieces[] = {"\"", "\\", "\n", "\t", "\b", "\f", "\r", std::string(1, '\0'), "\x01", "\x1f",
+                                "\x7f", " ", "/", "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xff", "\x80"};
+  for (int round = 0; round < 20'000; ++round) {
+    std::string text;
+    const std::size_t parts = random() % 12;
+    for (std::size_t p = 0; p < parts; ++p) {
+      if (random() % 2) text += std::string(random() % (round % 50 == 0 ? 300 : 20), static_cast<char>('a' + p));
+      else text += pieces[random() % std::size(pieces)];
+    }
+    // As a key and as values, after a text of any length.
+    const std::string before(random() % 9, 'x');
+    const json value = json::array({json::object({{text, text}}), before, text});
+    jt::CompactWriter one_by_one;
+    one_by_one.begin_array().begin_object().key(text).string(text).end_object();
+    one_by_one.string(before).string(text).end_array();
+    const std::string expected = one_by_one.take();
+    ASSERT_EQ(jt::write_compact(value), expected) << jt::write_compact(json(text));
+  }
+}
+
+// In the plain range a float is written straight from the library's shortest fixed form; it must
+// be the shortest digits written out in full, as they are for any other value.
+TEST(JsonWrite, PlainRangeFloatsAreTheirShortestDigitsWrittenOut) {
+  std::mt19937_64 random(5);
+  std::vector<double> values;
+  for (int i = 0; i < 200'000; ++i) {
+    // Every binary exponent of the range alike, any mantissa.
+    const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) / 4503599627370496.0,
+                                        static_cast<int>(random() % 72) - 17);
+    values.push_back(i % 2 ? -magnitude : magnitude);
+    // Short decimals, as documents hold them.
+    values.push_back(static_cast<double>(random() % 2'000'000) / std::pow(10.0, static_cast<double>(random() % 8)));
+  }
+  for (double edge : {1e-5, 1e16, 0x1p52, 0x1p53, 1e15, 0.1, 1.0, 9007199254740993.0}) {
+    double below = edge, above = edge;
+    for (int step = 0; step < 50; ++step) {
+      values.push_back(below = std::nextafter(below, 0.0));
+      values.push_back(above = std::nextafter(above, 1e300));
+    }
+    values.push_back(edge);
+  }
+  for (double value : values) {
+    const double magnitude = std::fabs(value);
+    if (value == 0) continue;
+    const std::string text = jt::format_float(value);
+    if (magnitude >= 1e-5 && magnitude < 1e16) {
+      ASSERT_EQ(text, jt::format_plain_decimal(value, true)) << std::hexfloat << value;
+    } else {
+      ASSERT_NE(text.find('e'), std::string::npos) << text;
+    }
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), value) << text;
   }
 }
 

@@ -39,16 +39,54 @@ ordered_json DefinitionPackLibraryEntry::to_json() const {
   return out;
 }
 
-Result<std::vector<PackageSummary>> LocalStore::list_field_profiles() const {
+namespace {
+
+// What the listings take from the carried library alone: its field profiles, its inventoriable
+// Thing types and the pack entries. Those texts are compiled in and cannot change while the program
+// runs, and the page asks for every listing as it starts, so this is worked out once per process
+// instead of once per listing asked (the library is rebuilt from its texts for each).
+struct CarriedListings {
+  Status library;  // how reading the library failed, if it did
+  std::vector<PackageSummary> field_profiles;
+  std::vector<PackageSummary> inventoriable_thing_types;  // each id once
+  std::vector<DefinitionPackLibraryEntry> packs;
+};
+
+CarriedListings work_out_carried_listings() {
   auto library = all_std_lib_docs();
-  if (!library) return std::unexpected(std::move(library.error()));
-  std::vector<PackageSummary> rows;
+  if (!library) return CarriedListings{std::unexpected(std::move(library.error())), {}, {}, {}};
+  CarriedListings out;
+  std::set<std::string, std::less<>> inventoriable_ids;
   for (const auto& value : *library) {
     auto document = dk::Document::from_json(value);
-    if (!document || !document->field_profile()) continue;
-    const auto& profile = *document->field_profile();
-    rows.push_back(PackageSummary{profile.id, "built-in", std::nullopt, profile.label});
+    if (document && document->field_profile()) {
+      const auto& profile = *document->field_profile();
+      out.field_profiles.push_back(PackageSummary{profile.id, "built-in", std::nullopt, profile.label});
+    }
+    const auto* thing = thing_with(document, "collection-stock");
+    if (thing && inventoriable_ids.insert(thing->id).second) {
+      out.inventoriable_thing_types.push_back(PackageSummary{thing->id, "built-in", std::nullopt, thing->label});
+    }
   }
+  out.packs = definition_pack_entries(dk::bundled_definition_packs(), *library);
+  return out;
+}
+
+const CarriedListings& carried_listings() {
+  static const CarriedListings listings = work_out_carried_listings();
+  return listings;
+}
+
+}  // namespace
+
+void prepare_carried_listings() {
+  carried_listings();
+}
+
+Result<std::vector<PackageSummary>> LocalStore::list_field_profiles() const {
+  const auto& carried = carried_listings();
+  if (!carried.library) return std::unexpected(carried.library.error());
+  std::vector<PackageSummary> rows = carried.field_profiles;
   auto listed = list_local_packages();
   if (!listed) return std::unexpected(std::move(listed.error()));
   for (const auto& row : *listed) {
@@ -63,17 +101,11 @@ Result<std::vector<PackageSummary>> LocalStore::list_field_profiles() const {
 }
 
 Result<std::vector<PackageSummary>> LocalStore::list_inventoriable_thing_types() const {
+  const auto& carried = carried_listings();
+  if (!carried.library) return std::unexpected(carried.library.error());
+  std::vector<PackageSummary> rows = carried.inventoriable_thing_types;
   std::set<std::string, std::less<>> listed_ids;
-  auto library = all_std_lib_docs();
-  if (!library) return std::unexpected(std::move(library.error()));
-  std::vector<PackageSummary> rows;
-  for (const auto& value : *library) {
-    auto document = dk::Document::from_json(value);
-    const auto* thing = thing_with(document, "collection-stock");
-    if (thing && listed_ids.insert(thing->id).second) {
-      rows.push_back(PackageSummary{thing->id, "built-in", std::nullopt, thing->label});
-    }
-  }
+  for (const auto& row : rows) listed_ids.insert(row.id);
   auto listed = list_local_packages();
   if (!listed) return std::unexpected(std::move(listed.error()));
   for (const auto& row : *listed) {
@@ -126,9 +158,9 @@ std::vector<DefinitionPackLibraryEntry> definition_pack_entries(std::span<const 
 }
 
 Result<std::vector<DefinitionPackLibraryEntry>> LocalStore::list_definition_packs() const {
-  auto library = all_std_lib_docs();
-  if (!library) return std::unexpected(std::move(library.error()));
-  return definition_pack_entries(dk::bundled_definition_packs(), *library);
+  const auto& carried = carried_listings();
+  if (!carried.library) return std::unexpected(carried.library.error());
+  return carried.packs;
 }
 
 }  // namespace dodozir_avezedi_vid

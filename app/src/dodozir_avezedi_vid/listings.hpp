@@ -25,4 +25,8 @@ struct DefinitionPackLibraryEntry {
 std::vector<DefinitionPackLibraryEntry> definition_pack_entries(
     std::span<const definition_kernel::BundledDefinitionPack> packs, const std::vector<json>& library);
 
+// Works out what the listings take from the carried library alone, once per process; the listings
+// wait for it when it is under way. The program runs it off the window's thread as it starts.
+void prepare_carried_listings();
+
 }  // namespace dodozir_avezedi_vid

@@ -36,14 +36,19 @@ bool inside(const std::filesystem::path& file, const std::filesystem::path& fold
   return !base.empty() && !relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
 }
 
+// The files as a list literal of the reader: ['a', 'b', ...].
+std::string file_list(std::span<const std::filesystem::path> paths) {
+  std::string files = "[";
+  for (std::size_t i = 0; i < paths.size(); ++i) files += (i ? ", '" : "'") + sql_quoted_path(paths[i]) + "'";
+  return files + "]";
+}
+
 // The run columns, in their declared order, that the reader detects in the files (their union).
 // `options` go to the reader after the file list.
 std::expected<std::vector<std::string_view>, std::string> detected_run_columns(
     DuckdbSession& session, std::span<const std::filesystem::path> paths, std::string_view options) {
-  std::string files;
-  for (const auto& path : paths) files += (files.empty() ? "'" : ", '") + sql_quoted_path(path) + "'";
-  auto described = session.select("SELECT column_name FROM (DESCRIBE SELECT * FROM read_json_auto([" + files +
-                                       "]" + std::string(options) + "))",
+  auto described = session.select("SELECT column_name FROM (DESCRIBE SELECT * FROM read_json_auto(" +
+                                       file_list(paths) + std::string(options) + "))",
                                    {});
   if (!described) return std::unexpected(described.error());
   std::vector<std::string_view> present;
@@ -102,12 +107,10 @@ std::string view_sql(std::span<const std::filesystem::path> paths,
       options += (i ? ", " : "") + std::string(text_columns[i]) + ": 'VARCHAR'";
     options += "}";
   }
-  std::string sql = "CREATE VIEW runs AS ";
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    if (i) sql += " UNION ALL BY NAME ";
-    sql += "SELECT * FROM read_json_auto('" + sql_quoted_path(paths[i]) + "'" + options + ")";
-  }
-  return sql;
+  // One reader over every file: a reader per file, joined by name, costs about a millisecond and a
+  // half each to plan, which a thousand partitions turn into seconds.
+  return "CREATE VIEW runs AS SELECT * FROM read_json_auto(" + file_list(paths) + options +
+         ", union_by_name = true)";
 }
 
 std::expected<void, std::string> open_view(DuckdbSession& session,

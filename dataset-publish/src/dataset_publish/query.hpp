@@ -75,10 +75,10 @@ StoreResult<std::optional<std::filesystem::path>> materialize_partition(ObjectSt
 inline constexpr std::string_view run_columns[] = {"run_id", "definition_id", "started_ts", "form_box_id",
                                                    "form_status"};
 
-// "CREATE VIEW runs AS SELECT * FROM read_json_auto('{path}', columns = {run_id: 'VARCHAR', ...})
-// UNION ALL BY NAME ...", typing the given run columns as text. The view holds only those columns,
-// so a query that names another one fails in the database's binder; with none given, the reader
-// picks the columns itself.
+// "CREATE VIEW runs AS SELECT * FROM read_json_auto(['{path}', ...], columns = {run_id: 'VARCHAR',
+// ...}, union_by_name = true)", typing the given run columns as text. The view holds only those
+// columns, so a query that names another one fails in the database's binder; with none given, the
+// reader picks the columns itself, matching them by name across the files.
 std::string view_sql(std::span<const std::filesystem::path> paths,
                      std::span<const std::string_view> text_columns = run_columns);
 // Creates the view over the run columns that occur in at least one of the files (the union of the

@@ -1,6 +1,7 @@
 #include "platform/json_text/numbers.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace platform::json_text {
@@ -54,6 +55,22 @@ void append_plain(Output& out, const Digits& d, bool whole_suffix) {
   }
 }
 
+// A value of the plain range written at once: there the shortest digits written out in full are
+// the library's shortest fixed form, and a whole value (below 2^53 exact, above it the digits of an
+// integer too) is its integer with ".0".
+void append_plain_range(Output& out, double value) {
+  constexpr std::size_t room = 48;  // a sign, 16 whole digits or "0.0000" and 17 digits, ".0"
+  char* at = out.cursor(room);
+  if (value == std::trunc(value)) {
+    at = std::to_chars(at, at + room, static_cast<std::int64_t>(value)).ptr;
+    *at++ = '.';
+    *at++ = '0';
+  } else {
+    at = std::to_chars(at, at + room, value, std::chars_format::fixed).ptr;
+  }
+  out.advance(at);
+}
+
 }  // namespace
 
 void append_float(Output& out, double value) {
@@ -65,11 +82,12 @@ void append_float(Output& out, double value) {
     out.put(std::signbit(value) ? std::string_view("-0.0") : std::string_view("0.0"));
     return;
   }
-  const Digits d = shortest_digits(value);
-  if (d.point > -5 && d.point <= 16) {
-    append_plain(out, d, true);
+  // The plain range, 1e-5 <= |x| < 1e16, is where the shortest digits have a point from -4 to 16.
+  if (const double magnitude = std::fabs(value); magnitude >= 1e-5 && magnitude < 1e16) {
+    append_plain_range(out, value);
     return;
   }
+  const Digits d = shortest_digits(value);
   if (d.negative) out.put('-');
   out.put(d.digits[0]);
   if (d.count > 1) {

@@ -2,18 +2,32 @@
 // JSON string literals, written to any sink with put(char) and put(std::string_view).
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "platform/json_text/output.hpp"
+
 namespace platform::json_text::detail {
 
-// Whether any of the eight bytes of `w` is a control character, '"' or '\\' (bytes < 0x20 by the
-// borrow of a subtraction, the two others as zero bytes after an exclusive or).
-inline bool needs_escape(std::uint64_t w) {
+// The bytes of the eight in `w` that are a control character, '"' or '\\', each as its high bit
+// (bytes < 0x20 by the borrow of a subtraction, the two others as zero bytes after an exclusive or).
+// A borrow may also mark bytes after the first marked one, never before it.
+inline std::uint64_t escape_marks(std::uint64_t w) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
   auto has_zero = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
-  return (((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'))) != 0;
+  return ((w - ones * 0x20) & ~w & highs) | has_zero(w ^ (ones * '"')) | has_zero(w ^ (ones * '\\'));
+}
+
+inline bool needs_escape(std::uint64_t w) {
+  return escape_marks(w) != 0;
+}
+
+// Position of the first marked byte in memory order.
+inline std::size_t first_marked(std::uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+  return static_cast<std::size_t>(std::countl_zero(marks)) / 8;
 }
 
 inline constexpr auto escaped = [] {
@@ -78,6 +92,39 @@ void append_quoted(Sink& out, std::string_view text) {
     append_escape(out, static_cast<unsigned char>(text[i++]));
   }
   out.put('"');
+}
+
+// The same into the writers' buffer, in one pass: eight bytes at a time are stored ahead and the
+// cursor moves past those that need no escape, so a run is copied as it is checked.
+inline void append_quoted(Output& out, std::string_view text) {
+  const char* from = text.data();
+  const char* const end = from + text.size();
+  // Room for the rest of the text, the closing quote and one whole word stored past it.
+  auto room = [&] { return out.cursor(static_cast<std::size_t>(end - from) + 1 + 8); };
+  char* at = room();
+  *at++ = '"';
+  for (;;) {
+    while (end - from >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, from, 8);
+      std::memcpy(at, &w, 8);
+      if (const std::uint64_t marks = escape_marks(w)) {
+        const std::size_t plain = first_marked(marks);
+        at += plain;
+        from += plain;
+        break;
+      }
+      at += 8;
+      from += 8;
+    }
+    while (from != end && !escaped[static_cast<unsigned char>(*from)]) *at++ = *from++;
+    if (from == end) break;
+    out.advance(at);
+    append_escape(out, static_cast<unsigned char>(*from++));
+    at = room();
+  }
+  *at++ = '"';
+  out.advance(at);
 }
 
 }  // namespace platform::json_text::detail
