@@ -1,8 +1,8 @@
 // Writes seeds for the router fuzz target from every document the program carries (the built-in
 // definitions and the documents of the packs), so that fuzzing starts where the program works: each
-// document validated, hashed and published locally, and each one with a FlowGuide (a process)
-// published to the registry and started as a session and walked to its end, the way the Test Runner
-// walks it.
+// document validated, hashed and published locally twice (the second a version bump), and each one
+// with a FlowGuide (a process) published to the registry and withdrawn again, and started as a
+// session and walked to its end, the way the Test Runner walks it.
 // The walk is run here on a data root of its own, so that every decision a seed takes is one the
 // session offered, with a value of its shape in every field that blocked it.
 //
@@ -236,12 +236,15 @@ int main(int argc, char** argv) {
     const json args = {{"document", document}};
     ok &= write(folder / file_name("validate", id), call_text("validate_document", args));
     ok &= write(folder / file_name("hash", id), call_text("canonical_hash", args));
-    ok &= write(folder / file_name("publish", id), call_text("publish_local", args));
+    // Published twice: the second finds its version taken and bumps it.
+    ok &= write(folder / file_name("publish", id), joined({call_text("publish_local", args), call_text("publish_local", args)}));
     if (!document.contains("flowGuides")) continue;
     // A registry publish does the local one first and then sends every document of the closure:
     // processes with small closures reach its own part without repeating the large ones' requests.
     if (closure_size(state, document) <= max_registry_closure)
-      ok &= write(folder / file_name("registry", id), call_text("publish_to_registry", args));
+      ok &= write(folder / file_name("registry", id),
+                  joined({call_text("publish_to_registry", args),
+                          call_text("unpublish_from_registry", {{"packageId", id}})}));
     ok &= write(folder / file_name("walk", id), joined(walk(state, document)));
   }
   fs::remove_all(root);
