@@ -34,7 +34,7 @@ export function drawnChanges(before: JsonObject, after: JsonObject, guideId?: st
   }
   if (b) for (const id of formsShowing(fields, b)) forms.add(id);
   forms.delete("");
-  return { forms: [...onlyForms(forms, was, is)], fields };
+  return { forms: [...forms], fields };
 }
 
 const storedPlaces = (guide: JsonObject | undefined): JsonObject => {
@@ -72,13 +72,16 @@ function boxesThatDiffer(was: readonly Json[], is: readonly Json[], placesWere: 
   }
 }
 
-/** The forms whose stored place changed and who are drawn elsewhere for it (a default place stored counts as none). */
+/**
+ * The forms whose stored place changed and who are drawn elsewhere for it (a default place stored
+ * counts as none); a place may name a step that is no form.
+ */
 function placesThatDiffer(was: readonly Json[], is: readonly Json[], placesWere: JsonObject, placesAre: JsonObject, forms: Set<string>): void {
   const ids = new Set(keysThatDiffer(placesWere, placesAre));
   const [before, after] = [lastBoxes(was, ids), lastBoxes(is, ids)];
   for (const id of ids) {
     const [old, now] = [before.get(id), after.get(id)];
-    if (!old || !now || !sameJsonText(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index))) forms.add(id);
+    if ((old || now) && (!old || !now || !sameJsonText(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index)))) forms.add(id);
   }
 }
 
@@ -91,13 +94,6 @@ function lastBoxes(steps: readonly Json[], ids: ReadonlySet<string>): Map<string
     if (id !== undefined && ids.has(id) && !found.has(id)) found.set(id, { box: step as JsonObject, index: i });
   }
   return found;
-}
-
-/** The ids of `forms` that name a FormBox of either list; stored places may name other steps. */
-function onlyForms(forms: ReadonlySet<string>, was: readonly Json[], is: readonly Json[]): Set<string> {
-  if (forms.size === 0) return new Set();
-  const known = new Set([...lastBoxes(was, forms).keys(), ...lastBoxes(is, forms).keys()]);
-  return new Set([...forms].filter((id) => known.has(id)));
 }
 
 /** The keys whose values say something else in the two records (one missing in either counts). */

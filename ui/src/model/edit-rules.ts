@@ -54,7 +54,9 @@ function keepDrawnPlaces(was: JsonObject | undefined, guide: JsonObject): JsonOb
   const shift = after.length - before.length;
   const [placesWere, placesAre] = [storedPlaces(was), storedPlaces(guide)];
   let pinned: JsonObject | undefined;
-  for (let index = stretch.start; index < after.length; index++) {
+  // Past the stretch the steps keep their indices unless the count changed.
+  const end = shift === 0 ? stretch.start + stretch.is.length : after.length;
+  for (let index = stretch.start; index < end; index++) {
     const step = after[index];
     const id = isFormBox(step) ? stepId(step) : undefined;
     if (id === undefined || hasOwn(placesAre, id) || hasOwn(placesWere, id)) continue;

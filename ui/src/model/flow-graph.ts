@@ -1,7 +1,7 @@
 // The flow graph model the canvas draws, and the two conversions between a guide and that model.
 
 import { fieldIndex, type FieldIndex } from "./fields.ts";
-import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, endsOf, guideEdges, joinsTwoOf } from "./flow-edges.ts";
+import { dedupeEdges, edgesAt, edgesBetweenForms, edgesByEnd, endsOf, guideEdgesAt, joinsTwoOf } from "./flow-edges.ts";
 import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { defaultFormPosition, nextUnnamedFormLabel } from "./form-names.ts";
 import {
@@ -435,7 +435,9 @@ export function writeFormBoxes(document: JsonObject, nodes: readonly FlowGraphNo
   if (guideIndex < 0) return document;
   const guides = guidesOf(document).slice();
   const guide = guides[guideIndex] as JsonObject;
-  const written = new GuideWriter(guide, nodes, guideEdges(guide)).writeSome();
+  // Only the forms written are looked up, and only their edges read: an edit writes a form or two of a large guide.
+  const ids = new Set(nodes.flatMap((node) => (node.kind === "step" ? [node.id] : [])));
+  const written = new GuideWriter(guide, nodes, guideEdgesAt(guide, ids), ids).writeSome();
   if (written === guide) return document;
   guides[guideIndex] = written;
   return withKeys(document, { flowGuides: guides });
@@ -466,11 +468,12 @@ class GuideWriter {
     private readonly guide: JsonObject,
     private readonly nodes: readonly FlowGraphNode[],
     edges: JsonObject[],
+    only?: ReadonlySet<string>,
   ) {
     // A FormBox without an id is drawn as "step-<index>"; finding it under that name keeps its members.
     stepsOf(guide).forEach((step, index) => {
       const id = stepId(step) ?? `step-${index}`;
-      if (isFormBox(step) && !this.existing.has(id)) this.existing.set(id, step);
+      if (isFormBox(step) && (!only || only.has(id)) && !this.existing.has(id)) this.existing.set(id, step);
     });
     for (const node of nodes) {
       if (node.kind === "step" || node.parentId === undefined) continue;
@@ -495,10 +498,13 @@ class GuideWriter {
   // the edges and the layout of other FormBoxes stay.
   writeSome(): JsonObject {
     for (const node of this.nodes) if (node.kind === "step") this.built.push(this.sameOrNew(this.formBox(node)));
+    const added = this.built.filter((b) => !this.existing.has(b.id));
+    // Mostly the forms are written as they stand, which needs no pass over the others.
+    const standing = added.length === 0 && this.built.every((b) => !b.throwaway && b.box === this.existing.get(b.id));
+    if (standing && this.layoutKept()) return this.guide;
     const byId = new Map(this.built.map((b) => [b.id, b]));
     const steps = stepsOf(this.guide);
     const ids = steps.flatMap((step, index) => (isFormBox(step) ? [stepId(step) ?? `step-${index}`] : []));
-    const added = this.built.filter((b) => !this.existing.has(b.id));
     const gone = new Set(formsToRemove([...ids, ...added.map((b) => b.id)], (id) => byId.get(id)?.throwaway === true));
     const kept = this.built.filter((b) => !gone.has(b.id));
     const next: Json[] = [];
@@ -509,9 +515,6 @@ class GuideWriter {
     });
     const lastBox = next.reduce<number>((at, step, index) => (isFormBox(step) ? index : at), -1);
     next.splice(lastBox + 1, 0, ...added.filter((b) => !gone.has(b.id)).map((b) => b.box));
-    if (gone.size === 0 && added.length === 0 && this.built.every((b) => b.box === this.existing.get(b.id)) && this.layoutKept()) {
-      return this.guide;
-    }
     let guide = withKeys(this.guide, { steps: next, layout: this.layoutOfSome(byId, gone) });
     for (const b of kept) {
       const role = textOf(member(b.box, "role"));
@@ -536,10 +539,12 @@ class GuideWriter {
     for (const [id, point] of this.stepLayout) if (!sameAs(member(stepsAt, id), point)) return false;
     for (const [fieldId, entry] of this.fieldLayout) if (!sameAs(member(fieldsAt, fieldId), entry)) return false;
     // No field may still be placed in a written FormBox that no longer holds it.
-    return Object.entries(fieldsAt).every(([fieldId, entry]) => {
+    for (const fieldId in fieldsAt) {
+      const entry = member(fieldsAt, fieldId);
       const at = isObject(entry) ? member(entry, "stepId") : undefined;
-      return !(typeof at === "string" && written.has(at)) || this.fieldLayout.has(fieldId);
-    });
+      if (typeof at === "string" && written.has(at) && !this.fieldLayout.has(fieldId)) return false;
+    }
+    return true;
   }
 
   private layoutOfSome(written: ReadonlyMap<string, Built>, gone: ReadonlySet<string>): JsonObject {
