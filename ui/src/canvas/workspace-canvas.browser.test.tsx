@@ -21,13 +21,19 @@ async function mountWorkspace(): Promise<HTMLElement> {
     root.remove();
   };
   await act(async () => reactRoot.render(<DefinitionWorkspace client={fake.client} storage={storage} />));
+  // The canvas comes once the Library has shown its lists.
+  await act(async () => {
+    for (const list of ["list_builtins", "list_definition_packs", "list_local_packages", "list_drafts", "list_field_profiles"]) fake.answer(list, []);
+  });
   await settleCanvas();
   return root;
 }
 
-/** Settles once a canvas just mounted has its script: it mounts when the fetch answers. */
+/** Settles once a canvas just mounted has its script: it mounts when the fetch answers, a frame after the Library is painted. */
 async function settleCanvas(): Promise<void> {
   await act(async () => {
+    await new Promise(requestAnimationFrame);
+    await sleep(0);
     await fetchCanvas();
     await sleep(0);
   });
