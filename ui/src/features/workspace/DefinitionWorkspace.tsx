@@ -16,6 +16,7 @@ import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { newUntitledDraft } from "./new-draft.ts";
 import { requestLibrary, type LibraryPreload } from "./library-load.ts";
 import { useCanvasAfterLibrary } from "./library-shown.ts";
+import { KeptView } from "./kept-view.tsx";
 import { Palette } from "./Palette.tsx";
 import {
   draftExistsStatus,
@@ -277,39 +278,42 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const takeCanvasDocument = (next: JsonObject) => runEdit(changeOf("canvas", () => next));
   const select = (slot: SelectionSlot) => (value: string | null) => dispatch({ type: "selectionChanged", change: { slot, value } });
 
-  const mainArea =
-    mainView === "source" ? (
-      <SourceView client={client} document={document} />
-    ) : mainView === "runner" ? (
-      <TestRunnerPanel client={client} document={document} />
-    ) : (
-      <FlowGuideCanvas
-        key={`${documentId(document)}\u0000${state.canvasEpoch}`}
-        scriptWanted={canvasWanted}
-        document={document}
-        guideId={guideId}
-        edgeKind={state.edgeKind}
-        selectedFormId={selection.form}
-        onSelectedFormChange={select("form")}
-        selectedFieldId={selection.field}
-        onSelectedFieldChange={select("field")}
-        selectedOutgoingBadgeFormId={selection.outBadge}
-        onSelectedOutgoingBadgeChange={select("outBadge")}
-        selectedIncomingBadgeFormId={selection.inBadge}
-        onSelectedIncomingBadgeChange={select("inBadge")}
-        selectedRole={selection.role}
-        onSelectedRoleChange={select("role")}
-        onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
-        formFocusKey={state.formFocusKey}
-        onChange={takeCanvasDocument}
-        edit={state.edit}
-        profiles={lists.profiles}
-        onCreateFieldInForm={(formId) => addField(formId)}
-        pendingFieldLabelEditId={state.pendingLabelField}
-        onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
-        seenRef={selectionSeen}
-      />
-    );
+  const canvasShown = mainView === "canvas";
+  const mainArea = (
+    <>
+      <KeptView shown={canvasShown}>
+        <FlowGuideCanvas
+          key={`${documentId(document)}\u0000${state.canvasEpoch}`}
+          scriptWanted={canvasWanted}
+          shown={canvasShown}
+          document={document}
+          guideId={guideId}
+          edgeKind={state.edgeKind}
+          selectedFormId={selection.form}
+          onSelectedFormChange={select("form")}
+          selectedFieldId={selection.field}
+          onSelectedFieldChange={select("field")}
+          selectedOutgoingBadgeFormId={selection.outBadge}
+          onSelectedOutgoingBadgeChange={select("outBadge")}
+          selectedIncomingBadgeFormId={selection.inBadge}
+          onSelectedIncomingBadgeChange={select("inBadge")}
+          selectedRole={selection.role}
+          onSelectedRoleChange={select("role")}
+          onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
+          formFocusKey={state.formFocusKey}
+          onChange={takeCanvasDocument}
+          edit={state.edit}
+          profiles={lists.profiles}
+          onCreateFieldInForm={(formId) => addField(formId)}
+          pendingFieldLabelEditId={state.pendingLabelField}
+          onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
+          seenRef={selectionSeen}
+        />
+      </KeptView>
+      {mainView === "source" && <SourceView client={client} document={document} />}
+      {mainView === "runner" && <TestRunnerPanel client={client} document={document} />}
+    </>
+  );
 
   return (
     <div className="definition-workspace" hidden={hidden}>
