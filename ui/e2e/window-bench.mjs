@@ -108,16 +108,18 @@ async function measureStart(kind) {
 
 const benchPackageId = (forms) => `@bench/forms-${forms}@1.0.0`;
 
-// A document of `forms` forms in a row, one new field each.
+// A document of `forms` forms in rows of up to 20 (two rows at least), each form joined to the
+// next, one new field each.
 function generatedDocument(forms) {
   const fields = [];
   const steps = [];
   const positions = {};
+  const columns = Math.min(20, Math.ceil(forms / 2));
   for (let i = 0; i < forms; i++) {
     const fieldId = `field-${i}`;
     fields.push({ fieldId, label: `Field ${i}`, uses: "@varirev/multiline-text@1.0.0" });
     steps.push({ op: "collect-fields", id: `form-${i}`, label: `Form ${i}`, role: "Starter", fields: [fieldId] });
-    positions[`form-${i}`] = { x: 80 + (i % 20) * 300, y: 80 + Math.floor(i / 20) * 220 };
+    positions[`form-${i}`] = { x: 80 + (i % columns) * 300, y: 80 + Math.floor(i / columns) * 220 };
   }
   const edges = steps.slice(1).map((step, i) => ({ from: steps[i].id, to: step.id, kind: "always" }));
   return {
@@ -242,10 +244,14 @@ function watchGesture(app, ready, from, countCells = false) {
 
 // Waits until the gesture watched is ready and the page quiet (and no cell newly drawn for as long);
 // answers the times from the event named `from` (and the longest gap from the event named `gapFrom`),
-// or null when it never got ready.
+// or null when it never got ready. Called right after the gesture's input, its driver's round trip
+// waits for the window's thread: the time until it ran is how long the gesture held the thread, which
+// no frame gap shows when the work ends before the next frame.
 function settled(app, from, gapFrom = from) {
   return app.executeAsync(`
     const [from, gapFrom, quietGapMs, quietMs, done] = arguments;
+    // This script runs once the window's thread is free: the gesture's own work held it until now.
+    const freeAt = performance.now();
     const watch = window.__benchWatch;
     const deadline = performance.now() + 60000;
     const look = () => {
@@ -263,7 +269,7 @@ function settled(app, from, gapFrom = from) {
           watch.stop();
           const t0 = watch.events[from];
           const drawnMs = watch.cells === null ? null : Math.max(readyAt, watch.drawnAt ?? readyAt) - t0;
-          return done({ readyMs: readyAt - t0, settledMs: lastLongEnd - t0, gapMs: gap, drawnMs });
+          return done({ readyMs: readyAt - t0, settledMs: lastLongEnd - t0, gapMs: gap, drawnMs, heldMs: freeAt - t0 });
         }
       } else if (performance.now() > deadline) {
         watch.stop();
@@ -344,13 +350,13 @@ async function typeTitle(app, form, letter) {
 
 // Pairs of forms in view not yet joined (the draft joins each form to the next, so their numbers lie
 // at least two apart), each with the middle of the first one's rightmost port and of the second
-// one's body.
+// one's body. A form's cell id is the load's prefix and its id alone; its decorations' ids end in it.
 function unjoinedPairsInView(app) {
   return app.execute(`
     const host = document.querySelector(".canvas-host").getBoundingClientRect();
     const inView = (p) => p.x > host.x + 20 && p.x < host.right - 20 && p.y > host.y + 20 && p.y < host.bottom - 80;
     const forms = Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).flatMap((g) => {
-      const number = /:form-(\\d+)$/.exec(g.getAttribute("data-cell-id"))?.[1];
+      const number = /^g[^:]*:form-(\\d+)$/.exec(g.getAttribute("data-cell-id"))?.[1];
       const middle = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
       const body = middle(g.querySelector("rect").getBoundingClientRect());
       const port = Array.from(g.querySelectorAll(".x6-port-body")).map((p) => middle(p.getBoundingClientRect())).sort((a, b) => b.x - a.x)[0];
@@ -458,9 +464,9 @@ async function wheelZoom(app, up) {
 }
 
 // A click on the toolbar's button named `name`, timed until `ready` holds and the page is quiet.
-async function pressButton(app, name, ready) {
+async function pressButton(app, name, ready, countCells = false) {
   const found = await button(app, name);
-  await watchGesture(app, ready, "mousedown");
+  await watchGesture(app, ready, "mousedown", countCells);
   await app.click(found);
   return settled(app, "mousedown");
 }
@@ -468,6 +474,10 @@ async function pressButton(app, name, ready) {
 const canvasFilledSince = (event, packageId) =>
   `performance.getEntriesByName("canvas-filled", "mark").some((m) => m.startTime > window.__benchWatch.events.${event} && m.detail?.documentId === ${JSON.stringify(packageId)})`;
 const canvasFilledSincePress = (packageId) => canvasFilledSince("mousedown", packageId);
+
+// The canvas kept behind the Source view is on the screen again, with the view a new canvas starts
+// with, and every cell that came into that view drawn.
+const canvasBackInView = `document.querySelector(".canvas-host")?.getClientRects().length > 0 && document.querySelector(".canvas-zoom-controls__label")?.textContent === "140%"`;
 
 const autoLayout = (app, packageId) =>
   pressButton(app, "Auto layout", `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" && ${canvasFilledSincePress(packageId)}`);
@@ -479,7 +489,8 @@ const autoLayout = (app, packageId) =>
 // role, and one on a form the form again, three times. Then the view moves: panned right,
 // down, left and up; zoomed in and out by the toolbar's buttons, then by the wheel, three steps each
 // way; fitted to the screen, which at a large draft puts every form in view; and reset to the first
-// zoom. Then the Source view is shown and the canvas again, twice. Last, Auto layout, and Ctrl+Z.
+// zoom. Then the Source view is shown and the canvas again, twice (the canvas was kept: back with a
+// new canvas's view). Last, Auto layout, and Ctrl+Z.
 async function gestureFigures(app, packageId) {
   await pause(1000);
   const forms = (await visibleForms(app)).slice(0, 2);
@@ -526,7 +537,7 @@ async function gestureFigures(app, packageId) {
   figures.reset.push(await pressZoomControl(app, "Reset zoom"));
   for (let i = 0; i < 2; i++) {
     figures.source.push(await pressButton(app, "Source", `document.querySelector(".source-view pre") !== null`));
-    figures.canvas.push(await pressButton(app, "Canvas", canvasFilledSincePress(packageId)));
+    figures.canvas.push(await pressButton(app, "Canvas", canvasBackInView, true));
   }
   figures.layout.push(await autoLayout(app, packageId));
   figures.layoutUndo.push(await pressKeysUntil(app, [KEY_CONTROL + "z"], canvasFilledSince("keydown", packageId)));
@@ -540,8 +551,9 @@ function printGestureFigures(forms, figures) {
     const calm = done.map((r) => r.settledMs);
     const gaps = done.map((r) => r.gapMs);
     const drawn = done.map((r) => r.drawnMs).filter((d) => d !== null);
+    const held = done.map((r) => r.heldMs);
     const cells = drawn.length > 0 ? `, every cell in view drawn after ${ms(median(drawn))} ${list(drawn)}` : "";
-    return `  ${name}: shown after ${ms(median(ready))} ${list(ready)}${cells}, settled after ${ms(median(calm))} ${list(calm)}, longest frame gap ${ms(median(gaps))} ${list(gaps)}${done.length < runs.length ? `, ${runs.length - done.length} never shown` : ""}`;
+    return `  ${name}: window's thread held ${ms(median(held))} ${list(held)}, shown after ${ms(median(ready))} ${list(ready)}${cells}, settled after ${ms(median(calm))} ${list(calm)}, longest frame gap ${ms(median(gaps))} ${list(gaps)}${done.length < runs.length ? `, ${runs.length - done.length} never shown` : ""}`;
   };
   console.log(`gestures on the draft of ${forms} forms (shown: the page shows the result; settled: then no frame gap over ${quietGapMs} ms for ${quietMs} ms):`);
   console.log(line("select a form by a click (from the press)", figures.select));
@@ -560,9 +572,34 @@ function printGestureFigures(forms, figures) {
   console.log(line("Fit to screen (from the press)", figures.fit));
   console.log(line("reset the zoom by its label, from the fitted view (from the press)", figures.reset));
   console.log(line("switch to Source (from the press)", figures.source));
-  console.log(line("and back to Canvas (from the press, until every form is on the new canvas)", figures.canvas));
+  console.log(line("and back to Canvas (from the press, until every cell in its view is drawn)", figures.canvas));
   console.log(line("Auto layout (from the press, until every form is on the new canvas)", figures.layout));
   console.log(line("and Ctrl+Z (from the key, until every form is on the new canvas)", figures.layoutUndo));
+}
+
+// The gestures whose cost must not grow with the guide: on the largest draft against the smallest,
+// the window's thread held and the result shown, each beside its figure on the smallest.
+const comparedGestures = [
+  ["drag a form", "drag"],
+  ["choose a role by its chip", "role"],
+  ["Fit", "fit"],
+  ["Source view", "source"],
+  ["back to Canvas from Source", "canvas"],
+];
+
+function printGestureGrowth(large) {
+  const sized = large.filter((l) => l.gestures);
+  if (sized.length < 2) return;
+  const [small, big] = [sized[0], sized[sized.length - 1]];
+  const of = (l, key, figure) => median(l.gestures[key].filter((r) => r !== null).map((r) => r[figure]));
+  console.log(`gestures on ${big.forms} forms against ${small.forms} (medians; target: each <= 1.5 x and <= 100 ms):`);
+  for (const [name, key] of comparedGestures) {
+    const figures = ["heldMs", "readyMs"].map((figure) => {
+      const [floor, now] = [of(small, key, figure), of(big, key, figure)];
+      return `${ms(now)} against ${ms(floor)}, ratio ${(now / floor).toFixed(2)}`;
+    });
+    console.log(`  ${name}: thread held ${figures[0]}; shown ${figures[1]}`);
+  }
 }
 
 function median(values) {
@@ -575,7 +612,8 @@ const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(", ")}]`;
 
 // The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,layout,monitor,edges names some of them;
-// and the sizes of the large drafts, TV_BENCH_FORMS=200,1000 by default.
+// and the sizes of the drafts, TV_BENCH_FORMS=200,1000 by default (the gestures of the largest are
+// compared with those of the smallest).
 const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,layout,monitor,edges").split(","));
 // How many times each draft is opened: TV_BENCH_OPENS, 3 by default.
 const opens = Number(process.env.TV_BENCH_OPENS ?? 3);
@@ -863,7 +901,11 @@ console.log(`load average at the start: ${await load()}`);
 if (parts.has("start")) printStartFigures(await startFigures());
 const script = await firstLoadScript();
 console.log(`first-load script: ${script.bytes.toLocaleString("en")} bytes in ${script.files} file(s), of ${script.chunks} script chunks (target <= 900 KB)`);
-if (parts.has("open") || parts.has("gestures")) printLargeDraftFigures(await largeDraftFigures());
+if (parts.has("open") || parts.has("gestures")) {
+  const large = await largeDraftFigures();
+  printLargeDraftFigures(large);
+  printGestureGrowth(large);
+}
 if (parts.has("layout")) printAutoLayoutFigures(await autoLayoutFigures());
 if (parts.has("monitor")) printMonitorFigures(await monitorFigures());
 if (parts.has("edges")) printEdgeFigures(await longPasteFigures(), await stalledStoreFigures());

@@ -18,12 +18,15 @@ import { roleName } from "./model.ts";
 import { changeFormRole, renameField, renameForm, type Command } from "../model/commands.ts";
 import { toWrapperRect } from "./overlay-geometry.ts";
 import { FORM_WIDTH, MAX_ZOOM, MIN_ZOOM, ROLE_CHIP_MAX_WIDTH, ROLE_CHIP_SIZE, ROW_HEIGHT, ROW_WIDTH, TITLE_BAND_HEIGHT, ZOOM_STEP } from "./palette.ts";
-import { fitToScreen, resetZoom, scrollFormIntoView, zoomBy } from "./view-motion.ts";
+import { fitToScreen, resetView, resetZoom, scrollFormIntoView, zoomBy } from "./view-motion.ts";
 import "./canvas.css";
 
 export type { FlowGuideCanvasProps } from "./canvas-props.ts";
 
-export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
+export function FlowGuideCanvas(hostProps: FlowGuideCanvasProps) {
+  // A hidden canvas takes up no label edit: its editor could not have the focus. It does once shown.
+  const shown = hostProps.shown !== false;
+  const props = shown ? hostProps : { ...hostProps, pendingFieldLabelEditId: null };
   const wrapRef = useRef<HTMLDivElement>(null);
   const hostRef = useRef<HTMLDivElement>(null);
   const ctl = useRef<CanvasController | null>(null);
@@ -149,6 +152,20 @@ export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
     c.start();
     return c;
   }
+
+  // Hidden, the canvas closes its editor and ends its motion; shown again, its view is a new
+  // canvas's, before the selection is followed, so that a form the host selected meanwhile is
+  // brought into that view.
+  const wasShown = useRef(shown);
+  useLayoutEffect(() => {
+    const c = ctl.current;
+    if (shown === wasShown.current) return;
+    wasShown.current = shown;
+    if (!c) return;
+    if (shown) return resetView(c.graph);
+    cancelScroll.current();
+    closeEditor();
+  }, [shown, closeEditor]);
 
   useLayoutEffect(() => {
     ctl.current?.update(props);

@@ -35,6 +35,11 @@ export interface FlowGuideCanvasProps {
   onCreateFieldInForm?: (formBoxId: string) => void;
   pendingFieldLabelEditId?: string | null;
   onPendingFieldLabelEditHandled?: () => void;
+  /**
+   * False while the host keeps the canvas hidden behind another view; shown again, its view starts
+   * where a new canvas's does. True by default.
+   */
+  shown?: boolean;
   /** Set by the canvas while it is mounted: the host asks it before a key acts on the selection. */
   seenRef?: { current: SelectionSeen | null };
 }

@@ -31,6 +31,13 @@ export function centreOnCells(graph: Graph): void {
   graph.centerPoint(centre.x, centre.y);
 }
 
+/** The view of a new canvas: the first zoom, centred on the cells. */
+export function resetView(graph: Graph): void {
+  graph.zoomTo(DEFAULT_ZOOM);
+  centreOnCells(graph);
+  followViewNow(graph);
+}
+
 export function fitToScreen(graph: Graph): void {
   const box = cellsBox(graph);
   if (!box) {

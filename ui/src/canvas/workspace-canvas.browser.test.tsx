@@ -21,13 +21,19 @@ async function mountWorkspace(): Promise<HTMLElement> {
     root.remove();
   };
   await act(async () => reactRoot.render(<DefinitionWorkspace client={fake.client} storage={storage} />));
+  // The canvas comes once the Library has shown its lists.
+  await act(async () => {
+    for (const list of ["list_builtins", "list_definition_packs", "list_local_packages", "list_drafts", "list_field_profiles"]) fake.answer(list, []);
+  });
   await settleCanvas();
   return root;
 }
 
-/** Settles once a canvas just mounted has its script: it mounts when the fetch answers. */
+/** Settles once a canvas just mounted has its script: it mounts when the fetch answers, a frame after the Library is painted. */
 async function settleCanvas(): Promise<void> {
   await act(async () => {
+    await new Promise(requestAnimationFrame);
+    await sleep(0);
     await fetchCanvas();
     await sleep(0);
   });
@@ -44,15 +50,47 @@ test("a fresh workspace draws its first form on the canvas at 140 %", async () =
   expect(root.querySelector(".canvas-zoom-controls__label")!.textContent).toBe("140%");
 });
 
-// The canvas is made anew when the workspace comes back to it, so the request must outlast its start.
+// The canvas is hidden meanwhile, where no editor can have the focus, so the request must outlast it.
 test.each(["Test Runner", "Source"])("the Inspector's Add from the %s opens the new field's name editor on the canvas", async (view) => {
   const root = await mountWorkspace();
   await act(async () => buttonNamed(root, view).click());
   await settle();
-  expect(root.querySelector(".canvas-host")).toBeNull();
+  expect(root.querySelector(".canvas-host")!.checkVisibility()).toBe(false);
   await act(async () => buttonNamed(root, "Add").click());
   await settleCanvas();
   const input = root.querySelector<HTMLInputElement>(".field-label-editor__input");
   expect(input?.value).toBe("Field 1");
   expect(document.activeElement).toBe(input);
+});
+
+const viewScale = (root: HTMLElement) => root.querySelector<SVGGElement>(".x6-graph-svg-viewport")!.transform.baseVal.consolidate()!.matrix.a;
+const middleOf = (el: Element) => {
+  const r = el.getBoundingClientRect();
+  return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+};
+
+test.each(["Test Runner", "Source"])("the canvas stays, hidden, while the %s shows, and comes back as it was drawn with a new canvas's view", async (view) => {
+  const root = await mountWorkspace();
+  const host = root.querySelector(".canvas-host")!;
+  const form = root.querySelector(".canvas-host g[data-cell-id]")!;
+  const first = middleOf(form.querySelector("rect")!);
+  await act(async () => root.querySelector<HTMLButtonElement>("[title='Zoom in']")!.click());
+  await act(async () => root.querySelector<HTMLButtonElement>("[title='Zoom in']")!.click());
+  await settle();
+  expect(root.querySelector(".canvas-zoom-controls__label")!.textContent).not.toBe("140%");
+
+  await act(async () => buttonNamed(root, view).click());
+  await settle();
+  expect(host.checkVisibility()).toBe(false);
+  await act(async () => buttonNamed(root, "Canvas").click());
+  await settle();
+
+  expect(root.querySelector(".canvas-host")).toBe(host);
+  expect(root.querySelector(".canvas-host g[data-cell-id]")).toBe(form);
+  expect(host.checkVisibility()).toBe(true);
+  expect(root.querySelector(".canvas-zoom-controls__label")!.textContent).toBe("140%");
+  expect(viewScale(root)).toBeCloseTo(1.4);
+  const shown = middleOf(form.querySelector("rect")!);
+  expect(Math.abs(shown.x - first.x)).toBeLessThan(1);
+  expect(Math.abs(shown.y - first.y)).toBeLessThan(1);
 });

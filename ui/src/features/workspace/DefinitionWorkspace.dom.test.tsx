@@ -31,11 +31,14 @@ async function workspace(lists: Partial<Lists> = {}) {
   return fake;
 }
 
-/** A canvas mounted a moment ago has its script once the fetch has answered. */
+/** A canvas mounted a moment ago is drawn once the Library has been painted and the script's fetch has answered. */
 async function canvasFetched() {
-  await act(async () => {
-    await fetchCanvas();
-  });
+  for (let i = 0; i < 100 && document.querySelector(".canvas-host[aria-busy]"); i++) {
+    await act(async () => {
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      await fetchCanvas();
+    });
+  }
 }
 
 function thingType(id: string, formCount: number): JsonObject {
@@ -67,6 +70,7 @@ describe("definition workspace", () => {
     expect(document.querySelectorAll(".palette .btn-chip")).toHaveLength(1);
     await act(async () => fake.fail("list_drafts", "drafts: invalid type: string `x`, expected a map"));
     expect(statusLine()).toBe("drafts: invalid type: string `x`, expected a map");
+    await canvasFetched();
   });
 
   it("Delete removes the selected form only on the canvas, and Ctrl+Z brings it back selected", async () => {

@@ -5,7 +5,7 @@ import { InspectorPanel } from "../inspector/index.ts";
 import { LibraryPanel } from "../library/index.ts";
 import { SourceView } from "../source/index.ts";
 import { TestRunnerPanel } from "../test-runner/index.ts";
-import { fetchCanvas, FlowGuideCanvas, type SelectionSeen } from "./canvas-slot.tsx";
+import { FlowGuideCanvas, type SelectionSeen } from "./canvas-slot.tsx";
 import { documentToFlowGraph, flowGraphToDocument } from "../../model/flow-graph.ts";
 import { newUuid } from "../../model/ids.ts";
 import { normalizeFlowGuides } from "../../model/normalize.ts";
@@ -14,7 +14,9 @@ import { createAutoLayout, type AutoLayout } from "../../model/auto-layout.ts";
 import { applyPositions, writePositions, type LayoutStorage } from "../../model/layout-cache.ts";
 import { isDeleteKey, isEditableTarget, isUndoKey } from "./keys.ts";
 import { newUntitledDraft } from "./new-draft.ts";
-import { LIBRARY_SHOWN_MARK, requestLibrary, type LibraryPreload } from "./library-load.ts";
+import { requestLibrary, type LibraryPreload } from "./library-load.ts";
+import { useCanvasAfterLibrary } from "./library-shown.ts";
+import { KeptView } from "./kept-view.tsx";
 import { Palette } from "./Palette.tsx";
 import {
   draftExistsStatus,
@@ -92,6 +94,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const selectionSeen = useRef<SelectionSeen | null>(null);
   const openRequest = useRef(0);
   const libraryRequest = useRef(0);
+  const [libraryFailed, setLibraryFailed] = useState(false);
 
   const status = (text: string) => dispatch({ type: "status", status: text });
   const showError = (reason: unknown) => status(displayErrorText(errorText(reason)));
@@ -105,7 +108,9 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         if (request === libraryRequest.current) dispatch({ type: "listsLoaded", lists });
       },
       (reason: unknown) => {
-        if (request === libraryRequest.current) status(errorText(reason));
+        if (request !== libraryRequest.current) return;
+        status(errorText(reason));
+        setLibraryFailed(true);
       },
     );
   };
@@ -113,15 +118,7 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const loadLibraryOnce = useRef(() => loadLibrary(props.library?.take()));
   useEffect(() => loadLibraryOnce.current(), []);
 
-  // The start-up benchmark reads when the Library first showed its lists. Then the canvas's script
-  // is fetched, so that opening a definition need not wait for it; a canvas it fails shows why.
-  const libraryShown = useRef(false);
-  useEffect(() => {
-    if (libraryShown.current || state.lists === EMPTY_LISTS) return;
-    libraryShown.current = true;
-    performance.mark(LIBRARY_SHOWN_MARK);
-    fetchCanvas().catch(() => undefined);
-  }, [state.lists]);
+  const canvasWanted = useCanvasAfterLibrary(state.lists !== EMPTY_LISTS, libraryFailed);
 
   useEffect(() => {
     writePositions(storage, state.document, state.draftId ?? undefined);
@@ -281,38 +278,42 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
   const takeCanvasDocument = (next: JsonObject) => runEdit(changeOf("canvas", () => next));
   const select = (slot: SelectionSlot) => (value: string | null) => dispatch({ type: "selectionChanged", change: { slot, value } });
 
-  const mainArea =
-    mainView === "source" ? (
-      <SourceView client={client} document={document} />
-    ) : mainView === "runner" ? (
-      <TestRunnerPanel client={client} document={document} />
-    ) : (
-      <FlowGuideCanvas
-        key={`${documentId(document)}\u0000${state.canvasEpoch}`}
-        document={document}
-        guideId={guideId}
-        edgeKind={state.edgeKind}
-        selectedFormId={selection.form}
-        onSelectedFormChange={select("form")}
-        selectedFieldId={selection.field}
-        onSelectedFieldChange={select("field")}
-        selectedOutgoingBadgeFormId={selection.outBadge}
-        onSelectedOutgoingBadgeChange={select("outBadge")}
-        selectedIncomingBadgeFormId={selection.inBadge}
-        onSelectedIncomingBadgeChange={select("inBadge")}
-        selectedRole={selection.role}
-        onSelectedRoleChange={select("role")}
-        onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
-        formFocusKey={state.formFocusKey}
-        onChange={takeCanvasDocument}
-        edit={state.edit}
-        profiles={lists.profiles}
-        onCreateFieldInForm={(formId) => addField(formId)}
-        pendingFieldLabelEditId={state.pendingLabelField}
-        onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
-        seenRef={selectionSeen}
-      />
-    );
+  const canvasShown = mainView === "canvas";
+  const mainArea = (
+    <>
+      <KeptView shown={canvasShown}>
+        <FlowGuideCanvas
+          key={`${documentId(document)}\u0000${state.canvasEpoch}`}
+          scriptWanted={canvasWanted}
+          shown={canvasShown}
+          document={document}
+          guideId={guideId}
+          edgeKind={state.edgeKind}
+          selectedFormId={selection.form}
+          onSelectedFormChange={select("form")}
+          selectedFieldId={selection.field}
+          onSelectedFieldChange={select("field")}
+          selectedOutgoingBadgeFormId={selection.outBadge}
+          onSelectedOutgoingBadgeChange={select("outBadge")}
+          selectedIncomingBadgeFormId={selection.inBadge}
+          onSelectedIncomingBadgeChange={select("inBadge")}
+          selectedRole={selection.role}
+          onSelectedRoleChange={select("role")}
+          onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
+          formFocusKey={state.formFocusKey}
+          onChange={takeCanvasDocument}
+          edit={state.edit}
+          profiles={lists.profiles}
+          onCreateFieldInForm={(formId) => addField(formId)}
+          pendingFieldLabelEditId={state.pendingLabelField}
+          onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
+          seenRef={selectionSeen}
+        />
+      </KeptView>
+      {mainView === "source" && <SourceView client={client} document={document} />}
+      {mainView === "runner" && <TestRunnerPanel client={client} document={document} />}
+    </>
+  );
 
   return (
     <div className="definition-workspace" hidden={hidden}>

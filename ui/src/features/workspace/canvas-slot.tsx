@@ -1,14 +1,16 @@
 // The FlowGuide canvas as the workspaces host it. The canvas and its graph library are a script of
 // their own, fetched once the Library is up: the first screen needs neither, and the page's first
-// load stays small. Until it has come the canvas's place shows the canvas waiting.
+// load stays small. Until it has come the canvas's place shows the canvas waiting. A slot told to
+// wait starts no fetch: rendering the script's component would start it at once.
 import { Component, lazy, Suspense, useLayoutEffect, type ReactNode } from "react";
 import { errorText } from "../../bridge/command-client.ts";
 import type { FlowGuideCanvasProps, SelectionSeen } from "../../canvas/index.ts";
 
 export type { FlowGuideCanvasProps, EdgeKind, SelectionSeen } from "../../canvas/index.ts";
 
-/** Fetches the canvas's script; the page fetches a script once, however often it is asked for. */
-export const fetchCanvas = () => import("../../canvas/index.ts");
+/** Fetches the canvas's script, once however often it is asked for, as the page fetches a script. */
+let fetching: Promise<typeof import("../../canvas/index.ts")> | undefined;
+export const fetchCanvas = () => (fetching ??= import("../../canvas/index.ts"));
 
 // Once the script has come, a canvas mounted afresh (a document opened, say) is drawn at once,
 // without a frame of the waiting canvas in its place.
@@ -57,7 +59,13 @@ class Unavailable extends Component<{ seenRef: SeenRef; children: ReactNode }, {
   }
 }
 
-export function FlowGuideCanvas(props: FlowGuideCanvasProps) {
+export interface CanvasSlotProps extends FlowGuideCanvasProps {
+  /** False while the page has more urgent work than fetching the canvas's script; true by default. */
+  scriptWanted?: boolean;
+}
+
+export function FlowGuideCanvas({ scriptWanted = true, ...props }: CanvasSlotProps) {
+  if (!scriptWanted) return waiting(props.seenRef);
   return (
     <Unavailable seenRef={props.seenRef}>
       <Suspense fallback={waiting(props.seenRef)}>
