@@ -2,6 +2,7 @@
 // which is why a first save checks the Drafts list (see draftConflict).
 import type { JsonObject } from "../../bridge/records.ts";
 import { nextUnnamedFormLabel } from "../../model/form-names.ts";
+import { newUuid } from "../../model/ids.ts";
 
 export const UNTITLED_PACKAGE_ID = "@local/untitled@0.1.0";
 
@@ -21,6 +22,12 @@ export function newUntitledDraft(formId: string): JsonObject {
       },
     ],
   };
+}
+
+/** A new untitled draft with its first form's id. */
+export function freshDraft(): { document: JsonObject; formId: string } {
+  const formId = newUuid();
+  return { document: newUntitledDraft(formId), formId };
 }
 
 export const PREFERRED_FIELD_PROFILE = "@varirev/multiline-text@1.0.0";
