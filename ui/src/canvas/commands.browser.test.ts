@@ -231,11 +231,12 @@ test.each(Array.from({ length: 120 }, (_, seed) => seed + 1))("gestures on gener
     const command = gesture(byCells.graph, document);
     const name = `${command?.name ?? "a refused gesture"} at step ${step}`;
     // The host's Delete key is its own edit; every other gesture is a commit of the canvas.
-    const outcome = command ? execute(document, command, undefined, command.name === "removeForm" ? "host" : "canvas") : { document, changed: { forms: [], fields: [] }, made: document };
-    const { document: next, changed } = outcome;
+    const outcome = command ? execute(document, command, undefined, command.name === "removeForm" ? "host" : "canvas") : { document, changed: { forms: [], fields: [] } };
+    const { document: next, changed, ruled } = outcome;
     const undrawn = UNDRAWN.has(command?.name ?? "");
     // The canvas patches the forms of a change it did not draw, and what the rules kept past a gesture.
-    if (undrawn || outcome.made !== next) showFlowGraph(byCells.graph, documentToFlowGraph(next), changed.forms);
+    if (undrawn) showFlowGraph(byCells.graph, documentToFlowGraph(next), changed.forms);
+    else if (ruled && ruled.forms.length > 0) showFlowGraph(byCells.graph, documentToFlowGraph(next), ruled.forms);
     // The cells read back, as the canvas stored them, then normalised, as the canvas handed them back.
     const read = normalizeFlowGuides(readBack(byCells.graph, undrawn ? next : document)) as JsonObject;
     expect(inEdgeOrder(asDrawn(next, read)), name).toEqual(inEdgeOrder(asDrawn(read, next)));

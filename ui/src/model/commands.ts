@@ -10,7 +10,7 @@ import { formsToRemove, holdsNothingOfTheUser } from "./empty-forms.ts";
 import { guideEdgesAt } from "./flow-edges.ts";
 import { findFormBox, findGuide, isFormBox, stepId, stepsOf, updateGuide } from "./guide.ts";
 import { isObject, listOf, member, withKeys, type Json, type JsonObject } from "./json.ts";
-import { NOTHING_CHANGED, type Changed } from "./drawn-changes.ts";
+import { drawnChanges, NOTHING_CHANGED, type Changed } from "./drawn-changes.ts";
 import { keepRules, rebound } from "./edit-rules.ts";
 import { fixSystemRoles, pruneRoles, setFormRole } from "./roles.ts";
 
@@ -21,11 +21,11 @@ export interface Outcome {
   readonly document: JsonObject;
   readonly changed: Changed;
   /**
-   * From `execute`: the document the command made, before the rules were kept. Whoever drew the
-   * command's change on their own shows that one, and brings the changed forms to `document` when
-   * it differs.
+   * From `execute`: what the rules kept changed of the drawing of the document the command made.
+   * Whoever drew the command's change on their own shows that one, and brings these forms to
+   * `document`.
    */
-  readonly made?: JsonObject;
+  readonly ruled?: Changed;
 }
 
 /**
@@ -61,10 +61,12 @@ export function execute(document: JsonObject, command: Command, guideId?: string
   const made = command.run(document, guideId);
   if (made.document === document) return { document, changed: NOTHING_CHANGED };
   const kept = keepRules(document, made.document, guideId, source === "canvas");
+  // A command that answers an outcome known already (kept by an earlier run) says what the rules changed then.
+  const ruled = made.ruled ?? (kept.document === made.document ? NOTHING_CHANGED : drawnChanges(made.document, kept.document, guideId));
   return {
     document: kept.document,
     changed: { forms: union(made.changed.forms, kept.changed.forms), fields: union(made.changed.fields, kept.changed.fields) },
-    made: made.made ?? made.document,
+    ruled,
   };
 }
 

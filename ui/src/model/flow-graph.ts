@@ -549,18 +549,25 @@ class GuideWriter {
 
   private layoutOfSome(written: ReadonlyMap<string, Built>, gone: ReadonlySet<string>): JsonObject {
     const layout = member(this.guide, "layout");
-    const stepsAt = { ...objectMember(layout, "steps") };
+    const held = objectMember(layout, "steps");
+    // The thousand positions of a large guide are copied only when a written form's has changed.
+    const moved = [...written.keys()].some((id) => {
+      const point = this.stepLayout.get(id);
+      return gone.has(id) || !point || !sameJsonText(member(held, id), point);
+    });
     const fieldsAt: JsonObject = {};
     for (const [fieldId, entry] of Object.entries(objectMember(layout, "fields"))) {
       const at = isObject(entry) ? member(entry, "stepId") : undefined;
       if (!(typeof at === "string" && written.has(at)) && !this.fieldLayout.has(fieldId)) define(fieldsAt, fieldId, entry as Json);
     }
+    for (const [fieldId, entry] of this.fieldLayout) if (!gone.has(entry.stepId)) define(fieldsAt, fieldId, entry);
+    if (!moved) return { steps: held, fields: fieldsAt };
+    const stepsAt = { ...held };
     for (const id of written.keys()) {
       const point = this.stepLayout.get(id);
       if (gone.has(id) || !point) delete stepsAt[id];
       else define(stepsAt, id, point);
     }
-    for (const [fieldId, entry] of this.fieldLayout) if (!gone.has(entry.stepId)) define(fieldsAt, fieldId, entry);
     return { steps: stepsAt, fields: fieldsAt };
   }
 
