@@ -7,7 +7,7 @@ import { endOf } from "./flow-edges.ts";
 import { fieldRowForms } from "./flow-graph.ts";
 import { defaultFormPosition } from "./form-names.ts";
 import { findGuide, isFormBox, stepId, stepsOf } from "./guide.ts";
-import { differingStretch, hasOwn, isObject, listOf, member, sameJsonText, textsOf, type Json, type JsonObject } from "./json.ts";
+import { differingStretch, hasOwn, isObject, listOf, member, sameJson, textsOf, type Json, type JsonObject } from "./json.ts";
 import { refField } from "./known-values.ts";
 
 export interface Changed {
@@ -61,7 +61,7 @@ function boxesThatDiffer(was: readonly Json[], is: readonly Json[], placesWere: 
   const [before, after] = [lastBoxes(was, ids), lastBoxes(is, ids)];
   for (const id of ids) {
     const [old, now] = [before.get(id), after.get(id)];
-    if (!old || !now || !sameJsonText(old.box, now.box) || !sameJsonText(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index))) forms.add(id);
+    if (!old || !now || !sameJson(old.box, now.box) || !sameJson(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index))) forms.add(id);
   }
   const shift = is.length - was.length;
   if (shift === 0) return;
@@ -81,7 +81,7 @@ function placesThatDiffer(was: readonly Json[], is: readonly Json[], placesWere:
   const [before, after] = [lastBoxes(was, ids), lastBoxes(is, ids)];
   for (const id of ids) {
     const [old, now] = [before.get(id), after.get(id)];
-    if ((old || now) && (!old || !now || !sameJsonText(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index)))) forms.add(id);
+    if ((old || now) && (!old || !now || !sameJson(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index)))) forms.add(id);
   }
 }
 
@@ -101,7 +101,7 @@ function keysThatDiffer(a: JsonObject, b: JsonObject): string[] {
   const keys = new Set<string>();
   for (const key in a) if (a[key] !== b[key]) keys.add(key);
   for (const key in b) if (a[key] !== b[key]) keys.add(key);
-  return [...keys].filter((key) => hasOwn(a, key) !== hasOwn(b, key) || !sameJsonText(member(a, key), member(b, key)));
+  return [...keys].filter((key) => hasOwn(a, key) !== hasOwn(b, key) || !sameJson(member(a, key), member(b, key)));
 }
 
 /** The field ids whose definitions differ, those added or removed among them. */
@@ -110,7 +110,7 @@ function fieldsThatDiffer(was: Json | undefined, is: Json | undefined): string[]
   const byId = (list: Json | undefined) => new Map(listOf(list).flatMap((f) => (isObject(f) && typeof f.fieldId === "string" ? [[f.fieldId, f] as const] : [])));
   const [before, after] = [byId(was), byId(is)];
   const ids = new Set([...before.keys(), ...after.keys()]);
-  return [...ids].filter((id) => !sameJsonText(before.get(id), after.get(id)));
+  return [...ids].filter((id) => !sameJson(before.get(id), after.get(id)));
 }
 
 /** The forms whose rows name one of the fields: as a row of its own, a known value or a prefill. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { hasNoKeys, member, sameJsonText, type JsonObject } from "./json.ts";
+import { hasNoKeys, member, sameJson, sameJsonText, type JsonObject } from "./json.ts";
 
 describe("sameJsonText", () => {
   const shared = { steps: [{ id: "a", fields: ["x"] }] };
@@ -55,5 +55,17 @@ describe("hasNoKeys", () => {
   ];
   it.each(cases)("%s", (_, object, empty) => {
     expect(hasNoKeys(object)).toBe(empty);
+  });
+});
+
+describe("sameJson", () => {
+  it.each([
+    [{ a: 1, b: [1, { c: 2 }] }, { b: [1, { c: 2 }], a: 1 }, true],
+    [{ a: 1 }, { a: 1, b: 2 }, false],
+    [{ a: 1, b: undefined }, { a: 1 }, true],
+    [[1, 2], [2, 1], false],
+    [{ a: "1" }, { a: 1 }, false],
+  ])("%j and %j: %s", (a, b, same) => {
+    expect(sameJson(a, b)).toBe(same);
   });
 });

@@ -118,6 +118,20 @@ export function movedEntry<T>(list: readonly T[], entry: T, delta: number): T[] 
   return next;
 }
 
+/**
+ * Whether two values say the same, the order of an object's keys aside (it changes neither what a
+ * document means nor what is drawn of it); parts both share are passed over at once.
+ */
+export function sameJson(a: unknown, b: unknown): boolean {
+  if (a === b) return true;
+  if (Array.isArray(a) && Array.isArray(b)) return a.length === b.length && a.every((item, i) => sameJson(item ?? null, b[i] ?? null));
+  if (isObject(a) && isObject(b)) {
+    const keys = shownKeys(a);
+    return keys.length === shownKeys(b).length && keys.every((key) => hasOwn(b, key) && sameJson(a[key], b[key]));
+  }
+  return JSON.stringify(a) === JSON.stringify(b);
+}
+
 const shownKeys = (object: JsonObject): string[] => Object.keys(object).filter((key) => object[key] !== undefined);
 
 // Whether two values write the same JSON text, found without writing it: parts both share are
