@@ -46,7 +46,7 @@ void add_local_packages(const LocalStore& store) {
     json document = {{"id", id}, {"label", "Profile " + std::to_string(i)}, {"shape", {{"kind", "string"}}}};
     fs::path path = package_path(store.root, id).value();
     platform::fs::create_directories(path.parent_path()).value();
-    platform::fs::create_exclusive(path, envelope_text("h", document, document, id, true)).value();
+    platform::fs::create_exclusive(path, envelope_text(envelope("h", document, document, id, true))).value();
   }
 }
 
