@@ -278,10 +278,19 @@ Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode) {
   return linked;
 }
 
-void remove_stale_temporaries(const Path& folder) {
+namespace {
+
+bool is_folder_itself(const Path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void sweep(const Path& folder, bool below) {
   auto entries = list_directory(folder);
   if (!entries) return;
   for (const Entry& entry : *entries) {
+    // A link is not followed: it may lead out of the tree, or round it for ever.
+    if (entry.is_directory && below && is_folder_itself(folder / entry.name)) sweep(folder / entry.name, below);
     if (entry.is_directory || !is_temporary_name(entry.name)) continue;
     const Path file = folder / entry.name;
     Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -295,5 +304,11 @@ void remove_stale_temporaries(const Path& folder) {
       ::unlink(file.c_str());
   }
 }
+
+}  // namespace
+
+void remove_stale_temporaries(const Path& folder) { sweep(folder, false); }
+
+void remove_stale_temporaries_in_tree(const Path& folder) { sweep(folder, true); }
 
 }  // namespace platform::fs

@@ -93,5 +93,7 @@ Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode = 
 // file locked until it is gone, and the system drops the lock of a killed one, so a write running
 // meanwhile, in this process or another, keeps its file. Whatever cannot be checked is left.
 void remove_stale_temporaries(const Path& folder);
+// The same in `folder` and in every folder below it; symbolic links are not followed.
+void remove_stale_temporaries_in_tree(const Path& folder);
 
 }  // namespace platform::fs
