@@ -145,7 +145,7 @@ Status LocalStore::save_draft(const DraftDocument& draft) const {
   const std::string text = draft_file_text(draft);
   if (auto written = platform::fs::replace_file(*path, text); !written) return std::unexpected(io_err(written.error()));
   // The family prune below and the next listings need not parse again what was just written.
-  reads->draft_summaries.seed(*path, text, summary_of(draft));
+  reads->draft_summaries.seed(*path, digest_of(text), summary_of(draft));
   // The draft is saved: a family member that cannot be read or removed stays, and is pruned by a
   // later save or listing, but does not make this save fail.
   (void)prune_other_drafts_in_family(draft.draftId, draft.packageId);

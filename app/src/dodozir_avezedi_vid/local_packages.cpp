@@ -165,8 +165,9 @@ Result<Definition> definition_of_text(Result<std::string> text) {
 
 void keep_written_package(const LocalStore& store, const fs::path& path, std::string_view text, const json& envelope,
                           definition_kernel::Document submitted) {
-  store.reads->package_summaries.seed(path, text, package_summary_of(envelope));
-  store.reads->package_definitions.seed(path, text,
+  const std::string digest = digest_of(text);
+  store.reads->package_summaries.seed(path, digest, package_summary_of(envelope));
+  store.reads->package_definitions.seed(path, digest,
                                         std::make_shared<const definition_kernel::Document>(std::move(submitted)));
 }
 

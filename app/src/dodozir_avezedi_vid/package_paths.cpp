@@ -13,12 +13,12 @@ Result<fs::path> package_path(const fs::path& root, std::string_view id) {
          (parsed->name + "@" + parsed->version.to_string() + ".json");
 }
 
-json envelope(const std::string& content_hash, const json& document, const json& graph_document, const std::string& id,
+json envelope(const std::string& content_hash, json document, json graph_document, const std::string& id,
               bool technically_verified) {
   json out = json::object();
   out["contentHash"] = content_hash;
-  out["document"] = document;
-  out["graphDocument"] = graph_document;
+  out["document"] = std::move(document);
+  out["graphDocument"] = std::move(graph_document);
   out["id"] = id;
   out["technicallyVerified"] = technically_verified;
   return out;

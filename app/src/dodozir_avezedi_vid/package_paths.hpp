@@ -13,7 +13,7 @@ namespace dodozir_avezedi_vid {
 Result<fs::path> package_path(const fs::path& root, std::string_view id);
 
 // The envelope of a published package.
-json envelope(const std::string& content_hash, const json& document, const json& graph_document, const std::string& id,
+json envelope(const std::string& content_hash, json document, json graph_document, const std::string& id,
               bool technically_verified);
 // The envelope file's text: pretty, keys sorted at every depth.
 std::string envelope_text(const json& envelope);

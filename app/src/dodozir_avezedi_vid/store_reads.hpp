@@ -29,6 +29,9 @@
 
 namespace dodozir_avezedi_vid {
 
+// What a kept value is checked against: a digest of the bytes it was made of.
+inline std::string digest_of(std::string_view bytes) { return platform::digest::sha256_hex(bytes); }
+
 template <class Value>
 class KeptReads {
  public:
@@ -49,7 +52,7 @@ class KeptReads {
       if (found != kept_.end()) kept_.erase(found);
       return parse(std::move(text));
     }
-    const std::string digest = same || !stamped->settled ? platform::digest::sha256_hex(*text) : std::string();
+    const std::string digest = same || !stamped->settled ? digest_of(*text) : std::string();
     if (same && found->second.digest == digest) {
       found->second.settled = stamped->settled;
       return found->second.value;
@@ -62,12 +65,13 @@ class KeptReads {
     return value;
   }
 
-  // Keeps what a write of `bytes` to `path` put there, so that the next read need not parse them.
-  void seed(const fs::path& path, std::string_view bytes, Value value) {
+  // Keeps what a write put at `path`, bytes of the digest given, so that the next read need not parse
+  // them.
+  void seed(const fs::path& path, const std::string& digest, Value value) {
     auto stamped = platform::fs::stamp_of(path);
     if (!stamped) return;
     const std::scoped_lock lock(mutex_);
-    kept_.insert_or_assign(path, Kept{stamped->stamp, false, platform::digest::sha256_hex(bytes), std::move(value)});
+    kept_.insert_or_assign(path, Kept{stamped->stamp, false, digest, std::move(value)});
   }
 
   // Drops every entry but those of `listed`, the files a listing found.
