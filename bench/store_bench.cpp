@@ -109,6 +109,32 @@ void large_versions_figures() {
   fs::remove_all(root);
 }
 
+// The window bench's document (ui/e2e/window-bench.mjs): `forms` forms in a row, one new field each,
+// with their places on the canvas.
+json window_bench_document(int forms, const std::string& id) {
+  json fields = json::array(), steps = json::array(), edges = json::array(), positions = json::object();
+  for (int i = 0; i < forms; ++i) {
+    const std::string n = std::to_string(i);
+    fields.push_back({{"fieldId", "field-" + n}, {"label", "Field " + n}, {"uses", "@varirev/multiline-text@1.0.0"}});
+    steps.push_back({{"op", "collect-fields"},
+                     {"id", "form-" + n},
+                     {"label", "Form " + n},
+                     {"role", "Starter"},
+                     {"fields", {"field-" + n}}});
+    positions["form-" + n] = {{"x", 80 + (i % 20) * 300}, {"y", 80 + (i / 20) * 220}};
+    if (i > 0) edges.push_back({{"from", "form-" + std::to_string(i - 1)}, {"to", "form-" + n}, {"kind", "always"}});
+  }
+  return {{"id", id},
+          {"label", "Bench " + std::to_string(forms) + " forms"},
+          {"fields", std::move(fields)},
+          {"flowGuides", json::array({{{"id", "main"},
+                                       {"label", "Main"},
+                                       {"roles", {"Starter"}},
+                                       {"steps", std::move(steps)},
+                                       {"edges", std::move(edges)},
+                                       {"layout", {{"steps", std::move(positions)}, {"fields", json::object()}}}}})}};
+}
+
 double ms_of(const std::function<void()>& call) {
   auto start = std::chrono::steady_clock::now();
   call();
@@ -121,15 +147,15 @@ double median_of(std::vector<double> times) {
 }
 
 // What Save draft, Save local and Validate after it hold the window's thread for, as the page calls
-// them, on a 1,000-FormBox document, each beside the floor of its own work in the same rounds: reading
-// the text the page sends, writing the document canonically with its SHA-256, and, where the command
-// writes, a durable write of the file it writes.
+// them, on the window bench's 1,000-form document, each beside the floor of its own work in the same
+// rounds: reading the text the page sends, writing the document canonically with its SHA-256, and,
+// where the command writes, a durable write of the file it writes.
 void write_figures() {
   constexpr int rounds = 15;
   std::random_device random;
   fs::path root = fs::temp_directory_path() / ("store-bench-writes-" + std::to_string(random()));
   bench::Harness harness(root);
-  const json document = large_document("@bench/saved@1.0.0");
+  const json document = window_bench_document(large_boxes, "@bench/saved@1.0.0");
   const std::string text = document.dump();
   const std::string save_args = R"({"draftId":"00000000-0000-4000-8000-000000000001","packageId":"@bench/saved@1.0.0",)"
                                 R"("document":)" + text + "}";
@@ -165,7 +191,8 @@ void write_figures() {
                 "(target <= 2x)\n",
                 name, taken, floor, floor_read, write, taken / floor);
   };
-  std::printf("on a %d-FormBox document of %zu KB, %d interleaved rounds:\n", large_boxes, text.size() / 1024, rounds);
+  std::printf("on the window bench's %d-form document (%zu KB), %d interleaved rounds:\n", large_boxes,
+              text.size() / 1024, rounds);
   line("save_draft", save, median_of(draft_write));
   line("publish_local", publish, median_of(envelope_write));
   line("validate_document after it", validate, 0);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "definition_kernel/model/canonical.hpp"
 #include "dodozir_avezedi_vid/package_paths.hpp"
 #include "store_fixture.hpp"
 
@@ -29,7 +30,8 @@ DraftDocument draft(std::string id, std::string label) {
 
 std::string envelope_of(const std::string& label) {
   const json document = profile("@a/p@1.0.0", label);
-  return dodozir_avezedi_vid::envelope_text(dodozir_avezedi_vid::envelope("h", document, document, "@a/p@1.0.0", true));
+  return dodozir_avezedi_vid::envelope_text(
+      dodozir_avezedi_vid::envelope("h", document, document, "@a/p@1.0.0", true));
 }
 
 // The labels the three kept reads give: the drafts' listing, the packages' listing, the package set.
@@ -85,6 +87,22 @@ TEST_F(StoreReads, EveryReadSeesARewriteThatKeptTheStamp) {
     rewrite(draft_file, dodozir_avezedi_vid::draft_file_text(draft("d", label_of(i + 1))));
     ASSERT_EQ(shown(store())[0], "draft " + label_of(i + 1)) << "rewrite " << i;
   }
+  // A package the store published, then rewritten by another program at once.
+  for (int i = 0; i < 20; ++i) {
+    const std::string id = "@a/q@1.0." + std::to_string(i);
+    const json published = profile(id, "M0000");
+    store().publish_local(published, false).value();
+    const json rewritten = profile(id, label_of(i));
+    rewrite(packages() / "a" / ("q@1.0." + std::to_string(i) + ".json"),
+            dodozir_avezedi_vid::envelope_text(dodozir_avezedi_vid::envelope(
+                definition_kernel::content_hash(published), rewritten, rewritten, id, true)));
+    const auto rows = store().list_local_packages().value();
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == id; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->label, label_of(i)) << id;
+    auto set = dodozir_avezedi_vid::local_package_set(store(), profile("@a/given@1")).value();
+    EXPECT_EQ(set.find(id)->field_profile()->label, label_of(i)) << id;
+  }
   if (std::getenv("TV_EXPECT_COARSE_STAMPS")) {
     EXPECT_GT(stamps_kept, 0) << "no rewrite kept the stamp: this mount's timestamps are not coarse";
   }
@@ -96,7 +114,9 @@ TEST_F(StoreReads, WhatIsKeptFollowsTheFilesThereAre) {
   auto& reads = *store().reads;
   for (int i = 0; i < 400; ++i) {
     const std::string id = "draft-" + std::to_string(i);
-    store().save_draft(DraftDocument{id, "@a/family-" + std::to_string(i % 4) + "@1.0.0", json::object(), "1"}).value();
+    store()
+        .save_draft(DraftDocument{id, "@a/family-" + std::to_string(i % 4) + "@1.0.0", json::object(), "1"})
+        .value();
     if (i % 50 == 0) (void)store().list_drafts().value();
   }
   EXPECT_EQ(reads.draft_summaries.size(), 4u);
