@@ -5,13 +5,8 @@
 #   coarse_stamps_test.sh TESTS_PROGRAM WORK_DIR
 set -uo pipefail
 program=$1 work=$2
-rm -rf "$work" && mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-if ! unshare --mount --map-root-user true 2>/dev/null; then
-  echo "SKIP: this machine allows no private mount namespace"
-  exit 77
-fi
+source "$(dirname "$0")/../../cmake/tests/private_mounts.sh"
+tv_private_mounts_or_skip "$work"
 
 # Paths go in as arguments, so nothing of them is read as shell text.
 unshare --mount --map-root-user bash -c '
