@@ -12,36 +12,15 @@
 #include <memory>
 #include <string>
 
+#include "command_harness.hpp"
 #include "dataset_publish/duckdb_session.hpp"
 #include "dataset_publish/duckdb_library.hpp"
-#include "dodozir_avezedi_vid/app_state.hpp"
-#include "dodozir_avezedi_vid/router.hpp"
-#include "dodozir_avezedi_vid/startup.hpp"
-#include "platform/env.hpp"
 
 namespace {
 
 using nlohmann::json;
 
-struct Harness {
-  webview_shell::StateRegistry states;
-  webview_shell::WorkerRuntime workers;
-  std::string last;
-
-  Harness() { (void)dodozir_avezedi_vid::startup_hook("/nonexistent-bench-root", platform::env::from_map({}), states); }
-
-  bool call(std::string command, std::string args) {
-    bool ok = false;
-    webview_shell::Call call{std::move(command), std::move(args),
-                             std::make_shared<webview_shell::Answer>([&](bool answered_ok, std::string text) {
-                               ok = answered_ok;
-                               last = std::move(text);
-                             })};
-    dodozir_avezedi_vid::route(call, states, workers);
-    return ok;
-  }
-  dodozir_avezedi_vid::AppState& state() { return *states.get<dodozir_avezedi_vid::AppState>(); }
-};
+using bench::Harness;
 
 // About 10 KB of document: many fields with labels and rules.
 std::string ten_kb_document() {

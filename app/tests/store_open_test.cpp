@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "dataset_publish/query.hpp"
 #include "platform/diagnostics.hpp"
 #include "store_fixture.hpp"
@@ -40,21 +44,32 @@ TEST_F(StoreTest, FirstOpenCreatesTheLayoutAndSeedsOnePartitionOnce) {
   EXPECT_EQ(tree(tmp.path()), before);
 }
 
-TEST_F(StoreTest, OpenRemovesTheTemporaryFilesOfKilledWritesInTheStoresOwnFolders) {
+// Killed writes, a first open's seeding among them, leave temporary files in the store's folders and
+// in the plane's (the catalog, the bucket's partition folders, the download cache); the next open
+// removes every one that no live write holds.
+TEST_F(StoreTest, OpenRemovesTheTemporaryFilesOfKilledWrites) {
   store();
+  auto objects = batch_objects(root);
+  objects.push_back("analytics.workflow_runs.v1/2026-07-21");  // the live write's file
   const std::string leftover = ".d.json.tmp-0123456789abcdef";
-  for (const fs::path& folder : {root, drafts(), packages(), packages() / "t"}) {
-    fs::create_directories(folder);
-    write(folder / leftover, "half");
-  }
+  const fs::path partition = root / "s3" / "public-listings" / "analytics.workflow_runs.v1" / "2026-07-21";
+  const std::vector<fs::path> folders = {root,           drafts(),           packages(),   packages() / "t",
+                                         root / "catalog", partition,         root / "cache"};
+  for (const fs::path& folder : folders) write(folder / leftover, "half");
   write(drafts() / "d.json", "kept");
-  // The dataset plane's folders hold objects under names of their own: nothing there is touched.
-  write(root / "catalog" / leftover, "not ours");
+  // A write still running (here or in another process) holds its temporary file locked.
+  const fs::path live = partition / ".b.ndjson.tmp-fedcba9876543210";
+  write(live, "being written");
+  const int holder = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
   LocalStore::open(root, no_variables()).value();
-  for (const fs::path& folder : {root, drafts(), packages(), packages() / "t"})
-    EXPECT_FALSE(fs::exists(folder / leftover)) << folder;
+  for (const fs::path& folder : folders) EXPECT_FALSE(fs::exists(folder / leftover)) << folder;
   EXPECT_TRUE(fs::exists(drafts() / "d.json"));
-  EXPECT_TRUE(fs::exists(root / "catalog" / leftover));
+  EXPECT_TRUE(fs::exists(live));
+  ::close(holder);
+  EXPECT_EQ(batch_objects(root), objects);
 }
 
 TEST_F(StoreTest, OpenFailures) {

@@ -5,13 +5,8 @@
 #   no_system_roots_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -uo pipefail
 source_dir=$1 build_dir=$2 work=$3
-rm -rf "$work" && mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-
-if ! unshare --mount --map-root-user true 2>/dev/null; then
-  echo "SKIP: this machine allows no private mount namespace"
-  exit 77
-fi
+source "$(dirname "$0")/private_mounts.sh"
+tv_private_mounts_or_skip "$work"
 
 # Inside the namespace: empty the certificate folders, then configure a fresh build. Paths go in as
 # arguments, so nothing of them is read as shell text.

@@ -189,6 +189,23 @@ TEST_F(Files, TheSweepRemovesOnlyTemporaryFilesThatNoLiveWriteHolds) {
   pfs::remove_stale_temporaries(dir / "none");  // a folder that is not there is no error
 }
 
+// The sweep of a tree reaches every folder below, by the same rule, but follows no link.
+TEST_F(Files, TheTreeSweepReachesEveryFolderBelowButNoLink) {
+  const std::string stale = ".a.json.tmp-0123456789abcdef", held = ".b.json.tmp-fedcba9876543210";
+  const fs::path deep = dir / "tree" / "x" / "y", outside = dir / "outside";
+  fs::create_directories(deep);
+  fs::create_directories(outside);
+  for (const fs::path& folder : {dir / "tree", deep, outside}) std::ofstream(folder / stale) << "half";
+  fs::create_directory_symlink(outside, dir / "tree" / "link");
+  Writer writer(deep / held);
+
+  pfs::remove_stale_temporaries_in_tree(dir / "tree");
+  EXPECT_FALSE(fs::exists(dir / "tree" / stale));
+  EXPECT_FALSE(fs::exists(deep / stale));
+  EXPECT_TRUE(fs::exists(deep / held));
+  EXPECT_TRUE(fs::exists(outside / stale));
+}
+
 // Writes hold their temporary files while they run, so a sweep meanwhile never takes one away.
 TEST_F(Files, WritesRunningDuringASweepKeepTheirTemporaryFiles) {
   std::atomic<bool> writing = true;

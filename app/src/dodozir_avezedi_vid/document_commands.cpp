@@ -88,9 +88,11 @@ CommandResult validate_document(AppState& state, const json& document) {
   } else {
     if (const auto* thing = read->thing_type())
       for (const auto& issue : dk::validate_thing_guides(*thing)) guide_issues.push_back(issue.to_string());
-    auto set = local_package_set(state.store, document);
+    const std::string id = read->id();
+    // The set takes the document as read above instead of reading it again.
+    auto set = local_package_set(state.store, [&]() -> Result<dk::Document> { return std::move(*read); });
     if (!set) return std::unexpected(std::move(set.error()));
-    if (auto verified = dk::technically_verify(read->id(), *set); !verified)
+    if (auto verified = dk::technically_verify(id, *set); !verified)
       for (const auto& error : verified.error()) errors.push_back(error);
   }
   ordered_json out;

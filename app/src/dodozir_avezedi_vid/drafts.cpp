@@ -46,12 +46,18 @@ Result<DraftDocument> read_draft_file(const fs::path& path) {
   return read_draft(parsed->value, parsed->duplicates);
 }
 
+// What a listing of the drafts needs of a draft.
+DraftSummary summary_of(const DraftDocument& draft) {
+  return DraftSummary{draft.draftId, draft.packageId, text_member(draft.document, "label"), draft.updatedAt};
+}
+
 // What a listing of the drafts needs of the draft in the file, read once per version of it.
 Result<DraftSummary> draft_summary(StoreReads& reads, const fs::path& path) {
-  return reads.draft_summaries.get(path, [&]() -> Result<DraftSummary> {
-    auto draft = read_draft_file(path);
+  return reads.draft_summaries.get(path, [](Result<std::string> text) -> Result<DraftSummary> {
+    if (!text) return std::unexpected(std::move(text.error()));
+    auto draft = parse_draft(*text);
     if (!draft) return std::unexpected(std::move(draft.error()));
-    return DraftSummary{draft->draftId, draft->packageId, text_member(draft->document, "label"), draft->updatedAt};
+    return summary_of(*draft);
   });
 }
 
@@ -136,9 +142,10 @@ Status LocalStore::save_draft(const DraftDocument& draft) const {
   if (!path) return std::unexpected(std::move(path.error()));
   // Replaced whole through a temporary file, so a crash never leaves a torn draft that would block
   // every later listing.
-  if (auto written = platform::fs::replace_file(*path, draft_file_text(draft)); !written) {
-    return std::unexpected(io_err(written.error()));
-  }
+  const std::string text = draft_file_text(draft);
+  if (auto written = platform::fs::replace_file(*path, text); !written) return std::unexpected(io_err(written.error()));
+  // The family prune below and the next listings need not parse again what was just written.
+  reads->draft_summaries.seed(*path, digest_of(text), summary_of(draft));
   // The draft is saved: a family member that cannot be read or removed stays, and is pruned by a
   // later save or listing, but does not make this save fail.
   (void)prune_other_drafts_in_family(draft.draftId, draft.packageId);
@@ -158,18 +165,23 @@ Status LocalStore::prune_other_drafts_in_family(std::string_view draft_id,
   auto keep_first_failure = [&](std::string error) {
     if (outcome) outcome = std::unexpected(std::move(error));
   };
+  std::set<fs::path> left;
   for (const auto& entry : *entries) {
     if (!has_json_extension(entry.name)) continue;
     const fs::path file = drafts / entry.name;
+    left.insert(file);
     auto draft = draft_summary(*reads, file);
     if (!draft) {
       keep_first_failure(std::move(draft.error()));
       continue;
     }
     if (draft->draftId == draft_id || package_family_id(draft->packageId) != family) continue;
-    if (auto removed = platform::fs::remove_file(file); !removed && removed.error().code != ENOENT)
+    if (auto removed = platform::fs::remove_file(file); removed || removed.error().code == ENOENT)
+      left.erase(file);
+    else
       keep_first_failure(io_err(removed.error()));
   }
+  reads->draft_summaries.keep_only(left);
   return outcome;
 }
 
@@ -191,11 +203,13 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
     std::string file_name;
   };
   std::vector<Read> read;
+  std::set<fs::path> left;
   for (const auto& entry : *entries) {
     if (!has_json_extension(entry.name)) continue;
     auto draft = draft_summary(*reads, drafts / entry.name);
     if (!draft) return std::unexpected(std::move(draft.error()));
     read.push_back(Read{std::move(*draft), entry.name});
+    left.insert(drafts / entry.name);
   }
   std::stable_sort(read.begin(), read.end(),
                    [](const Read& a, const Read& b) { return newer(a.summary, b.summary); });
@@ -219,7 +233,9 @@ Result<std::vector<DraftSummary>> LocalStore::list_drafts() const {
     if (chosen_files.contains(r.summary.draftId + ".json")) continue;
     if (auto deleted = delete_draft(r.summary.draftId); !deleted)
       return std::unexpected(std::move(deleted.error()));
+    left.erase(*draft_path(drafts, r.summary.draftId));
   }
+  reads->draft_summaries.keep_only(left);
   for (const auto& [family, index] : chosen_by_family) chosen.push_back(read[index].summary);
   std::stable_sort(chosen.begin(), chosen.end(), newer);
   return chosen;

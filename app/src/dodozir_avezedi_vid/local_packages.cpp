@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
+#include <span>
 
 #include "definition_kernel/model/document.hpp"
 #include "dodozir_avezedi_vid/builtin_library.hpp"
@@ -14,22 +16,46 @@ namespace dodozir_avezedi_vid {
 
 namespace {
 
+using Members = std::span<const std::string_view>;
+// The document as submitted, and the stored one.
+constexpr std::string_view submitted_members[] = {"graphDocument", "document"};
+constexpr std::string_view stored_members[] = {"document"};
+
 // Either member, in the order given; the first present one wins whatever its JSON kind.
-Result<json> load_envelope_member(const fs::path& root, std::string_view id,
-                                  std::initializer_list<std::string_view> members) {
+Result<json> envelope_member(json envelope, Members members) {
+  if (envelope.is_object()) {
+    for (auto member : members) {
+      auto found = envelope.find(member);
+      if (found != envelope.end()) return std::move(*found);
+    }
+  }
+  return std::unexpected("package envelope missing document");
+}
+
+Result<json> load_envelope_member(const fs::path& root, std::string_view id, Members members) {
   auto path = package_path(root, id);
   if (!path) return std::unexpected(std::move(path.error()));
   if (!platform::fs::kind_of(*path))
     return std::unexpected("local package '" + platform::text::excerpt(id) + "' not found");
   auto envelope = read_json_file(*path);
   if (!envelope) return std::unexpected(std::move(envelope.error()));
-  if (envelope->value.is_object()) {
-    for (auto member : members) {
-      auto found = envelope->value.find(member);
-      if (found != envelope->value.end()) return std::move(*found);
-    }
-  }
-  return std::unexpected("package envelope missing document");
+  return envelope_member(std::move(envelope->value), members);
+}
+
+// None when the envelope is no package: it has no non-empty text "id".
+std::optional<PackageSummary> package_summary_of(const json& envelope) {
+  auto id = text_member(envelope, "id");
+  if (!id || id->empty()) return std::nullopt;
+  std::optional<std::string> label;
+  if (auto document = envelope.find("document"); document != envelope.end()) label = text_member(*document, "label");
+  return PackageSummary{std::move(*id), "local", text_member(envelope, "contentHash"), std::move(label)};
+}
+
+Result<std::optional<PackageSummary>> package_summary_of_text(Result<std::string> text) {
+  if (!text) return std::unexpected(std::move(text.error()));
+  auto envelope = platform::json_text::parse_tracking_duplicates(*text);
+  if (!envelope) return std::unexpected(std::move(envelope.error()));
+  return package_summary_of(envelope->value);
 }
 
 }  // namespace
@@ -44,24 +70,19 @@ ordered_json PackageSummary::to_json() const {
   return out;
 }
 
-Result<std::optional<PackageSummary>> package_summary_from_path(const fs::path& path) {
+Result<std::optional<PackageSummary>> package_summary_from_path(StoreReads& reads, const fs::path& path) {
   if (!has_json_extension(path.filename().native())) return std::nullopt;
-  auto envelope = read_json_file(path);
-  if (!envelope) return std::unexpected(std::move(envelope.error()));
-  const json& value = envelope->value;
-  auto id = text_member(value, "id");
-  if (!id || id->empty()) return std::nullopt;
-  std::optional<std::string> label;
-  if (auto document = value.find("document"); document != value.end()) label = text_member(*document, "label");
-  return PackageSummary{std::move(*id), "local", text_member(value, "contentHash"), std::move(label)};
+  return reads.package_summaries.get(path, package_summary_of_text);
 }
 
 Result<std::vector<PackageSummary>> LocalStore::list_local_packages() const {
   std::vector<PackageSummary> rows;
+  std::set<fs::path> listed;
   auto add = [&](const fs::path& path) -> Status {
-    auto summary = reads->package_summaries.get(path, [&] { return package_summary_from_path(path); });
+    auto summary = package_summary_from_path(*reads, path);
     if (!summary) return std::unexpected(std::move(summary.error()));
     if (*summary) rows.push_back(std::move(**summary));
+    listed.insert(path);
     return {};
   };
   const fs::path packages = root / "packages";
@@ -79,17 +100,18 @@ Result<std::vector<PackageSummary>> LocalStore::list_local_packages() const {
       if (auto added = add(path / file.name); !added) return std::unexpected(std::move(added.error()));
     }
   }
+  reads->package_summaries.keep_only(listed);
   std::stable_sort(rows.begin(), rows.end(),
                    [](const PackageSummary& a, const PackageSummary& b) { return a.id < b.id; });
   return rows;
 }
 
 Result<json> LocalStore::load_local_package(std::string_view id) const {
-  return load_envelope_member(root, id, {"graphDocument", "document"});
+  return load_envelope_member(root, id, submitted_members);
 }
 
 Result<json> LocalStore::load_local_package_for_export(std::string_view id) const {
-  return load_envelope_member(root, id, {"document"});
+  return load_envelope_member(root, id, stored_members);
 }
 
 Result<std::vector<json>> LocalStore::known_documents() const {
@@ -126,22 +148,28 @@ const CarriedLibrary& carried_library() {
 
 using Definition = std::shared_ptr<const definition_kernel::Document>;
 
-// The definition a listed package gives the set: its submitted document, none when that cannot be
+// The definition an envelope's text gives the set: its submitted document, none when that cannot be
 // loaded; one that is no definition fails the set.
-Result<Definition> listed_definition(const LocalStore& store, const std::string& id) {
-  auto read = [&]() -> Result<Definition> {
-    auto submitted = store.load_local_package(id);
-    if (!submitted) return nullptr;
-    auto document = definition_kernel::Document::from_json(*submitted);
-    if (!document) return std::unexpected(std::move(document.error()));
-    return std::make_shared<const definition_kernel::Document>(std::move(*document));
-  };
-  auto path = package_path(store.root, id);
-  return path ? store.reads->package_definitions.get(*path, read, [](const Definition& read) { return read != nullptr; })
-              : read();
+Result<Definition> definition_of_text(Result<std::string> text) {
+  if (!text) return nullptr;
+  auto envelope = platform::json_text::parse_tracking_duplicates(*text);
+  if (!envelope) return nullptr;
+  auto submitted = envelope_member(std::move(envelope->value), submitted_members);
+  if (!submitted) return nullptr;
+  auto document = definition_kernel::Document::from_json(*submitted);
+  if (!document) return std::unexpected(std::move(document.error()));
+  return std::make_shared<const definition_kernel::Document>(std::move(*document));
 }
 
 }  // namespace
+
+void keep_written_package(const LocalStore& store, const fs::path& path, std::string_view text, const json& envelope,
+                          definition_kernel::Document submitted) {
+  const std::string digest = digest_of(text);
+  store.reads->package_summaries.seed(path, digest, package_summary_of(envelope));
+  store.reads->package_definitions.seed(path, digest,
+                                        std::make_shared<const definition_kernel::Document>(std::move(submitted)));
+}
 
 Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store, const json& document) {
   return local_package_set(store, [&] { return definition_kernel::Document::from_json(document); });
@@ -155,11 +183,17 @@ Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
   if (!listed) return std::unexpected(std::move(listed.error()));
   if (!library.set) return std::unexpected(library.set.error());
   definition_kernel::PackageSet set(*library.set);
+  std::set<fs::path> read;
   for (const auto& row : *listed) {
-    auto definition = listed_definition(store, row.id);
+    auto path = package_path(store.root, row.id);
+    if (!path) continue;  // a package that cannot be loaded is left out
+    read.insert(*path);
+    auto definition = store.reads->package_definitions.get(*path, definition_of_text,
+                                                           [](const Definition& kept) { return kept != nullptr; });
     if (!definition) return std::unexpected(std::move(definition.error()));
     if (*definition) set.insert(std::move(*definition));
   }
+  store.reads->package_definitions.keep_only(read);
   auto document = read_document();
   if (!document) return std::unexpected(std::move(document.error()));
   set.insert(std::move(*document));

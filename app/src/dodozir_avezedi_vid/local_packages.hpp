@@ -17,8 +17,10 @@ struct PackageSummary {
   ordered_json to_json() const;
 };
 
+struct StoreReads;
+
 // None when the file is no package: its name lacks the "json" extension, or it has no non-empty
-// text "id". Read and parse failures are errors.
-Result<std::optional<PackageSummary>> package_summary_from_path(const fs::path& path);
+// text "id". Read and parse failures are errors. What the file says is kept in `reads`.
+Result<std::optional<PackageSummary>> package_summary_from_path(StoreReads& reads, const fs::path& path);
 
 }  // namespace dodozir_avezedi_vid

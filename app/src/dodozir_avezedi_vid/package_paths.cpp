@@ -13,15 +13,17 @@ Result<fs::path> package_path(const fs::path& root, std::string_view id) {
          (parsed->name + "@" + parsed->version.to_string() + ".json");
 }
 
-std::string envelope_text(const std::string& content_hash, const json& document, const json& graph_document,
-                          const std::string& id, bool technically_verified) {
-  json envelope = json::object();
-  envelope["contentHash"] = content_hash;
-  envelope["document"] = document;
-  envelope["graphDocument"] = graph_document;
-  envelope["id"] = id;
-  envelope["technicallyVerified"] = technically_verified;
-  return platform::json_text::write_pretty(envelope);
+json envelope(const std::string& content_hash, json document, json graph_document, const std::string& id,
+              bool technically_verified) {
+  json out = json::object();
+  out["contentHash"] = content_hash;
+  out["document"] = std::move(document);
+  out["graphDocument"] = std::move(graph_document);
+  out["id"] = id;
+  out["technicallyVerified"] = technically_verified;
+  return out;
 }
+
+std::string envelope_text(const json& envelope) { return platform::json_text::write_pretty(envelope); }
 
 }  // namespace dodozir_avezedi_vid

@@ -175,13 +175,16 @@ std::expected<PublishResult, PublishLocalError> LocalStore::publish_local(const 
     if (auto made = platform::fs::create_directories(path->parent_path()); !made) {
       return std::unexpected(failed(io_err(made.error())));
     }
-    const std::string text =
-        envelope_text(result.contentHash, *stored, free->document, id, result.technicallyVerified);
-    if (auto written = platform::fs::create_exclusive(*path, text); !written) {
-      if (written.error().code != EEXIST) return std::unexpected(failed(io_err(written.error())));
+    // Both documents move in: a taken name starts the search's next candidate afresh.
+    const json written =
+        envelope(result.contentHash, std::move(*stored), std::move(free->document), id, result.technicallyVerified);
+    const std::string text = envelope_text(written);
+    if (auto created = platform::fs::create_exclusive(*path, text); !created) {
+      if (created.error().code != EEXIST) return std::unexpected(failed(io_err(created.error())));
       if (searched) continue;
       return std::unexpected(already_exists(id));
     }
+    keep_written_package(*this, *path, text, written, std::move(*read));
     return result;
   }
 }

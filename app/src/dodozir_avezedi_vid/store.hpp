@@ -100,4 +100,9 @@ Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
 Result<definition_kernel::PackageSet> local_package_set(
     const LocalStore& store, const std::function<Result<definition_kernel::Document>()>& read_document);
 
+// Keeps what publishing just wrote to `path`: the envelope's text and value, and its submitted
+// document as read, so that the listings and package sets after it need not parse it again.
+void keep_written_package(const LocalStore& store, const fs::path& path, std::string_view text, const json& envelope,
+                          definition_kernel::Document submitted);
+
 }  // namespace dodozir_avezedi_vid

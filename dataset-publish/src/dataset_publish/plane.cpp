@@ -24,6 +24,17 @@ PlaneError store_io(fs::Error error) {
 // Both stores keep their objects in one bucket, named by S3_BUCKET.
 constexpr std::string_view default_bucket = "public-listings";
 
+// The plane's folders under the data root: the filesystem store's buckets, the S3 store's downloads,
+// and the local copy of the catalog.
+constexpr std::string_view objects_folder = "s3", cache_folder = "cache", catalog_folder = "catalog";
+
+// A write killed midway (the seeding of a first open among them) leaves its temporary file beside the
+// file it was writing: every folder the plane writes is swept of those.
+void remove_stale_temporaries(const std::filesystem::path& root) {
+  for (std::string_view folder : {objects_folder, cache_folder, catalog_folder})
+    fs::remove_stale_temporaries_in_tree(root / folder);
+}
+
 struct OpenedStore {
   std::shared_ptr<ObjectStore> store;
   bool shared = false;  // the S3-compatible store, which also holds the shared catalog
@@ -35,9 +46,9 @@ std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& r
   auto endpoint = resolve_s3_endpoint(env);
   if (!endpoint) {
     std::string bucket = env_or(env, "S3_BUCKET", default_bucket);
-    if (auto made = fs::create_directories(root / "s3" / bucket); !made)
+    if (auto made = fs::create_directories(root / objects_folder / bucket); !made)
       return std::unexpected(store_io(made.error()));
-    return OpenedStore{std::make_shared<FsObjectStore>(root / "s3", std::move(bucket))};
+    return OpenedStore{std::make_shared<FsObjectStore>(root / objects_folder, std::move(bucket))};
   }
   // Designated initialisers run in order, so the variables are read in this order.
   const S3Settings settings{
@@ -46,7 +57,7 @@ std::expected<OpenedStore, PlaneError> open_store(const std::filesystem::path& r
       .region = env_or(env, "S3_REGION", "garage"),
       .access_key_id = env_or(env, "AWS_ACCESS_KEY_ID", ""),
       .secret_access_key = env_or(env, "AWS_SECRET_ACCESS_KEY", ""),
-      .cache_dir = root / "cache",
+      .cache_dir = root / cache_folder,
       .stall_seconds = platform::env::shortened(env, "TARNIVO_TEST_S3_STALL_SECONDS",
                                                 std::chrono::seconds(s3_http::default_stall_seconds))
                            .count(),
@@ -89,9 +100,10 @@ std::expected<Plane, PlaneError> open_plane_from_env(const std::filesystem::path
                                                      const platform::env::Lookup& env,
                                                      const S3StoreOpener& open_s3) {
   if (auto made = fs::create_directories(root); !made) return std::unexpected(store_io(made.error()));
+  remove_stale_temporaries(root);
   auto opened = open_store(root, env, open_s3);
   if (!opened) return std::unexpected(opened.error());
-  std::filesystem::path catalog_dir = root / "catalog";
+  std::filesystem::path catalog_dir = root / catalog_folder;
   if (auto made = fs::create_directories(catalog_dir); !made) {
     return std::unexpected(PlaneError::Catalog{CatalogError::Io{made.error()}});
   }

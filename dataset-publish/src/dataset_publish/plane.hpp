@@ -54,7 +54,8 @@ using platform::env::env_or;
 using S3StoreOpener =
     std::function<std::expected<std::shared_ptr<ObjectStore>, ObjectStoreError>(const S3Settings& settings)>;
 
-// `open_s3` builds the S3-compatible store when the environment selects it.
+// `open_s3` builds the S3-compatible store when the environment selects it. The temporary files that
+// killed writes left in the plane's folders are removed first.
 std::expected<Plane, PlaneError> open_plane_from_env(
     const std::filesystem::path& root,
     const platform::env::Lookup& env = platform::env::process_environment(),

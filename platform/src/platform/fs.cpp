@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,6 +130,29 @@ Result<Temporary> write_temporary(const Path& path, std::string_view bytes, mode
   }
 }
 
+std::int64_t nanoseconds(const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
+
+timespec clock_now(clockid_t clock) {
+  timespec t{};
+  ::clock_gettime(clock, &t);
+  return t;
+}
+
+// How long after a change the file can be changed again and get the same times, by the clock the
+// kernel stamps files from: none beyond that clock's tick, which is kept as a margin, or, on a file
+// system that keeps whole seconds (both times without a fraction), two seconds, the coarsest any of
+// them keeps.
+std::int64_t timestamp_granularity_ns(const Stamp& stamp) {
+  constexpr std::int64_t second = 1'000'000'000;
+  if (stamp.modified_ns % second == 0 && stamp.changed_ns % second == 0) return 2 * second;
+  static const std::int64_t tick = [] {
+    timespec resolution{};
+    if (::clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0) return second;
+    return std::max<std::int64_t>(nanoseconds(resolution), 1);
+  }();
+  return tick;
+}
+
 }  // namespace
 
 Error Error::from_errno(int code) {
@@ -146,12 +170,16 @@ Result<Kind> kind_of(const Path& path) {
   return Kind::other;
 }
 
-Result<Stamp> stamp_of(const Path& path) {
+Result<Stamped> stamp_of(const Path& path) {
   if (auto ok = check_path(path); !ok) return std::unexpected(ok.error());
+  // Taken before the stat, on the clock the kernel stamps files from (which may lag the exact time by
+  // more than its tick): a change after this moment is stamped no earlier than it.
+  const std::int64_t now = nanoseconds(clock_now(CLOCK_REALTIME_COARSE));
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return std::unexpected(Error::from_errno(errno));
-  const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
-  return Stamp{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+  const Stamp stamp{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+  const std::int64_t last_change = std::max(stamp.modified_ns, stamp.changed_ns);
+  return Stamped{stamp, now - last_change > timestamp_granularity_ns(stamp)};
 }
 
 bool entry_exists(const Path& path) {
@@ -250,10 +278,19 @@ Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode) {
   return linked;
 }
 
-void remove_stale_temporaries(const Path& folder) {
+namespace {
+
+bool is_folder_itself(const Path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void sweep(const Path& folder, bool below) {
   auto entries = list_directory(folder);
   if (!entries) return;
   for (const Entry& entry : *entries) {
+    // A link is not followed: it may lead out of the tree, or round it for ever.
+    if (entry.is_directory && below && is_folder_itself(folder / entry.name)) sweep(folder / entry.name, below);
     if (entry.is_directory || !is_temporary_name(entry.name)) continue;
     const Path file = folder / entry.name;
     Fd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -267,5 +304,11 @@ void remove_stale_temporaries(const Path& folder) {
       ::unlink(file.c_str());
   }
 }
+
+}  // namespace
+
+void remove_stale_temporaries(const Path& folder) { sweep(folder, false); }
+
+void remove_stale_temporaries_in_tree(const Path& folder) { sweep(folder, true); }
 
 }  // namespace platform::fs

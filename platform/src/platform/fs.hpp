@@ -50,7 +50,8 @@ Status replace_file(const Path& path, std::string_view bytes, mode_t mode = 0666
 bool entry_exists(const Path& path);
 
 // What tells one version of a file from another without reading it: a file written anew, replaced
-// or touched differs in one of these.
+// or touched differs in one of these, unless it was changed again within the file system's timestamp
+// granularity (below).
 struct Stamp {
   dev_t device = 0;
   ino_t inode = 0;
@@ -60,8 +61,17 @@ struct Stamp {
 
   friend bool operator==(const Stamp&, const Stamp&) = default;
 };
+// A stamp and whether it shows every later change of the file. Files are stamped from a clock that
+// moves in ticks (the kernel's coarse clock; whole seconds on some file systems), so a rewrite of the
+// same size within the tick of the last change keeps every member as it was. A stamp taken more than
+// that granularity after the file's last change is settled: any later change stamps the file
+// differently. An unsettled one tells nothing yet (git's racily clean index entries).
+struct Stamped {
+  Stamp stamp;
+  bool settled = false;
+};
 // The stamp of the file the path names, following symbolic links.
-Result<Stamp> stamp_of(const Path& path);
+Result<Stamped> stamp_of(const Path& path);
 
 struct Entry {
   std::string name;
@@ -83,5 +93,7 @@ Status create_exclusive(const Path& path, std::string_view bytes, mode_t mode = 
 // file locked until it is gone, and the system drops the lock of a killed one, so a write running
 // meanwhile, in this process or another, keeps its file. Whatever cannot be checked is left.
 void remove_stale_temporaries(const Path& folder);
+// The same in `folder` and in every folder below it; symbolic links are not followed.
+void remove_stale_temporaries_in_tree(const Path& folder);
 
 }  // namespace platform::fs
