@@ -5,18 +5,17 @@
 //
 //   floor_commands < document.json
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <iterator>
 #include <random>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "definition_kernel/model/canonical.hpp"
+#include "median_time.hpp"
 #include "platform/digest.hpp"
 #include "platform/fs.hpp"
 #include "platform/json_text.hpp"
@@ -26,18 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int repetitions = 15;
-
-double median_ms(const std::function<void()>& call) {
-  call();
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    call();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // The canonical text of the document read from `text`, with its hash.
 std::pair<std::string, std::string> canonical_and_hash(const std::string& text) {
@@ -58,9 +45,9 @@ int main() {
   std::random_device random;
   const fs::path folder = fs::temp_directory_path() / ("floor-commands-" + std::to_string(random()));
   platform::fs::create_directories(folder).value();
-  const double work = median_ms([&] { (void)canonical_and_hash(text); });
+  const double work = bench::median_ms(repetitions, [&] { (void)canonical_and_hash(text); });
   int written = 0;
-  const double write = median_ms([&] {
+  const double write = bench::median_ms(repetitions, [&] {
     auto [canonical, hash] = canonical_and_hash(text);
     platform::fs::create_exclusive(folder / (hash + "-" + std::to_string(written++)), canonical).value();
   });
