@@ -89,11 +89,10 @@ function pageTimes(app, mark) {
       const marked = mark ? performance.getEntriesByName(mark, "mark")[0] : null;
       if (!paint || (mark && !marked)) return setTimeout(look, 10);
       const at = (ms) => performance.timeOrigin + ms;
-      // Where the page's time goes: the entry script fetched and run (a module script runs before
-      // DOMContentLoaded), then the first render until the first paint. The web view keeps no
-      // navigation entry, only the older timing record, in epoch times.
-      const entry = performance.getEntriesByType("resource").find((r) => new URL(r.name).pathname.endsWith(".js"));
-      const phases = { scriptFetched: entry ? at(entry.responseEnd) : null, scriptRun: performance.timing.domContentLoadedEventStart || null };
+      // Where the page's time goes: the HTML and the entry script fetched and run (a module script
+      // runs before DOMContentLoaded), then the first render until the first paint. The web view
+      // keeps no navigation entry and no timing of the app's own files, only the older timing record.
+      const phases = { scriptRun: performance.timing.domContentLoadedEventStart || null };
       done({ navigation: at(0), paint: at(paint.startTime), mark: marked ? at(marked.startTime) : null, phases });
     };
     look();`, [mark]);
@@ -772,7 +771,7 @@ function printStartFigures({ samples, withDraft, roundTrip }) {
     const [a, b] = [med("program", from), med("program", to)];
     return a === null || b === null ? "not recorded" : ms(b - a);
   };
-  console.log(`  the program's page: from navigation start to the entry script fetched ${step("navigation", "scriptFetched")}, to it run (DOMContentLoaded) ${step("scriptFetched", "scriptRun")}, to the first paint (React's first render and frame) ${step("scriptRun", "paint")}, to the Library painted ${step("paint", "library")}; the same-policy floor's navigation start to its first paint ${ms(med("floor-same", "paint") - med("floor-same", "navigation"))}`);
+  console.log(`  the program's page: from navigation start to the HTML and the entry script fetched and run (DOMContentLoaded) ${step("navigation", "scriptRun")}, to the first paint (React's first render and frame) ${step("scriptRun", "paint")}, to the Library painted ${step("paint", "library")}; the same-policy floor's navigation start to its first paint ${ms(med("floor-same", "paint") - med("floor-same", "navigation"))}`);
   console.log(`  first contentful paint: ${against("paint", ms, { "floor-same": 1.3 })}`);
   console.log(`  the Library shown: ${ms(library)} ${list(figure("program", "library"))}, ${floorPaints.join(", ")} (target <= 1.60 x the same-policy floor's)`);
   console.log(`PSS with the web and network processes, ${settleMs / 1000} s after start: ${against("pss", mib, { "floor-same": 1.2 })}`);
