@@ -20,6 +20,7 @@
 #include "dodozir_avezedi_vid/builtin_library.hpp"
 #include "dodozir_avezedi_vid/package_paths.hpp"
 #include "dodozir_avezedi_vid/store.hpp"
+#include "median_time.hpp"
 #include "platform/env.hpp"
 #include "platform/fs.hpp"
 
@@ -31,17 +32,8 @@ using namespace dodozir_avezedi_vid;
 constexpr int repetitions = 21;
 constexpr int local_packages = 200;
 
-double median_ms(const std::function<void()>& call) {
-  call();  // warm: the pack texts are parsed once per process
-  std::vector<double> times;
-  for (int i = 0; i < repetitions; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    call();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
+// Warmed first: the pack texts are parsed once per process.
+double median_ms(const std::function<void()>& call) { return bench::median_ms(repetitions, call); }
 
 // Envelopes of field profiles, written as publishing writes them.
 void add_local_packages(const LocalStore& store) {

@@ -6,22 +6,26 @@
 // with its web and network processes; the first-load script; the bridge round trip; opening a
 // large saved draft from the Library by a click, with the longest gap between frames; the gestures
 // on it (select, drag, a title typed in the Inspector, connect, Delete and Ctrl+Z, a role chosen by
-// its chip, pan, zoom, Fit, Auto layout and its undo) until the page settles; Auto layout of a
+// its chip, pan, zoom, Fit, Source and back, Auto layout and its undo) until the page settles, then
+// Validate, Save draft and Save local, each beside the floor of its own work on the saved document
+// (bench/floor_commands: reading, canonical writing and hashing, and a durable write); Auto layout of a
 // 200-form draft, run in turn, with its longest frame gap; and the Analytics monitor of a 1,000-form
 // package while it refreshes itself.
 //
 //   TV_BUILD_DIR=build-bench node ui/e2e/window-bench.mjs
 
+import { spawnSync } from "node:child_process";
 import fs from "node:fs/promises";
 import path from "node:path";
 
-import { buildDir, programPath, repoRoot, start } from "./harness.mjs";
+import { buildDir, programPath, repoRoot, start as startWindow } from "./harness.mjs";
 import { button, dragFrom, KEY_CONTROL, KEY_DELETE, KEY_ESCAPE, pressKeys } from "./page.mjs";
 import { processesBelow } from "./processes.mjs";
 import { silencedS3 } from "./silent-s3.mjs";
 
 const rounds = Number(process.env.TV_BENCH_ROUNDS ?? 7);
 const floorPath = process.env.TV_FLOOR_WINDOW ?? path.join(buildDir, "bench/floor_window");
+const floorCommandsPath = path.join(buildDir, "bench/floor_commands");
 const clockTicks = 100; // USER_HZ, as /proc/PID/stat counts it on Linux
 const settleMs = 2000; // after the page shows, before memory is read
 const calls = 500;
@@ -59,6 +63,23 @@ async function treePss(pid) {
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// How long the page waits for a gesture to show its result, and the driver for a script: a gesture
+// that never shows it is reported as such, which a script cut off by the driver could not be.
+const gestureLimitMs = 60000;
+const scriptLimitMs = 2 * gestureLimitMs;
+
+// The program (or floor) started as the tests start it, with room for the gestures' waits.
+async function start(options) {
+  const app = await startWindow(options);
+  try {
+    await app.client.setTimeouts({ script: scriptLimitMs, implicit: 0 });
+  } catch (error) {
+    await app.stop();
+    throw error;
+  }
+  return app;
+}
+
 // Epoch times of the page's navigation start, first contentful paint and (when named) a mark.
 function pageTimes(app, mark) {
   return app.executeAsync(`
@@ -68,7 +89,11 @@ function pageTimes(app, mark) {
       const marked = mark ? performance.getEntriesByName(mark, "mark")[0] : null;
       if (!paint || (mark && !marked)) return setTimeout(look, 10);
       const at = (ms) => performance.timeOrigin + ms;
-      done({ navigation: at(0), paint: at(paint.startTime), mark: marked ? at(marked.startTime) : null });
+      // Where the page's time goes: the HTML and the entry script fetched and run (a module script
+      // runs before DOMContentLoaded), then the first render until the first paint. The web view
+      // keeps no navigation entry and no timing of the app's own files, only the older timing record.
+      const phases = { scriptRun: performance.timing.domContentLoadedEventStart || null };
+      done({ navigation: at(0), paint: at(paint.startTime), mark: marked ? at(marked.startTime) : null, phases });
     };
     look();`, [mark]);
 }
@@ -97,6 +122,7 @@ async function measureStart(kind) {
       navigation: times.navigation - origin,
       paint: times.paint - origin,
       library: times.mark === null ? null : times.mark - origin,
+      ...Object.fromEntries(Object.entries(times.phases).map(([name, at]) => [name, at === null ? null : at - origin])),
       pss: await treePss(pid),
     };
     return { app, pid, figures };
@@ -249,11 +275,11 @@ function watchGesture(app, ready, from, countCells = false) {
 // no frame gap shows when the work ends before the next frame.
 function settled(app, from, gapFrom = from) {
   return app.executeAsync(`
-    const [from, gapFrom, quietGapMs, quietMs, done] = arguments;
+    const [from, gapFrom, quietGapMs, quietMs, gestureLimitMs, done] = arguments;
     // This script runs once the window's thread is free: the gesture's own work held it until now.
     const freeAt = performance.now();
     const watch = window.__benchWatch;
-    const deadline = performance.now() + 60000;
+    const deadline = performance.now() + gestureLimitMs;
     const look = () => {
       const { readyAt, frames } = watch;
       if (readyAt !== null) {
@@ -277,7 +303,7 @@ function settled(app, from, gapFrom = from) {
       }
       setTimeout(look, 20);
     };
-    look();`, [from, gapFrom, quietGapMs, quietMs]);
+    look();`, [from, gapFrom, quietGapMs, quietMs, gestureLimitMs]);
 }
 
 // The forms whose title bands show in the canvas's view, with their titles and the middles of the
@@ -297,6 +323,15 @@ function visibleForms(app) {
 const inspectorTitleIs = (title) => `document.querySelector(".inspector-form-title")?.textContent.replace(/\\s/g, " ") === ${JSON.stringify(title)}`;
 const canvasTitleIs = (title) =>
   `Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).some((g) => g.textContent.replace(/\\s/g, " ") === ${JSON.stringify(title)})`;
+
+// A click on a toolbar's label, which does nothing: what the driver's own round trips add to a
+// gesture's hold of the window's thread.
+async function idleClick(app) {
+  const label = await app.find(".toolbar-label");
+  await watchGesture(app, "true", "mousedown");
+  await app.click(label);
+  return settled(app, "mousedown");
+}
 
 async function clickForm(app, form) {
   await watchGesture(app, inspectorTitleIs(form.title), "mousedown");
@@ -350,7 +385,9 @@ async function typeTitle(app, form, letter) {
 
 // Pairs of forms in view not yet joined (the draft joins each form to the next, so their numbers lie
 // at least two apart), each with the middle of the first one's rightmost port and of the second
-// one's body. A form's cell id is the load's prefix and its id alone; its decorations' ids end in it.
+// one's body, each where a press lands on that form and not on another drawn over it (a dragged one,
+// say) or on an edge.
+// A form's cell id is the load's prefix and its id alone; its decorations' ids end in it.
 function unjoinedPairsInView(app) {
   return app.execute(`
     const host = document.querySelector(".canvas-host").getBoundingClientRect();
@@ -358,17 +395,25 @@ function unjoinedPairsInView(app) {
     const forms = Array.from(document.querySelectorAll(".canvas-host g.x6-node[data-shape=rect]")).flatMap((g) => {
       const number = /^g[^:]*:form-(\\d+)$/.exec(g.getAttribute("data-cell-id"))?.[1];
       const middle = (r) => ({ x: r.x + r.width / 2, y: r.y + r.height / 2 });
-      const body = middle(g.querySelector("rect").getBoundingClientRect());
-      const port = Array.from(g.querySelectorAll(".x6-port-body")).map((p) => middle(p.getBoundingClientRect())).sort((a, b) => b.x - a.x)[0];
-      return number !== undefined && port && inView(port) && inView(body) ? [{ number: Number(number), port, body }] : [];
+      const open = (p) => inView(p) && document.elementFromPoint(p.x, p.y)?.closest("g.x6-node[data-shape=rect]") === g;
+      const r = g.querySelector("rect").getBoundingClientRect();
+      const spots = [[0.5, 0.5], [0.25, 0.5], [0.75, 0.5], [0.5, 0.25], [0.25, 0.25], [0.75, 0.25], [0.5, 0.8]];
+      const body = spots.map(([fx, fy]) => ({ x: r.x + r.width * fx, y: r.y + r.height * fy })).find(open);
+      const port = Array.from(g.querySelectorAll(".x6-port-body")).map((p) => middle(p.getBoundingClientRect())).filter(open).sort((a, b) => b.x - a.x)[0];
+      return number !== undefined && port && body ? [{ number: Number(number), port, body }] : [];
     });
-    return forms.flatMap((a) => forms.filter((b) => Math.abs(b.number - a.number) >= 2).map((b) => ({ source: a.number, from: a.port, to: b.body })));`);
+    return forms.flatMap((a) => forms.filter((b) => Math.abs(b.number - a.number) >= 2).map((b) => ({ source: a.number, target: b.number, from: a.port, to: b.body })));`);
 }
 
-/** Up to `count` of the pairs, from as many forms as there are. */
+/**
+ * Up to `count` of the pairs, from as many forms as there are, each onto a form of its own: a form
+ * joined from a third one keeps the amounts its second arrival gave it, which the guide rules then
+ * refuse, so that Save local after the connects would not save.
+ */
 function fromDistinctForms(pairs, count) {
-  const firsts = pairs.filter((pair, i) => pairs.findIndex((other) => other.source === pair.source) === i);
-  return [...firsts, ...pairs.filter((pair) => !firsts.includes(pair))].slice(0, count);
+  const onto = pairs.filter((pair, i) => pairs.findIndex((other) => other.target === pair.target) === i);
+  const firsts = onto.filter((pair, i) => onto.findIndex((other) => other.source === pair.source) === i);
+  return [...firsts, ...onto.filter((pair) => !firsts.includes(pair))].slice(0, count);
 }
 
 const edgesDrawn = (app) => app.execute(`return document.querySelectorAll(".canvas-host g.x6-edge").length;`);
@@ -479,6 +524,18 @@ const canvasFilledSincePress = (packageId) => canvasFilledSince("mousedown", pac
 // with, and every cell that came into that view drawn.
 const canvasBackInView = `document.querySelector(".canvas-host")?.getClientRects().length > 0 && document.querySelector(".canvas-zoom-controls__label")?.textContent === "140%"`;
 
+// The toolbar's commands that send the document, pressed in this order again and again: each then
+// puts another text on the status line, which shows that its answer came.
+const sendingCommands = [["validate", "Validate", "Valid"], ["saveDraft", "Save draft", "Saved draft"], ["saveLocal", "Save local", "Saved local package"]];
+const statusText = `(document.querySelector(".status-line")?.textContent ?? "")`;
+
+// A press on a sending command, until the status line shows its answer; with that answer.
+async function pressSending(app, name) {
+  const before = await app.execute(`return ${statusText};`);
+  const run = await pressButton(app, name, `${statusText} !== ${JSON.stringify(before)}`);
+  return run && { ...run, answer: await app.execute(`return ${statusText};`) };
+}
+
 const autoLayout = (app, packageId) =>
   pressButton(app, "Auto layout", `document.querySelector(".status-line")?.textContent === "Auto-laid out FormBoxes" && ${canvasFilledSincePress(packageId)}`);
 
@@ -495,7 +552,7 @@ async function gestureFigures(app, packageId) {
   await pause(1000);
   const forms = (await visibleForms(app)).slice(0, 2);
   if (forms.length < 2) throw new Error(`only ${forms.length} form(s) in view`);
-  const figures = { select: [], drag: [], title: [], connect: [], remove: [], undo: [], role: [], roleOff: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [], layoutUndo: [] };
+  const figures = { select: [], drag: [], title: [], connect: [], remove: [], undo: [], role: [], roleOff: [], pan: [], zoomIn: [], zoomOut: [], wheelIn: [], wheelOut: [], fit: [], reset: [], source: [], canvas: [], layout: [], layoutUndo: [], idle: [], validate: [], saveDraft: [], saveLocal: [] };
   for (let i = 0; i < 3; i++) {
     const form = forms[i % 2];
     const now = async () => (await visibleForms(app)).find((f) => f.title === form.title) ?? form;
@@ -541,6 +598,12 @@ async function gestureFigures(app, packageId) {
   }
   figures.layout.push(await autoLayout(app, packageId));
   figures.layoutUndo.push(await pressKeysUntil(app, [KEY_CONTROL + "z"], canvasFilledSince("keydown", packageId)));
+  // Last, as Save local takes a new version once the first is saved, which renames the document.
+  for (let i = 0; i < 3; i++) figures.idle.push(await idleClick(app));
+  for (let i = 0; i < 3; i++) {
+    for (const [key, name] of sendingCommands) figures[key].push(await pressSending(app, name));
+  }
+  figures.floor = commandFloor(await savedDraftDocument(app));
   return figures;
 }
 
@@ -552,6 +615,7 @@ function printGestureFigures(forms, figures) {
     const gaps = done.map((r) => r.gapMs);
     const drawn = done.map((r) => r.drawnMs).filter((d) => d !== null);
     const held = done.map((r) => r.heldMs);
+    if (done.length === 0) return `  ${name}: never shown`;
     const cells = drawn.length > 0 ? `, every cell in view drawn after ${ms(median(drawn))} ${list(drawn)}` : "";
     return `  ${name}: window's thread held ${ms(median(held))} ${list(held)}, shown after ${ms(median(ready))} ${list(ready)}${cells}, settled after ${ms(median(calm))} ${list(calm)}, longest frame gap ${ms(median(gaps))} ${list(gaps)}${done.length < runs.length ? `, ${runs.length - done.length} never shown` : ""}`;
   };
@@ -575,6 +639,44 @@ function printGestureFigures(forms, figures) {
   console.log(line("and back to Canvas (from the press, until every cell in its view is drawn)", figures.canvas));
   console.log(line("Auto layout (from the press, until every form is on the new canvas)", figures.layout));
   console.log(line("and Ctrl+Z (from the key, until every form is on the new canvas)", figures.layoutUndo));
+  console.log(line("a click on a label that does nothing (the driver's own part of each hold)", figures.idle));
+  printSendingFigures(figures);
+}
+
+// The document of the draft saved last, as the program wrote it.
+async function savedDraftDocument(app) {
+  const folder = path.join(app.dataRoot(), "drafts");
+  const drafts = [];
+  for (const name of await fs.readdir(folder)) {
+    if (name.endsWith(".json")) drafts.push({ name, at: (await fs.stat(path.join(folder, name))).mtimeMs });
+  }
+  const newest = drafts.sort((a, b) => b.at - a.at)[0];
+  return JSON.parse(await fs.readFile(path.join(folder, newest.name), "utf8")).document;
+}
+
+// What the floor program measures on the document: its own work, and that with a durable write.
+function commandFloor(document) {
+  const run = spawnSync(floorCommandsPath, { input: JSON.stringify(document), encoding: "utf8" });
+  if (run.status !== 0) throw new Error(`${floorCommandsPath} failed: ${run.stderr}`);
+  return JSON.parse(run.stdout);
+}
+
+// Each sending command's hold of the window's thread against the floor of its own work, and what it
+// answered (a command refused shows its error there).
+function printSendingFigures(figures) {
+  const { floor } = figures;
+  console.log(`  the floor of the sending commands on the saved draft (${(floor.bytes / 1024).toFixed(0)} KB): reading, canonical writing and SHA-256 ${floor.workMs.toFixed(1)} ms; with a durable write ${floor.writeMs.toFixed(1)} ms`);
+  for (const [key, name, expected] of sendingCommands) {
+    const done = figures[key].filter((r) => r !== null);
+    const floorMs = key === "validate" ? floor.workMs : floor.writeMs;
+    const held = done.map((r) => r.heldMs);
+    const shown = done.map((r) => r.readyMs);
+    const answers = [...new Set(done.map((r) => r.answer.replace(/\s*\n\s*/g, " / ").slice(0, 400)))];
+    const refused = done.some((r) => !r.answer.startsWith(expected)) ? " REFUSED" : "";
+    const never = done.length < figures[key].length ? `, ${figures[key].length - done.length} never shown` : "";
+    const figure = held.length > 0 ? `window's thread held ${ms(median(held))} ${list(held)} against its floor ${floorMs.toFixed(1)} ms, ratio ${ratio(median(held), floorMs)} (target <= 2.00); answer shown after ${ms(median(shown))} ${list(shown)}` : "never shown";
+    console.log(`  ${name} (from the press): ${figure}${never}; answered${refused}: ${answers.map((a) => JSON.stringify(a)).join(", ")}`);
+  }
 }
 
 // The gestures whose cost must not grow with the guide: on the largest draft against the smallest,
@@ -596,7 +698,7 @@ function printGestureGrowth(large) {
   for (const [name, key] of comparedGestures) {
     const figures = ["heldMs", "readyMs"].map((figure) => {
       const [floor, now] = [of(small, key, figure), of(big, key, figure)];
-      return `${ms(now)} against ${ms(floor)}, ratio ${(now / floor).toFixed(2)}`;
+      return `${ms(now)} against ${ms(floor)}, ratio ${ratio(now, floor)}`;
     });
     console.log(`  ${name}: thread held ${figures[0]}; shown ${figures[1]}`);
   }
@@ -607,17 +709,19 @@ function median(values) {
   return sorted[Math.floor(sorted.length / 2)];
 }
 
-const ms = (value) => `${Math.round(value)} ms`;
+// A figure of runs that never showed their result is none.
+const ms = (value) => (Number.isFinite(value) ? `${Math.round(value)} ms` : "never shown");
+const ratio = (a, b) => (Number.isFinite(a / b) ? (a / b).toFixed(2) : "none");
 const mib = (kib) => `${(kib / 1024).toFixed(1)} MiB`;
 const list = (values, unit = (v) => Math.round(v)) => `[${values.map(unit).join(", ")}]`;
 
 // The parts to run, all by default: TV_BENCH_PARTS=start,open,gestures,layout,monitor,edges names some of them;
-// and the sizes of the drafts, TV_BENCH_FORMS=200,1000 by default (the gestures of the largest are
+// and the sizes of the drafts, TV_BENCH_FORMS=10,1000 by default (the gestures of the largest are
 // compared with those of the smallest).
 const parts = new Set((process.env.TV_BENCH_PARTS ?? "start,open,gestures,layout,monitor,edges").split(","));
 // How many times each draft is opened: TV_BENCH_OPENS, 3 by default.
 const opens = Number(process.env.TV_BENCH_OPENS ?? 3);
-const largeSizes = (process.env.TV_BENCH_FORMS ?? "200,1000").split(",").map(Number);
+const largeSizes = (process.env.TV_BENCH_FORMS ?? "10,1000").split(",").map(Number);
 
 async function startFigures() {
   const samples = Object.fromEntries(kinds.map((kind) => [kind, []]));
@@ -663,6 +767,11 @@ function printStartFigures({ samples, withDraft, roundTrip }) {
   const floorPaints = floors.map(([kind, name]) => `${(library / med(kind, "paint")).toFixed(2)} x the ${name}'s first paint`);
   console.log(`from each process's start, medians over ${rounds} interleaved rounds (the floor with WebKit's stock hardware-acceleration policy, and with the program's, never):`);
   console.log(`  navigation start: ${against("navigation", ms)}`);
+  const step = (from, to) => {
+    const [a, b] = [med("program", from), med("program", to)];
+    return a === null || b === null ? "not recorded" : ms(b - a);
+  };
+  console.log(`  the program's page: from navigation start to the HTML and the entry script fetched and run (DOMContentLoaded) ${step("navigation", "scriptRun")}, to the first paint (React's first render and frame) ${step("scriptRun", "paint")}, to the Library painted ${step("paint", "library")}; the same-policy floor's navigation start to its first paint ${ms(med("floor-same", "paint") - med("floor-same", "navigation"))}`);
   console.log(`  first contentful paint: ${against("paint", ms, { "floor-same": 1.3 })}`);
   console.log(`  the Library shown: ${ms(library)} ${list(figure("program", "library"))}, ${floorPaints.join(", ")} (target <= 1.60 x the same-policy floor's)`);
   console.log(`PSS with the web and network processes, ${settleMs / 1000} s after start: ${against("pss", mib, { "floor-same": 1.2 })}`);
@@ -760,8 +869,9 @@ function layoutGapSplit(app) {
 }
 
 function printAutoLayoutFigures(runs) {
-  if (runs.some((r) => r === null)) throw new Error("an Auto layout never showed its result");
-  const line = (name, picked) => {
+  const line = (name, chosen) => {
+    const picked = chosen.filter((r) => r !== null);
+    if (picked.length < chosen.length) return `  ${name}: ${chosen.length - picked.length} of ${chosen.length} never shown`;
     const figure = (key) => picked.map((r) => r[key]);
     const both = (key) => `${ms(median(figure(key)))} ${list(figure(key))}`;
     return `  ${name}: every form on the new canvas after ${both("readyMs")}, longest frame gap ${both("gapMs")}; the engine answered after ${both("answeredMs")} with the longest gap until then ${both("engineGapMs")}, the longest gap after it ${both("canvasGapMs")}`;
@@ -811,7 +921,7 @@ async function monitorFigures() {
 }
 
 function printMonitorFigures({ opened, refreshes }) {
-  if (opened === null) throw new Error("the monitor never showed");
+  if (opened === null) return console.log(`the Analytics monitor of a package of ${monitorForms} forms: never shown`);
   console.log(`the Analytics monitor of a package of ${monitorForms} forms: every form on the canvas after ${ms(opened.readyMs)}, longest frame gap ${ms(opened.gapMs)}; while it refreshes itself every 4 s, the longest frame gap of each 4 s ${list(refreshes)} ms (target: no gap over 100 ms)`);
 }
 
@@ -822,7 +932,6 @@ async function longPasteFigures() {
   const length = 1024 * 1024;
   const app = await start();
   try {
-    await app.client.setTimeouts({ script: 120000, implicit: 0 });
     const nameField = `Array.from(document.querySelectorAll("label.inspector-field")).find((l) => l.firstChild?.textContent?.trim() === "Name")`;
     await app.executeAsync(`const done = arguments[0]; const look = () => (${nameField} ? done() : setTimeout(look, 50)); look();`);
     const field = await app.executeAsync(`
