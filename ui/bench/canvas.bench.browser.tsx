@@ -20,7 +20,7 @@ import { centreOnCells } from "../src/canvas/view-motion.ts";
 import { commitFormTitle } from "../src/model/labels.ts";
 import { moveFormRow } from "../src/model/known-values.ts";
 import { edit, removeForm } from "../src/model/commands.ts";
-import { compactGuide, guideDocument } from "./guides.ts";
+import { compactGuide, guideDocument, wideGuide } from "./guides.ts";
 import { GestureProfile, profiling } from "./cpu-profile.ts";
 
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)]!;
@@ -438,26 +438,37 @@ async function bareGestures(forms: number, round: number): Promise<Record<Gestur
 /** Rounds of both sizes by turns, so that a change in the machine's load meets both alike. */
 const ROUNDS = 2;
 
-async function byTurns(gestures: (forms: number, round: number) => Promise<Record<Gesture, Samples>>): Promise<[Record<Gesture, Figure>, Record<Gesture, Figure>]> {
-  const rounds: Record<Gesture, Samples>[][] = [[], []];
+async function byTurns<G extends string>(names: readonly G[], gestures: (forms: number, round: number) => Promise<Record<G, Samples>>): Promise<[Record<G, Figure>, Record<G, Figure>]> {
+  const rounds: Record<G, Samples>[][] = [[], []];
   for (let round = 0; round < ROUNDS; round++) {
     rounds[0]!.push(await gestures(10, round));
     rounds[1]!.push(await gestures(1000, round));
   }
-  const figures = (of: Record<Gesture, Samples>[]) => Object.fromEntries(GESTURES.map((g) => [g, figureOf(of.map((r) => r[g]))])) as Record<Gesture, Figure>;
+  const figures = (of: Record<G, Samples>[]) => Object.fromEntries(names.map((g) => [g, figureOf(of.map((r) => r[g]))])) as Record<G, Figure>;
   return [figures(rounds[0]!), figures(rounds[1]!)];
 }
 
-test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => {
-  const [small, large] = await byTurns(canvasGestures);
-  const [bareSmall, bareLarge] = await byTurns(bareGestures);
+/** Prints each gesture of both sizes, the canvas's figures beside bare X6's. */
+async function printBesideBareX6<G extends string>(
+  heading: string,
+  names: readonly G[],
+  canvas: (forms: number, round: number) => Promise<Record<G, Samples>>,
+  bare: (forms: number, round: number) => Promise<Record<G, Samples>>,
+  each: number,
+): Promise<void> {
+  const [small, large] = await byTurns(names, canvas);
+  const [bareSmall, bareLarge] = await byTurns(names, bare);
   const ms = (f: Figure) => `${f.busy.toFixed(1)} ms (to the next frame ${f.toFrame.toFixed(1)} ms)`;
-  for (const g of GESTURES) {
+  for (const g of names) {
     console.log(
-      `canvas gesture: ${g}: 10 forms ${ms(small[g])}, 1000 forms ${ms(large[g])}, ratio ${(large[g].busy / small[g].busy).toFixed(2)} (target <= 1.5, each <= 16 ms); ` +
+      `${heading}: ${g}: 10 forms ${ms(small[g])}, 1000 forms ${ms(large[g])}, ratio ${(large[g].busy / small[g].busy).toFixed(2)} (target <= 1.5, each <= ${each} ms); ` +
         `bare X6 the same work: ${ms(bareSmall[g])}, ${ms(bareLarge[g])}, ratio ${(bareLarge[g].busy / bareSmall[g].busy).toFixed(2)}`,
     );
   }
+}
+
+test("each gesture on 1000 forms against 10 forms, beside bare X6", async () => {
+  await printBesideBareX6("canvas gesture", GESTURES, canvasGestures, bareGestures, 16);
 }, 300_000);
 
 // A new canvas shows a large guide in steps (the page draws frames between them); figured from the
@@ -528,3 +539,94 @@ function guideCells(document: JsonObject) {
   env.dispose();
   return json;
 }
+
+// The gestures that change the view or the highlight rather than the guide: a role chosen by a click
+// on its chip, Fit, and the canvas hidden behind the Source view and shown again. Each on 1000 forms
+// against 10, beside bare X6 doing the same work on a graph of the same cells.
+const VIEW_GESTURES = ["choose a role by its chip", "Fit", "hide the canvas", "show the canvas again"] as const;
+type ViewGesture = (typeof VIEW_GESTURES)[number];
+
+/** Hovers `el` as the pointer does on its way to a press. */
+function hover(el: Element): void {
+  const at = centreOf(el);
+  el.dispatchEvent(new MouseEvent("mouseover", { bubbles: true, clientX: at.x, clientY: at.y }));
+  el.dispatchEvent(new MouseEvent("mouseenter", { bubbles: false, clientX: at.x, clientY: at.y }));
+}
+
+async function canvasViewGestures(forms: number, round: number): Promise<Record<ViewGesture, Samples>> {
+  const who = `the canvas, ${forms} forms, round ${round + 1}`;
+  const h = await mountCanvas(wideGuide(forms));
+  const seen = formsInView(h.root, forms);
+  expect(seen.length).toBeGreaterThanOrEqual(3);
+  const out = {} as Record<ViewGesture, Samples>;
+  out["choose a role by its chip"] = await timed(
+    `choose a role by its chip, ${who}`,
+    (i) => {
+      const chip = h.cell(`role-chip:${seen[i % 2]!}`)!;
+      const at = centreOf(chip);
+      mouse("mousedown", chip, at);
+      mouse("mouseup", chip, at);
+    },
+    async (i) => {
+      // The editor the press opened closes, and a form is selected again, as the user goes on.
+      h.root.querySelector<HTMLInputElement>(".role-chip-editor__input")?.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+      const form = h.cell(seen[2]!)!.querySelector("rect")!;
+      await act(async () => {
+        mouse("mousedown", form, centreOf(form));
+        mouse("mouseup", form, centreOf(form));
+      });
+      await settle();
+      await act(async () => hover(h.cell(`role-chip:${seen[i % 2]!}`)!));
+    },
+  );
+  const press = (title: string) => h.root.querySelector<HTMLButtonElement>(`[title="${title}"]`)!.click();
+  out["Fit"] = await timed(`Fit, ${who}`, () => press("Fit to screen"), () => act(async () => press("Reset zoom")));
+  // As the workspace keeps it behind the Source view: its frame hidden, and the canvas told so.
+  const show = (shown: boolean) => {
+    h.root.style.display = shown ? "flex" : "none";
+    h.rerenderSync({ shown });
+  };
+  out["hide the canvas"] = await timed(`hide the canvas, ${who}`, () => show(false), () => act(async () => show(true)));
+  out["show the canvas again"] = await timed(`show the canvas again, ${who}`, () => show(true), () => act(async () => show(false)));
+  h.unmount();
+  return out;
+}
+
+async function bareViewGestures(forms: number, round: number): Promise<Record<ViewGesture, Samples>> {
+  const who = `bare X6, ${forms} forms, round ${round + 1}`;
+  const json = guideCells(wideGuide(forms));
+  const env = viewGraph();
+  const graph = env.graph;
+  graph.fromJSON(json);
+  graph.zoomTo(1.4);
+  centreOnCells(graph);
+  await frame();
+  const chips = [0, 1].map((k) => graph.getNodes().find((n) => n.getData()?.kind === "role-chip" && n.getData()?.formId === `s${Math.floor(forms / 2) + k}`)!);
+  const chip = (k: number) => chips[k]!;
+  const out = {} as Record<ViewGesture, Samples>;
+  out["choose a role by its chip"] = await timed(`choose a role by its chip, ${who}`, (i) => {
+    chip(i % 2).attr({ body: { stroke: "#b8326e", strokeWidth: 2.5 }, label: { fill: "#b8326e" } });
+    chip((i + 1) % 2).attr({ body: { stroke: "#5c4a42", strokeWidth: 1.75 }, label: { fill: "#2a261e" } });
+  });
+  out["Fit"] = await timed(`Fit, ${who}`, () => void graph.zoomToFit({ padding: 48, maxScale: 1.4, minScale: 0.25 }), () => {
+    graph.zoomTo(1.4);
+    centreOnCells(graph);
+  });
+  const frameOf = env.container;
+  out["hide the canvas"] = await timed(`hide the canvas, ${who}`, () => void (frameOf.style.display = "none"), () => void (frameOf.style.display = ""));
+  out["show the canvas again"] = await timed(
+    `show the canvas again, ${who}`,
+    () => {
+      frameOf.style.display = "";
+      graph.zoomTo(1.4);
+      centreOnCells(graph);
+    },
+    () => void (frameOf.style.display = "none"),
+  );
+  env.dispose();
+  return out;
+}
+
+test("each view gesture on 1000 forms against 10 forms, beside bare X6", async () => {
+  await printBesideBareX6("canvas view gesture", VIEW_GESTURES, canvasViewGestures, bareViewGestures, 100);
+}, 300_000);

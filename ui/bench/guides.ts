@@ -31,3 +31,14 @@ export function compactGuide(forms: number): JsonObject {
   guide.layout = { steps };
   return document;
 }
+
+/** Forms in rows of up to twenty (two rows at least), as the window's benchmark lays out its drafts. */
+export function wideGuide(forms: number): JsonObject {
+  const document = guideDocument(forms, 1);
+  const guide = (document.flowGuides as JsonObject[])[0]!;
+  const columns = Math.min(20, Math.ceil(forms / 2));
+  const steps: JsonObject = {};
+  for (let i = 0; i < forms; i++) steps[`s${i}`] = { x: 80 + (i % columns) * 300, y: 80 + Math.floor(i / columns) * 220 };
+  guide.layout = { steps };
+  return document;
+}

@@ -126,6 +126,13 @@ describe("selection", () => {
       [surface, grey, "1.75px", ink],
     ]);
     expect([grey, ink]).not.toContain(pink);
+    // A press on a peer's chip makes it the primary one, and the chip pressed before a peer.
+    await click(h.cell("role-chip:B")!);
+    await settle();
+    expect([look("A"), look("B")]).toEqual([
+      [surface, pink, "2px", pink],
+      [selectedFill, pink, "2.5px", pink],
+    ]);
     // A press on a form ends the selection of the role: its peers are plain again.
     await click(h.cell("A")!);
     await settle();

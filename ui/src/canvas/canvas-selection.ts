@@ -5,7 +5,7 @@ import type { Cell, Graph, Node } from "@antv/x6";
 import "@antv/x6-plugin-selection";
 import type { FlowGuideCanvasProps } from "./canvas-props.ts";
 import { canvasState } from "./canvas-state.ts";
-import { dataOf, findFieldCard, findForm, formIdOf, kindOf, roleChips } from "./cells.ts";
+import { dataOf, findFieldCard, findForm, formIdOf, kindOf } from "./cells.ts";
 import type { LoadingState } from "./loading-state.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { roleName } from "./model.ts";
@@ -20,7 +20,6 @@ import {
   type SelectionChange,
   type SelectionSlot,
 } from "../model/selection.ts";
-import { styleRoleChip } from "./role-chips.ts";
 import { formIdOfSelection, restoreSelection, styleForSelection } from "./selection.ts";
 
 type Id = string | null;
@@ -145,12 +144,12 @@ export class CanvasSelection {
   selectRole(role: Id, primaryFormId: Id): void {
     const name = role === null ? null : roleName(role);
     this.report(selectRoleChanges(name));
+    // Known to the styles before they run: they restyle the chip that is primary now and the one
+    // they last drew so, and no other, as the others take their highlight from the canvas's rule.
+    canvasState(this.graph).roleChips.primaryFormId = name !== null ? (primaryFormId ?? undefined) : undefined;
     this.changeGraph(() => {
       this.graph.cleanSelection();
       this.applyStyles();
-      // The styles forget the primary chip only without a role; set it after, so it survives.
-      canvasState(this.graph).roleChips.primaryFormId = name !== null ? (primaryFormId ?? undefined) : undefined;
-      for (const chip of roleChips(this.graph)) styleRoleChip(this.graph, chip, name);
     });
   }
 
