@@ -26,6 +26,7 @@ import { PendingLabelEdit } from "./pending-label-edit.ts";
 import { PortsShown } from "./ports.ts";
 import { followPress } from "./press-tracking.ts";
 import { followFrameSize } from "./frame-size.ts";
+import { resetView } from "./view-motion.ts";
 import { Redraw } from "./redraw.ts";
 import { isCellSeen } from "./render-area.ts";
 import { endRoleHighlight } from "./role-highlight.ts";
@@ -80,7 +81,7 @@ export class CanvasController implements CanvasContext {
     listenToBlankPresses(this);
     listenToEdgePresses(this, this.ports);
     this.endTextSelectionHold = holdTextSelectionWhilePressed(host);
-    this.endFollowingSize = followFrameSize(this.graph, wrapper);
+    this.endFollowingSize = followFrameSize(this.graph, wrapper, () => resetView(this.graph));
     this.endWheelListener = keepWheelListener(this.graph);
     this.graph.on("scale", () => this.hooks.onZoomChange());
     this.graph.on("translate", () => this.hooks.onZoomChange());

@@ -85,7 +85,8 @@ export async function settle(): Promise<void> {
 const FRAME_CSS = ".canvas-host-wrap{position:relative;flex:1;min-height:0}.canvas-host{position:absolute;inset:0}";
 
 /** Until the first document is wholly on the canvas, unless told not to wait (to act while it arrives). */
-export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuideCanvasProps> = {}, wait = true): Promise<Harness> {
+/** `hidden`: the canvas is made in a frame hidden as a workspace is, and waited for only once shown. */
+export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuideCanvasProps> = {}, wait = true, hidden = false): Promise<Harness> {
   if (!window.document.getElementById("canvas-test-frame")) {
     const style = window.document.createElement("style");
     style.id = "canvas-test-frame";
@@ -93,7 +94,7 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
     window.document.head.appendChild(style);
   }
   const root = window.document.createElement("div");
-  root.style.cssText = "position:relative;width:1100px;height:700px;display:flex";
+  root.style.cssText = `position:relative;width:1100px;height:700px;display:${hidden ? "none" : "flex"}`;
   window.document.body.appendChild(root);
   const changes: JsonObject[] = [];
   const calls: string[] = [];
@@ -143,7 +144,7 @@ export async function mountCanvas(document: JsonObject, extra: Partial<FlowGuide
     reactRoot = createRoot(root);
     reactRoot.render(<Host />);
   });
-  if (wait) await untilFilled(mounted);
+  if (wait && !hidden) await untilFilled(mounted);
   return {
     changes,
     calls,

@@ -119,3 +119,13 @@ test("a canvas hidden with its workspace is there the moment it shows again", as
   const at = centreOf(h.cell("A")!);
   expect(window.document.elementFromPoint(at.x, at.y)?.closest(".canvas-host")).toBe(host);
 });
+
+test("a canvas made while its workspace is hidden shows its forms in view once the workspace shows", async () => {
+  h = await mountCanvas(twoForms(), {}, true, true);
+  await settle();
+  h.root.style.display = "flex";
+  await settle();
+  const view = h.root.querySelector(".canvas-host")!.getBoundingClientRect();
+  const at = centreOf(h.cell("A")!);
+  expect(at.x > view.left && at.x < view.right && at.y > view.top && at.y < view.bottom, JSON.stringify({ at, view })).toBe(true);
+});
