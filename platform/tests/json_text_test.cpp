@@ -314,8 +314,10 @@ TEST(JsonWrite, PlainRangeFloatsAreTheirShortestDigitsWrittenOut) {
     const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) / 4503599627370496.0,
                                         static_cast<int>(random() % 72) - 17);
     values.push_back(i % 2 ? -magnitude : magnitude);
-    // Short decimals, as documents hold them.
-    values.push_back(static_cast<double>(random() % 2'000'000) / std::pow(10.0, static_cast<double>(random() % 8)));
+    // Short decimals, as documents hold them, of either sign, and with up to 15 and 16 digits.
+    const double decimals = std::pow(10.0, static_cast<double>(random() % 9));
+    values.push_back(static_cast<double>(random() % 2'000'000) / decimals);
+    values.push_back(-static_cast<double>(random() % 10'000'000'000'000'000) / decimals);
   }
   for (double edge : {1e-5, 1e16, 0x1p52, 0x1p53, 1e15, 0.1, 1.0, 9007199254740993.0}) {
     double below = edge, above = edge;
