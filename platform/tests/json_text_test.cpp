@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -262,18 +263,36 @@ TEST(JsonWrite, CompactAndPretty) {
   EXPECT_EQ(jt::write_compact(record), R"({"z":1,"a":"x"})");
 }
 
-// Strings are scanned eight bytes at a time: every character that needs escaping is found wherever
-// it stands in such a block.
+// Strings are scanned eight bytes at a time, and those under sixteen bytes as two whole words: every
+// character that needs escaping is found wherever it stands in such a block, in long strings and
+// in short ones of every length.
 TEST(JsonWrite, EscapesEveryCharacterAtEveryOffset) {
   for (int c = 0; c < 0x80; ++c) {
     for (std::size_t offset = 0; offset < 17; ++offset) {
-      std::string text(offset, 'a');
-      text += static_cast<char>(c);
-      text += std::string(20 - offset, 'b');
-      const std::string written = jt::write_compact(json(text));
-      auto back = jt::parse(written);
-      ASSERT_TRUE(back) << c << " at " << offset << ": " << back.error();
-      EXPECT_EQ(back->get<std::string>(), text) << c << " at " << offset;
+      for (std::size_t after : {std::size_t{0}, 14 - std::min<std::size_t>(offset, 14), 20 - offset}) {
+        std::string text(offset, 'a');
+        text += static_cast<char>(c);
+        text += std::string(after, 'b');
+        const std::string written = jt::write_compact(json(text));
+        auto back = jt::parse(written);
+        ASSERT_TRUE(back) << c << " at " << offset << ": " << back.error();
+        EXPECT_EQ(back->get<std::string>(), text) << c << " at " << offset << " of " << text.size();
+      }
+    }
+  }
+}
+
+// A short string is read as whole words, past its end: what its storage holds there (the bytes of
+// a longer text it held before, in its own buffer or on the heap) is neither written nor escaped.
+TEST(JsonWrite, ShortStringsIgnoreTheBytesPastTheirEnd) {
+  for (std::size_t held : {std::size_t{15}, std::size_t{40}}) {
+    for (std::size_t size = 0; size < 16; ++size) {
+      // Shortened in place, so that the storage keeps what it held.
+      json value = json::array({std::string(held, '"')});
+      std::string& text = value[0].get_ref<std::string&>();
+      text.resize(size);
+      std::fill(text.begin(), text.end(), 'k');
+      EXPECT_EQ(jt::write_compact(value), "[\"" + std::string(size, 'k') + "\"]") << held << " " << size;
     }
   }
 }
@@ -314,8 +333,10 @@ TEST(JsonWrite, PlainRangeFloatsAreTheirShortestDigitsWrittenOut) {
     const double magnitude = std::ldexp(1.0 + static_cast<double>(random() >> 12) / 4503599627370496.0,
                                         static_cast<int>(random() % 72) - 17);
     values.push_back(i % 2 ? -magnitude : magnitude);
-    // Short decimals, as documents hold them.
-    values.push_back(static_cast<double>(random() % 2'000'000) / std::pow(10.0, static_cast<double>(random() % 8)));
+    // Short decimals, as documents hold them, of either sign, and with up to 15 and 16 digits.
+    const double decimals = std::pow(10.0, static_cast<double>(random() % 9));
+    values.push_back(static_cast<double>(random() % 2'000'000) / decimals);
+    values.push_back(-static_cast<double>(random() % 10'000'000'000'000'000) / decimals);
   }
   for (double edge : {1e-5, 1e16, 0x1p52, 0x1p53, 1e15, 0.1, 1.0, 9007199254740993.0}) {
     double below = edge, above = edge;

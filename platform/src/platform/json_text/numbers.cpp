@@ -1,6 +1,8 @@
 #include "platform/json_text/numbers.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <string_view>
 
@@ -55,6 +57,38 @@ void append_plain(Output& out, const Digits& d, bool whole_suffix) {
   }
 }
 
+// Writes a value of a few decimals and at most 15 significant digits, as documents mostly hold,
+// without the library's general search; false for any other value. Such a value is an integer m
+// over 10^k: below 10^15 the value's rounding interval is under a quarter of 10^-k wide, so m is the
+// one candidate of k decimals, and the least k whose m gives the value back (m and 10^k are exact,
+// so the quotient rounds as reading the text does) is the shortest form.
+bool append_short_decimal(char*& at, double value) {
+  static constexpr double powers[] = {1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  const double magnitude = std::fabs(value);
+  for (std::size_t decimals = 1; decimals <= std::size(powers); ++decimals) {
+    const double power = powers[decimals - 1];
+    const double scaled = magnitude * power;
+    if (!(scaled < 1e15)) return false;
+    // The nearest integer: below 2^50 adding a half is exact.
+    const auto whole = static_cast<std::uint64_t>(scaled + 0.5);
+    if (static_cast<double>(whole) / power != magnitude) continue;
+    char digits[16];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+    const std::size_t count = static_cast<std::size_t>(end - digits);
+    if (value < 0) *at++ = '-';
+    if (count > decimals) {
+      at = std::copy(static_cast<const char*>(digits), end - decimals, at);
+    } else {
+      *at++ = '0';
+    }
+    *at++ = '.';
+    if (count < decimals) at = std::fill_n(at, decimals - count, '0');
+    at = std::copy(end - std::min(count, decimals), end, at);
+    return true;
+  }
+  return false;
+}
+
 // A value of the plain range written at once: there the shortest digits written out in full are
 // the library's shortest fixed form, and a whole value (below 2^53 exact, above it the digits of an
 // integer too) is its integer with ".0".
@@ -65,7 +99,7 @@ void append_plain_range(Output& out, double value) {
     at = std::to_chars(at, at + room, static_cast<std::int64_t>(value)).ptr;
     *at++ = '.';
     *at++ = '0';
-  } else {
+  } else if (!append_short_decimal(at, value)) {
     at = std::to_chars(at, at + room, value, std::chars_format::fixed).ptr;
   }
   out.advance(at);

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/json_text/output.hpp"
@@ -125,6 +126,32 @@ inline void append_quoted(Output& out, std::string_view text) {
   }
   *at++ = '"';
   out.advance(at);
+}
+
+// The bytes of a word that are the first `n` < 8 in memory.
+inline std::uint64_t first_bytes(std::size_t n) {
+  if constexpr (std::endian::native == std::endian::little) return (std::uint64_t{1} << (8 * n)) - 1;
+  return ~(~std::uint64_t{0} >> (8 * n));
+}
+
+// A string of the tree, most often a key or a short value. A string's storage holds capacity() + 1
+// bytes, at least 16 (the short-string buffer), so one under 16 bytes long is checked and copied as
+// two whole words, with no loop over its bytes. What stands past its end is not written, and its
+// marks are masked off (at worst a borrow from them marks a byte before them, which only sends the
+// string the long way).
+inline void append_quoted(Output& out, const std::string& text) {
+  const std::size_t n = text.size();
+  if (n >= 16 || text.capacity() < 15) return append_quoted(out, std::string_view(text));
+  std::uint64_t w[2];
+  std::memcpy(w, text.data(), 16);
+  const std::uint64_t live[2] = {n >= 8 ? ~std::uint64_t{0} : first_bytes(n), n >= 8 ? first_bytes(n - 8) : 0};
+  if ((escape_marks(w[0]) & live[0]) | (escape_marks(w[1]) & live[1]))
+    return append_quoted(out, std::string_view(text));
+  char* at = out.cursor(16 + 2);
+  *at = '"';
+  std::memcpy(at + 1, w, 16);
+  at[n + 1] = '"';
+  out.advance(at + n + 2);
 }
 
 }  // namespace platform::json_text::detail
