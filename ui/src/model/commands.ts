@@ -23,8 +23,7 @@ export interface Outcome {
   /**
    * From `execute`: what the rules kept changed of the drawing of the document the command made.
    * Whoever drew the command's change on their own shows that one, and brings these forms to
-   * `document`; the amounts a form's badges show are left out, since badges are drawn from the
-   * document itself for every form the edit changed.
+   * `document`.
    */
   readonly ruled?: Changed;
 }
@@ -63,7 +62,7 @@ export function execute(document: JsonObject, command: Command, guideId?: string
   if (made.document === document) return { document, changed: NOTHING_CHANGED };
   const kept = keepRules(document, made.document, guideId, source === "canvas");
   // A command that answers an outcome known already (kept by an earlier run) says what the rules changed then.
-  const ruled = made.ruled ?? (kept.document === made.document ? NOTHING_CHANGED : drawnChanges(made.document, kept.document, guideId, false));
+  const ruled = made.ruled ?? (kept.document === made.document ? NOTHING_CHANGED : drawnChanges(made.document, kept.document, guideId));
   return {
     document: kept.document,
     changed: { forms: union(made.changed.forms, kept.changed.forms), fields: union(made.changed.fields, kept.changed.fields) },

@@ -77,15 +77,3 @@ describe("the forms whose boxes or drawn places differ", () => {
     expect(sorted(drawnChanges(shared, next).forms)).toEqual(["a", "b"]);
   });
 });
-
-describe("the amounts a form's badges show", () => {
-  const before = documentOf([box("a"), box("b")], []);
-  const cases: [string, JsonObject, string[], string[]][] = [
-    ["only amounts set", { ...box("a"), chooseMin: 1, chooseMax: 2, continueAmount: 1, cancelAmount: 2 }, ["a"], []],
-    ["amounts and the title", { ...box("a"), label: "A", cancelAmount: 2 }, ["a"], ["a"]],
-  ];
-  it.each(cases)("%s: named with them %j, without them %j", (_, a, withAmounts, without) => {
-    const after = documentOf([a, box("b")], []);
-    expect([drawnChanges(before, after).forms, drawnChanges(before, after, undefined, false).forms]).toEqual([withAmounts, without]);
-  });
-});

@@ -3,7 +3,7 @@
 // index gives), the edges at it (its badges count them), and the fields its rows show. Values are
 // compared by what they say; parts both documents share are passed over at once, so an edit of a
 // large guide costs what it changed, and a helper that copies an unchanged list changes nothing.
-import { endOf, PATH_AMOUNTS } from "./flow-edges.ts";
+import { endOf } from "./flow-edges.ts";
 import { fieldRowForms } from "./flow-graph.ts";
 import { defaultFormPosition } from "./form-names.ts";
 import { findGuide, isFormBox, stepId, stepsOf } from "./guide.ts";
@@ -17,11 +17,8 @@ export interface Changed {
 
 export const NOTHING_CHANGED: Changed = { forms: [], fields: [] };
 
-/**
- * The forms whose drawing differs between the documents, and the fields whose definitions do. With
- * `amounts` false, a form whose box differs only in the amounts its badges show is not named for it.
- */
-export function drawnChanges(before: JsonObject, after: JsonObject, guideId?: string, amounts = true): Changed {
+/** The forms whose drawing differs between the documents, and the fields whose definitions do. */
+export function drawnChanges(before: JsonObject, after: JsonObject, guideId?: string): Changed {
   if (before === after) return NOTHING_CHANGED;
   const fields = fieldsThatDiffer(member(before, "fields"), member(after, "fields"));
   const [a, b] = [findGuide(before, guideId), findGuide(after, guideId)];
@@ -29,7 +26,7 @@ export function drawnChanges(before: JsonObject, after: JsonObject, guideId?: st
   const forms = new Set<string>();
   if (a !== b) {
     const [placesWere, placesAre] = [storedPlaces(a), storedPlaces(b)];
-    if (was !== is) boxesThatDiffer(was, is, placesWere, placesAre, amounts ? sameJson : sameButAmounts, forms);
+    if (was !== is) boxesThatDiffer(was, is, placesWere, placesAre, forms);
     if (placesWere !== placesAre) placesThatDiffer(was, is, placesWere, placesAre, forms);
     const [edgesWere, edgesAre] = [a && member(a, "edges"), b && member(b, "edges")];
     if (edgesWere !== edgesAre) for (const id of edgeEndsThatDiffer(listOf(edgesWere), listOf(edgesAre))) forms.add(id);
@@ -57,21 +54,14 @@ function drawnPlace(places: JsonObject, id: string, index: number): Json {
  * the steps are the very same, but they stand at other indices when the stretch changed the count:
  * those drawn at a default place have moved.
  */
-function boxesThatDiffer(
-  was: readonly Json[],
-  is: readonly Json[],
-  placesWere: JsonObject,
-  placesAre: JsonObject,
-  sameBox: (a: JsonObject, b: JsonObject) => boolean,
-  forms: Set<string>,
-): void {
+function boxesThatDiffer(was: readonly Json[], is: readonly Json[], placesWere: JsonObject, placesAre: JsonObject, forms: Set<string>): void {
   const stretch = differingStretch(was, is);
   const ids = new Set<string>();
   for (const step of [...stretch.was, ...stretch.is]) if (isFormBox(step)) ids.add(stepId(step) ?? "");
   const [before, after] = [lastBoxes(was, ids), lastBoxes(is, ids)];
   for (const id of ids) {
     const [old, now] = [before.get(id), after.get(id)];
-    if (!old || !now || !sameBox(old.box, now.box) || !sameJson(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index))) forms.add(id);
+    if (!old || !now || !sameJson(old.box, now.box) || !sameJson(drawnPlace(placesWere, id, old.index), drawnPlace(placesAre, id, now.index))) forms.add(id);
   }
   const shift = is.length - was.length;
   if (shift === 0) return;
@@ -81,13 +71,6 @@ function boxesThatDiffer(
     if (id !== undefined && !hasOwn(placesAre, id)) forms.add(id);
   }
 }
-
-const withoutAmounts = (box: JsonObject): JsonObject => {
-  const rest = { ...box };
-  for (const key of PATH_AMOUNTS) delete rest[key];
-  return rest;
-};
-const sameButAmounts = (a: JsonObject, b: JsonObject): boolean => sameJson(a, b) || sameJson(withoutAmounts(a), withoutAmounts(b));
 
 /**
  * The forms whose stored place changed and who are drawn elsewhere for it (a default place stored

@@ -87,8 +87,6 @@ export function endsOf(edges: readonly Json[]): Set<string> {
 }
 
 const BOUNDS = ["chooseMin", "chooseMax"] as const;
-/** What a FormBox holds of its paths, which only its badges show. */
-export const PATH_AMOUNTS: readonly string[] = [...BOUNDS, "continueAmount", "cancelAmount"];
 
 /** Whether a FormBox holds choice bounds, under their current names or older ones. */
 export const hasChoiceBounds = (box: JsonObject): boolean => BOUNDS.some((name) => hasBoxMember(box, name));
