@@ -3,17 +3,8 @@
 # are as they were, and the packages are looked up in one query.
 #   setup_stamps_test.sh SCRATCH_DIR
 set -uo pipefail
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-scratch="$1"
-rm -rf "$scratch" && mkdir -p "$scratch"
-cd "$repo"
-source scripts/setup.sh
+source "$(dirname "$0")/setup_test_start.sh"
 TV_STAMP_DIR="$scratch/stamps"
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 file="$scratch/library"
 echo one >"$file"
