@@ -18,3 +18,11 @@ function(tv_carried_pem var file sha256)
   set(${var} "${pem}" PARENT_SCOPE)
   set(${var}_COUNT ${count} PARENT_SCOPE)
 endfunction()
+
+# Tests that the check above accepts the carried set and refuses it once changed. Its fixture project
+# is configured with this build's generator, the one build program the machine is known to have.
+function(tv_carried_pem_test name file sha256)
+  add_test(NAME ${name} COMMAND bash ${PROJECT_SOURCE_DIR}/cmake/tests/carried_pem_test.sh
+    ${file} ${sha256} ${CMAKE_BINARY_DIR}/test-tmp/${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "CMAKE_GENERATOR=${CMAKE_GENERATOR}")
+endfunction()

@@ -15,7 +15,7 @@ function(tv_library name)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
   endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  if(tests)
+  if(tests AND TV_TESTS)
     add_executable(${name}_tests ${tests})
     # Fixtures lean on designated initializers that leave the remaining members at their defaults.
     tv_warnings(${name}_tests FIXTURES)

@@ -1,32 +1,71 @@
 # Installs what the build and the tests need; sourced by ./test and ./run.
 # Quiet and quick when everything is already there.
 
-TV_APT_PACKAGES=(
+# What the program needs to be built: all that ./run installs.
+TV_BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   nlohmann-json3-dev libre2-dev libssl-dev libcurl4-openssl-dev ca-certificates openssl
-  libgtest-dev libgmock-dev libbenchmark-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libbrotli-dev
-  xvfb xauth dbus-daemon webkit2gtk-driver openbox wmctrl
+)
+# What the tests need on top, which ./test installs too. The canvas tests run in a real browser
+# engine: Debian's Chromium, driven by Playwright.
+TV_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth dbus-daemon webkit2gtk-driver openbox wmctrl chromium
 )
 
+# One query for all the packages: a query each took most of a warm start.
 tv_missing_apt() {
-  local missing=() p
+  local installed
+  # dpkg-query fails when it knows one of the names not at all; it still lists the others.
+  installed="$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | sed -n 's/ install ok installed$//p')" || true
+  local p
   for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    grep -qxF "$p" <<<"$installed" || echo "$p"
   done
-  printf '%s\n' "${missing[@]}"
 }
 
 tv_install_apt() {
   local missing
   mapfile -t missing < <(tv_missing_apt "$@")
   [ "${#missing[@]}" -eq 0 ] && return 0
-  [ -z "${missing[0]}" ] && return 0
   echo "installing: ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# A check that passed is not run again while what it read stays as it was: its stamp holds the
+# check's own terms (package names, pinned digests) and the size, change times and inode of each
+# file it read. A file's change time moves with every write, and no user can set it back.
+TV_STAMP_DIR=third_party/.verified
+
+tv_stamp_text() {
+  local terms="$1"
+  shift
+  echo "$terms"
+  stat -c '%n %s %Y %Z %i' -- "$@" 2>&1
+}
+
+tv_still_verified() {
+  local name="$1"
+  shift
+  [ -f "$TV_STAMP_DIR/$name" ] && [ "$(tv_stamp_text "$@")" = "$(cat "$TV_STAMP_DIR/$name")" ]
+}
+
+tv_mark_verified() {
+  local name="$1"
+  shift
+  mkdir -p "$TV_STAMP_DIR" && tv_stamp_text "$@" >"$TV_STAMP_DIR/$name"
+}
+
+# The Debian packages of one set (run or test), checked again only once dpkg's database changed.
+tv_setup_apt() {
+  local set="$1" packages=("${TV_BUILD_PACKAGES[@]}")
+  [ "$set" = test ] && packages+=("${TV_TEST_PACKAGES[@]}")
+  tv_still_verified "apt-$set" "${packages[*]}" /var/lib/dpkg/status && return 0
+  tv_install_apt "${packages[@]}" && tv_mark_verified "apt-$set" "${packages[*]}" /var/lib/dpkg/status
 }
 
 # The front end's tools (Vite, Vitest) run on Node 20.19 and newer in 20.x, or 22.12 and newer.
@@ -140,7 +179,11 @@ tv_npm_extract() {
 
 tv_setup_duckdb() {
   local lib="$TV_DUCKDB_DIR/lib/libduckdb.so" header="$TV_DUCKDB_DIR/include/duckdb.h" work
+  local pins="$TV_DUCKDB_LIB_SHA256 $TV_DUCKDB_HEADER_SHA256"
+  # Hashing the 70 MB library took a third of a second on each start.
+  tv_still_verified duckdb "$pins" "$lib" "$header" && return 0
   if tv_sha256_is "$lib" "$TV_DUCKDB_LIB_SHA256" && tv_sha256_is "$header" "$TV_DUCKDB_HEADER_SHA256"; then
+    tv_mark_verified duckdb "$pins" "$lib" "$header"
     return 0
   fi
   echo "fetching DuckDB into $TV_DUCKDB_DIR"
@@ -158,6 +201,7 @@ tv_setup_duckdb() {
     rm -rf "$TV_DUCKDB_DIR"
     return 1
   fi
+  tv_mark_verified duckdb "$pins" "$lib" "$header"
 }
 
 # The S3-compatible server of the object store tests (loopback only, never part of the program),
@@ -181,27 +225,32 @@ tv_setup_s3rver() {
 }
 
 # The front end's packages, installed from its committed lock file; reinstalled only when the lock
-# file changed since the last install.
+# file changed since the last install. For ./run only those its build needs (the lock file's
+# dependencies), for ./test all of them: the stamp names the set installed.
 TV_UI_DIR=ui
 
 tv_setup_ui() {
-  # The canvas tests run in a real browser engine: Debian's Chromium, driven by Playwright.
-  tv_install_apt chromium
-  local stamp="$TV_UI_DIR/node_modules/.lock-sha256" want
-  want="$(sha256sum "$TV_UI_DIR/package-lock.json" | cut -d' ' -f1)"
-  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && return 0
+  local set="$1" stamp="$TV_UI_DIR/node_modules/.lock-sha256" lock have=""
+  lock="$(sha256sum "$TV_UI_DIR/package-lock.json" | cut -d' ' -f1)"
+  [ -f "$stamp" ] && have="$(cat "$stamp")"
+  [ "$have" = "$lock test" ] && return 0
+  [ "$set" = run ] && [ "$have" = "$lock run" ] && return 0
+  local omit=()
+  [ "$set" = run ] && omit=(--omit=dev)
   echo "installing the front end's packages into $TV_UI_DIR/node_modules"
-  (cd "$TV_UI_DIR" && npm ci --silent --no-audit --no-fund >/dev/null) || {
+  (cd "$TV_UI_DIR" && npm ci --silent --no-audit --no-fund "${omit[@]}" >/dev/null) || {
     echo "could not install the front end's packages" >&2
     return 1
   }
-  echo "$want" >"$stamp"
+  echo "$lock $set" >"$stamp"
 }
 
+# run: what ./run needs to build the program; test: that and every test tool.
 tv_setup() {
-  tv_install_apt "${TV_APT_PACKAGES[@]}"
+  local set="$1"
+  tv_setup_apt "$set"
   tv_setup_node
   tv_setup_duckdb
-  tv_setup_s3rver
-  tv_setup_ui
+  [ "$set" = test ] && tv_setup_s3rver
+  tv_setup_ui "$set"
 }

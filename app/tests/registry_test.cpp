@@ -405,20 +405,18 @@ TEST(RegistryToken, NeverAppearsInAnError) {
 }
 
 // A registry that takes the connection and never answers, or never lets it complete, ends the call
-// within the configured limits, with curl's words in the usual message.
+// within the configured limits, in the usual message (libcurl's words in it vary with its version).
 TEST(RegistryLimits, EndEveryRequestOfAStalledRegistry) {
   using loopback::SilentPort;
   SilentPort silent;
   SilentPort unconnectable(SilentPort::Stage::connect);
-  const std::string https_silent = "https://127.0.0.1:" + std::to_string(silent.port());
   const struct {
     const char* name;
     std::string url;
-    const char* curl_text;
   } cases[] = {
-      {"no answer", silent.url(), "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
-      {"no TLS handshake", https_silent, "SSL connection timeout"},
-      {"no connection", unconnectable.url(), "Timeout was reached"},
+      {"no answer", silent.url()},
+      {"no TLS handshake", "https://127.0.0.1:" + std::to_string(silent.port())},
+      {"no connection", unconnectable.url()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -427,12 +425,25 @@ TEST(RegistryLimits, EndEveryRequestOfAStalledRegistry) {
     auto published = registry::publish_to_registry(config, profile("@t/p@1.0.0"), {});
     ASSERT_FALSE(published);
     EXPECT_THAT(published.error(), testing::StartsWith("registry publish failed: "));
-    EXPECT_THAT(published.error(), HasSubstr(c.curl_text));
     auto withdrawn = registry::unpublish_from_registry(config, "@t/p@1.0.0");
     ASSERT_FALSE(withdrawn);
     EXPECT_THAT(withdrawn.error(), testing::StartsWith("registry unpublish failed: "));
-    EXPECT_THAT(withdrawn.error(), HasSubstr(c.curl_text));
   }
+}
+
+// libcurl names the host it could not reach; a long configured one is quoted only in part. Names
+// under .localhost reach loopback without a resolver.
+TEST(RegistryErrors, QuoteAtMostAnExcerptOfTheConfiguredHost) {
+  loopback::RefusedPort refused;
+  std::string host;
+  for (char label = 'a'; label < 'e'; ++label) host += std::string(56, label) + ".";
+  host += "localhost";
+  auto published = registry::publish_to_registry(
+      config_for("http://" + host + ":" + std::to_string(refused.port())), profile("@t/p@1.0.0"), {});
+  ASSERT_FALSE(published);
+  EXPECT_THAT(published.error(), testing::StartsWith("registry publish failed: "));
+  EXPECT_THAT(published.error(), HasSubstr(" " + host.substr(0, 64) + "\u2026"));
+  EXPECT_THAT(published.error(), Not(HasSubstr(host.substr(0, 65))));
 }
 
 // HTTPS trusts only the roots the program carries, even when the environment's certificate

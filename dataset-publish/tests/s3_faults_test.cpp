@@ -33,7 +33,7 @@ TEST(S3ErrorMapping, AnswersOfTheService) {
   struct Row {
     const char* name;
     loopback::Reply reply;
-    std::string get;     // the text of get's error
+    std::string get;     // the text of get's error; after a closing ": " libcurl's own words follow
     std::string exists;  // "true", "false", or the text of exists' error
     std::string put;     // the text of put_replace's error, or "ok"
   };
@@ -59,7 +59,7 @@ TEST(S3ErrorMapping, AnswersOfTheService) {
        "s3: head_object: ResponseError { curl_code: 52, message: \"Empty reply from server\" }",
        "s3: response error"},
       {"body cut short", loopback::Reply{truncated, true},
-       "s3: error reading the object body: transfer closed with 7 bytes remaining to read", "true",
+       "s3: error reading the object body: ", "true",
        "s3: response error"},
       {"success", loopback::answer(200, "0123456789"), "", "true", "ok"},
   };
@@ -77,7 +77,11 @@ TEST(S3ErrorMapping, AnswersOfTheService) {
     });
     auto store = open(server.url(), dir / "cache");
     auto got = store->get("k");
-    EXPECT_EQ(got ? "" : got.error().to_string(), row.get);
+    const std::string got_text = got ? "" : got.error().to_string();
+    if (row.get.ends_with(": "))
+      EXPECT_TRUE(got_text.starts_with(row.get)) << got_text;
+    else
+      EXPECT_EQ(got_text, row.get);
     auto found = store->exists("k");
     EXPECT_EQ(found ? (*found ? "true" : "false") : found.error().to_string(), row.exists);
     auto put = store->put_replace("k", "v");
@@ -107,14 +111,11 @@ TEST(S3ErrorMapping, EndpointThatRefusesConnections) {
   auto store = open(refused.url(), dir / "cache");
   EXPECT_EQ(store->put_replace("k", "v").error().to_string(), "s3: dispatch failure");
   std::string text = store->get("k").error().to_string();
-  EXPECT_TRUE(text.starts_with(
-      "s3: get_object: DispatchFailure { curl_code: 7, message: \"Failed to connect to 127.0.0.1 port "))
-      << text;
-  // Only http and https are spoken.
+  EXPECT_TRUE(text.starts_with("s3: get_object: DispatchFailure { curl_code: 7, message: \"")) << text;
+  // Only http and https are spoken (libcurl's words for the refusal vary with its version).
   auto other = open("file:///etc", dir / "cache");
-  EXPECT_EQ(other->get("passwd").error().to_string(),
-            "s3: get_object: ConstructionFailure { curl_code: 1, message: \"Protocol \\\"file\\\" not "
-            "supported or disabled in libcurl\" }");
+  text = other->get("passwd").error().to_string();
+  EXPECT_TRUE(text.starts_with("s3: get_object: ConstructionFailure { curl_code: 1, message: \"")) << text;
 }
 
 // A service that accepts a request and then sends nothing fails it once the stall bound has passed.

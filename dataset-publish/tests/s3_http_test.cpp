@@ -51,6 +51,21 @@ TEST(S3Signing, PutSignsThePayloadHashAndAddsNoContentType) {
             std::string::npos);
 }
 
+// Keys name objects verbatim: dot segments reach the service unfolded, and the signature covers
+// the path as it went, not the folded one ("/up/x").
+TEST(S3Signing, PathGoesAsItIs) {
+  loopback::Server server([](const loopback::Request&) { return loopback::answer(200); });
+  auto runtime = CurlRuntime::create().value();
+  Request request{.method = Method::head, .url = object_url(server.url(), "b", "../up/./x"), .body = {},
+                  .headers = {"x-amz-date: 20130524T000000Z"}};
+  ASSERT_EQ(perform(runtime, Signing{"r", "id", "secret"}, request).value().status, 200);
+  request.url = server.url() + "/up/x";
+  ASSERT_EQ(perform(runtime, Signing{"r", "id", "secret"}, request).value().status, 200);
+  const auto seen = server.requests();
+  EXPECT_EQ(seen.at(0).target, "/b/../up/./x");
+  EXPECT_NE(seen.at(0).header("authorization"), seen.at(1).header("authorization"));
+}
+
 // The region is signed exactly as given, blanks included; one that libcurl would read as another
 // scope, or that would break the header, is refused before any request.
 TEST(S3Signing, RegionIsSignedAsGivenOrRefused) {

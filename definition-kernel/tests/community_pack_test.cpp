@@ -198,7 +198,7 @@ TEST(CommunityPack, EveryDocumentReadsAsADefinition) {
   for (const auto& document : documents) {
     const auto read = Document::from_json(document);
     ASSERT_TRUE(read) << read.error();
-    EXPECT_EQ(read->id(), document.at("id"));
+    EXPECT_EQ(read->id(), document.at("id").get<std::string>());
   }
   EXPECT_NE(Document::from_json(documents[0])->thing_type(), nullptr);
   EXPECT_NE(Document::from_json(documents[1])->field_profile(), nullptr);

@@ -31,7 +31,7 @@ TEST(SprintDeliveryPack, CarriedTextAndCounts) {
   EXPECT_EQ(documents.back().at("id"), "@varirev/rel-process-preceded-by@0.1.0");
   // The member ids are the documents' ids, then the labour-hour commodity the community pack makes.
   ASSERT_EQ(pack.memberIds.size(), 14u);
-  for (std::size_t i = 0; i < documents.size(); ++i) EXPECT_EQ(pack.memberIds[i], documents[i].at("id"));
+  for (std::size_t i = 0; i < documents.size(); ++i) EXPECT_EQ(pack.memberIds[i], documents[i].at("id").get<std::string>());
   EXPECT_EQ(pack.memberIds.back(), "@varirev/labour-hour@1.0.0");
 }
 

@@ -59,4 +59,10 @@ TEST(Digest, Sha256AndUuid) {
   EXPECT_NE(a, b);
 }
 
+// RFC 4231, test case 2.
+TEST(Digest, HmacSha256) {
+  EXPECT_EQ(platform::digest::hex(platform::digest::hmac_sha256("Jefe", "what do ya want for nothing?")),
+            "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843");
+}
+
 }  // namespace

@@ -3,17 +3,7 @@
 # packages, fetched by a stand-in for `npm pack`, for the pinned Node and npm.
 #   setup_node_test.sh SCRATCH_DIR
 set -uo pipefail
-repo="$(cd "$(dirname "$0")/../.." && pwd)"
-# Named scratch, not work: the stand-ins below run inside the step and would see its own "work".
-scratch="$1"
-rm -rf "$scratch" && mkdir -p "$scratch"
-cd "$repo"
-source scripts/setup.sh
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
+source "$(dirname "$0")/setup_test_start.sh"
 
 for version in v20.19.0 v20.20.2 v22.12.0 v24.24.0 v26.1.0; do
   tv_node_version_fits "$version" || fail "$version is refused"

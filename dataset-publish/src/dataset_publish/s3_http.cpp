@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "dataset_publish/carried_roots.hpp"
 #include "platform/digest.hpp"
@@ -66,10 +67,8 @@ bool has_control(std::string_view text) {
   return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-// libcurl reads the region out of "aws:amz:{region}:s3" as at most 64 bytes up to the next ":",
-// and writes it and the key id into the Authorization header: any other region would be signed
-// for another scope (an empty one is taken from the host name), and a line break would split the
-// header.
+// A scope's region has 1 to 64 bytes and no ":", as S3 services name theirs; the region and the key
+// id go into the Authorization header, which a line break would split.
 std::optional<std::string> unsignable(const Signing& signing) {
   const std::string_view region = signing.region;
   if (region.empty() || region.size() > 64 || region.find(':') != std::string_view::npos ||
@@ -82,13 +81,82 @@ std::optional<std::string> unsignable(const Signing& signing) {
   return std::nullopt;
 }
 
-// The store's own options on top of the shared ones: the path as it is, the signature, the method.
-void set_own_options(platform::curl::Options& options, const Signing& signing, const Request& request,
-                     const std::string& sigv4, Upload& upload) {
-  options.set(CURLOPT_PATH_AS_IS, 1L)
-      .set(CURLOPT_AWS_SIGV4, sigv4.c_str())
-      .set(CURLOPT_USERNAME, signing.access_key_id.c_str())
-      .set(CURLOPT_PASSWORD, signing.secret_access_key.c_str());
+struct SignedUrl {
+  std::string host;  // with its port unless that is the scheme's own, as libcurl sends it
+  std::string path;
+  std::string query;
+};
+
+// The parts of the URL the signature covers, read as libcurl sends them: the path as it is.
+std::optional<SignedUrl> signed_url(const std::string& url) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(),
+                              CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK)
+    return std::nullopt;
+  auto part = [&](CURLUPart which, unsigned int flags) {
+    char* text = nullptr;
+    std::string out;
+    if (curl_url_get(parsed.get(), which, &text, flags) == CURLUE_OK) out = text;
+    curl_free(text);
+    return out;
+  };
+  SignedUrl out{part(CURLUPART_HOST, 0), part(CURLUPART_PATH, 0), part(CURLUPART_QUERY, 0)};
+  const std::string port = part(CURLUPART_PORT, CURLU_NO_DEFAULT_PORT);
+  if (!port.empty()) out.host += ":" + port;
+  if (out.path.empty()) out.path = "/";
+  return out;
+}
+
+const char* method_name(Method method) {
+  switch (method) {
+    case Method::get:
+      return "GET";
+    case Method::head:
+      return "HEAD";
+    case Method::put:
+      return "PUT";
+  }
+  return "GET";
+}
+
+// The header lines the request is sent with, the signature's own among them. A date or host line
+// the caller gives is the one signed and sent.
+std::vector<std::string> signed_header_lines(const Request& request, const SignedUrl& url,
+                                             const Signing& signing) {
+  const std::string payload_hash = platform::digest::sha256_hex(request.body);
+  std::vector<std::string> lines{"x-amz-content-sha256: " + payload_hash};
+  lines.insert(lines.end(), request.headers.begin(), request.headers.end());
+  sigv4::Target target{.method = method_name(request.method),
+                       .path = url.path,
+                       .query = url.query,
+                       .headers = {},
+                       .payload_hash = payload_hash,
+                       .date_time = {}};
+  for (const std::string& line : lines) {
+    const std::size_t colon = line.find(':');
+    target.headers.push_back({line.substr(0, colon), colon == std::string::npos ? "" : line.substr(colon + 1)});
+  }
+  auto given = [&](std::string_view name) {
+    return std::ranges::find_if(target.headers, [&](const sigv4::Header& header) {
+      return platform::text::ascii_lower(header.name) == name;
+    });
+  };
+  if (given("host") == target.headers.end()) target.headers.push_back({"host", url.host});
+  std::string date_time = sigv4::date_time_now();
+  if (auto date = given("x-amz-date"); date != target.headers.end()) {
+    date_time = platform::text::trim(date->value);
+  } else {
+    target.headers.push_back({"x-amz-date", date_time});
+    lines.push_back("x-amz-date: " + date_time);
+  }
+  target.date_time = date_time;
+  lines.push_back("Authorization: " + sigv4::authorization(target, signing));
+  return lines;
+}
+
+// The store's own options on top of the shared ones: the path as it is, the method.
+void set_own_options(platform::curl::Options& options, const Request& request, Upload& upload) {
+  options.set(CURLOPT_PATH_AS_IS, 1L);
   switch (request.method) {
     case Method::get:
       options.set(CURLOPT_HTTPGET, 1L);
@@ -97,8 +165,8 @@ void set_own_options(platform::curl::Options& options, const Signing& signing, c
       options.set(CURLOPT_NOBODY, 1L);
       break;
     case Method::put:
-      // An upload rather than post fields, so that no content type is added; libcurl signs the
-      // payload with the hash given in x-amz-content-sha256.
+      // An upload rather than post fields, so that no content type is added; the payload is
+      // signed with the hash given in x-amz-content-sha256.
       options.set(CURLOPT_UPLOAD, 1L)
           .set(CURLOPT_READFUNCTION, send_body)
           .set(CURLOPT_READDATA, &upload)
@@ -201,13 +269,18 @@ Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& re
     return std::unexpected(
         TransportError{.kind = Kind::construction, .curl_code = std::nullopt, .message = *refused});
   }
+  const auto url = signed_url(request.url);
+  if (!url) {
+    return std::unexpected(
+        curl_failure(CURLE_URL_MALFORMAT, curl_easy_strerror(CURLE_URL_MALFORMAT), 0));
+  }
   platform::curl::HeaderList headers;
-  bool listed = headers.add("x-amz-content-sha256: " + platform::digest::sha256_hex(request.body));
-  for (const std::string& line : request.headers) listed = listed && headers.add(line);
+  bool listed = true;
+  for (const std::string& line : signed_header_lines(request, *url, signing))
+    listed = listed && headers.add(line);
   if (!listed)
     return std::unexpected(curl_failure(CURLE_OUT_OF_MEMORY, curl_easy_strerror(CURLE_OUT_OF_MEMORY), 0));
 
-  const std::string sigv4 = "aws:amz:" + signing.region + ":s3";
   Upload upload{request.body};
   const platform::curl::Transfer transfer{
       .url = request.url,
@@ -217,7 +290,7 @@ Exchange perform(CurlRuntime& runtime, const Signing& signing, const Request& re
       .headers = &headers,
   };
   auto outcome = platform::curl::perform(runtime.easy(), transfer, [&](platform::curl::Options& options) {
-    set_own_options(options, signing, request, sigv4, upload);
+    set_own_options(options, request, upload);
   });
   if (outcome.code != CURLE_OK)
     return std::unexpected(curl_failure(outcome.code, std::move(outcome.message), outcome.status));

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "dataset_publish/sigv4.hpp"
 #include "platform/curl_transfer.hpp"
 
 namespace dataset_publish::s3_http {
@@ -28,13 +29,7 @@ class CurlRuntime {
   platform::curl::Easy easy_;
 };
 
-// Static credentials and the region of the signature scope; the service is always "s3". The keys
-// are secrets: nothing here ever renders them.
-struct Signing {
-  std::string region;
-  std::string access_key_id;
-  std::string secret_access_key;
-};
+using sigv4::Signing;
 
 enum class Method { get, put, head };
 

@@ -123,7 +123,9 @@ TEST_F(S3Fixture, RefusedCredentialsAreMappedAndNeverShown) {
   EXPECT_EQ(texts[2], "s3: service error");
   EXPECT_EQ(texts[3], texts[1]);
   // The write-once put stopped at its check.
-  EXPECT_EQ(s3rver::requests_after(start).back(), "HEAD /bucket/" + key);
+  // A fail, not a crash, when none came: stderr is still captured and the cases after it must run.
+  const auto requests = s3rver::requests_after(start);
+  EXPECT_EQ(requests.empty() ? "no request" : requests.back(), "HEAD /bucket/" + key);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   for (const auto& text : texts) {
     EXPECT_EQ(text.find(secret), std::string::npos);

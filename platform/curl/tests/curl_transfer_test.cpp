@@ -10,7 +10,8 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testing::StartsWith;
+using testing::IsEmpty;
+using testing::Not;
 
 platform::curl::Outcome get(const std::string& url, std::size_t max_body_bytes = 1 << 20) {
   platform::curl::Easy easy;
@@ -28,20 +29,20 @@ TEST(CurlTransfer, EveryExchangeEndsWithinItsLimits) {
     // The head arrives, the body never does.
     return loopback::Reply{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab"};
   });
+  // The code, not libcurl's words for it, which differ between its versions.
   const struct {
     const char* name;
     std::string url;
-    const char* message;
   } cases[] = {
-      {"no answer", silent.url(), "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
-      {"no connection", unconnectable.url(), "Failed to connect to 127.0.0.1 port "},
-      {"answer stalls", trickle.url(), "Operation too slow. Less than 1 bytes/sec transferred the last 1 seconds"},
+      {"no answer", silent.url()},
+      {"no connection", unconnectable.url()},
+      {"answer stalls", trickle.url()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto outcome = get(c.url);
     EXPECT_EQ(outcome.code, CURLE_OPERATION_TIMEDOUT);
-    EXPECT_THAT(outcome.message, StartsWith(c.message));
+    EXPECT_THAT(outcome.message, Not(IsEmpty()));
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// SHA-256, random identifiers and secrets.
+// SHA-256 and its HMAC, random identifiers and secrets.
 
 #include <memory>
 #include <string>
@@ -9,6 +9,10 @@ namespace platform::digest {
 
 // 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::string_view bytes);
+// HMAC-SHA-256 of `data` under `key`: 32 raw bytes.
+std::string hmac_sha256(std::string_view key, std::string_view data);
+// Raw bytes as two lower-case hexadecimal digits each.
+std::string hex(std::string_view bytes);
 
 // SHA-256 of bytes that arrive in pieces, for texts that are never held whole.
 class Sha256 {

@@ -67,6 +67,9 @@ TEST_F(Dispatch, EveryCallIsAnsweredOnceByTheRightHandler) {
       {"plugin:window|set_title", false, "command plugin:window|set_title not allowed on window main"},
       {"plugin:fs|read_file", false, "command plugin:fs|read_file not allowed on window main"},
       {"plugin:dialog|open ", false, "command plugin:dialog|open  not allowed on window main"},
+      // A refusal quotes no more of a page's command name than any other error quotes of its input.
+      {"plugin:" + std::string(10000, 'Q'), false,
+       "command plugin:" + std::string(57, 'Q') + "… not allowed on window main"},
   };
   for (const auto& c : cases) {
     const Reply reply = send(c.command);

@@ -31,6 +31,20 @@ size_t collect_body(char* data, size_t size, size_t count, void* target) {
   }
 }
 
+// libcurl's text quotes the host, the proxy or the URL it was given. Its own words are short, so a
+// longer word came from the input and is cut as every error cuts what it quotes; the rest stays
+// libcurl's, made valid UTF-8.
+std::string with_bounded_words(std::string_view message) {
+  std::string out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = message.find(' ', start);
+    out += text::excerpt(message.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return out;
+    out += ' ';
+    start = end + 1;
+  }
+}
+
 void set_shared_options(Options& options, const Transfer& transfer, curl_blob& roots, Sink& sink,
                         char* error_buffer) {
   options.set(CURLOPT_ERRORBUFFER, error_buffer)
@@ -84,7 +98,7 @@ Outcome perform(CURL* easy, const Transfer& transfer, const std::function<void(O
   outcome.body = std::move(sink.body);
   outcome.body_too_long = sink.too_long;
   if (code != CURLE_OK)
-    outcome.message = text::utf8_lossy(*error_buffer ? error_buffer : curl_easy_strerror(code));
+    outcome.message = with_bounded_words(*error_buffer ? error_buffer : curl_easy_strerror(code));
   return outcome;
 }
 

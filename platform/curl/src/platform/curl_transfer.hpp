@@ -87,7 +87,7 @@ struct Outcome {
   long status = 0;  // 0 until a status line arrived
   std::string body;
   bool body_too_long = false;  // the body passed `max_body_bytes`, which stopped the transfer
-  std::string message;         // libcurl's text for a failure, valid UTF-8
+  std::string message;         // libcurl's text for a failure, valid UTF-8, quoting little of the input
 };
 
 // Runs one exchange on `easy`, after `own` has set the client's own options. The handle is reset

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text.hpp"
+
 namespace webview_shell {
 
 bool AccessGrant::allows(std::string_view window, std::string_view command) const {
@@ -11,7 +13,7 @@ bool AccessGrant::allows(std::string_view window, std::string_view command) cons
 bool is_shell_command(std::string_view command) { return command.starts_with(shell_command_prefix); }
 
 std::string command_not_allowed_text(std::string_view command, std::string_view window_label) {
-  return "command " + std::string(command) + " not allowed on window " + std::string(window_label);
+  return "command " + platform::text::excerpt(command) + " not allowed on window " + std::string(window_label);
 }
 
 }  // namespace webview_shell

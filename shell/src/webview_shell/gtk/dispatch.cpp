@@ -3,6 +3,8 @@
 #include <exception>
 #include <string>
 
+#include "platform/text.hpp"
+
 namespace webview_shell {
 namespace {
 
@@ -27,7 +29,7 @@ void dispatch(Call& call, const DispatchTargets& targets) {
   } catch (const std::exception& e) {
     answer->err(e.what());
   } catch (...) {
-    answer->err("command " + command + " failed");
+    answer->err("command " + platform::text::excerpt(command) + " failed");
   }
 }
 
