@@ -143,8 +143,9 @@ export class CanvasController implements CanvasContext {
     if (!drawn && this.loading.busy) p.onChange(document);
     else {
       // The cells show what the gesture made; what the rules kept past it is patched on them.
-      if (!drawn) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed);
-      else if (outcome.ruled && outcome.ruled.forms.length > 0) patchChangedCells(this.graph, document, p.guideId, profileList(p), outcome.ruled);
+      const known = this.redrawing.known(document);
+      if (!drawn) patchChangedCells(this.graph, document, p.guideId, profileList(p), changed, known);
+      else if (outcome.ruled && outcome.ruled.forms.length > 0) patchChangedCells(this.graph, document, p.guideId, profileList(p), outcome.ruled, known);
       // `execute` keeps a document in normal form, so the one coming back needs no normalising.
       this.commitDocument(document, formsAround(changed.forms, [p.document, document], p.guideId));
       this.dropBadgesWithoutPaths(document);

@@ -10,13 +10,26 @@ import { PlanPlaces } from "./plan-order.ts";
 import type { FieldIndex } from "../model/fields.ts";
 import type { Changed } from "../model/commands.ts";
 
-export function patchChangedCells(graph: Graph, document: JsonObject, guideId: string | undefined, profiles: readonly FieldProfile[], changed: Changed): void {
+/** What is known of the cells a patch starts from: the places they were last ordered by, the fields' index. */
+export interface KnownCells {
+  places?: KnownPlaces;
+  fields?: FieldIndex;
+}
+
+export function patchChangedCells(
+  graph: Graph,
+  document: JsonObject,
+  guideId: string | undefined,
+  profiles: readonly FieldProfile[],
+  changed: Changed,
+  known: KnownCells = {},
+): void {
   const forms = new Set(changed.forms);
   for (const fieldId of changed.fields) for (const formId of formsShowingField(graph, fieldId)) forms.add(formId);
   if (forms.size === 0) return;
   const labels = new Map(profiles.map((p) => [p.id, p.label ?? p.id]));
-  const whole = wholeModel(document, guideId, labels);
-  const part = flowGraphOfForms(graph, document, guideId, labels, forms);
+  const whole = wholeModel(document, guideId, labels, known.places);
+  const part = flowGraphOfForms(graph, document, guideId, labels, forms, known.fields);
   // A row that may move to or from another form is placed by a redraw of every form.
   if (part) showFlowGraph(graph, part, forms, whole);
   else showFlowGraph(graph, whole.model());

@@ -10,7 +10,7 @@ import { cellChangeCount, growFlowGraph, settleGrownFlowGraph, showFlowGraph, ty
 import { refreshFieldCards, refreshFormTitles } from "./load-graph.ts";
 import { applyMonitorOverlay } from "./monitor-overlay.ts";
 import { findGuide, flowGraphToDocument, normalizeFlowGuides, sameJsonText, type FlowGraph, type JsonObject } from "./model.ts";
-import { flowGraphOfForms, wholeModel, type DocumentModel, type KnownPlaces } from "./command-cells.ts";
+import { flowGraphOfForms, wholeModel, type DocumentModel, type KnownCells, type KnownPlaces } from "./command-cells.ts";
 import { normalizeFlowGuidesFrom } from "../model/normalize.ts";
 import { DEFAULT_ZOOM } from "./palette.ts";
 import { centreOnCells } from "./view-motion.ts";
@@ -115,6 +115,11 @@ export class Redraw {
     refreshFieldCards(ctx.graph, p.document, profiles);
     refreshFormTitles(ctx.graph, p.document, p.guideId, ctx.selection.slots.role);
     this.loadLater(generation, document, whole.model(), undefined, settled);
+  }
+
+  /** What a patch of the cells made before the host hears of it can start from: the places last ordered by, the fields' index. */
+  known(document: JsonObject): KnownCells {
+    return { places: this.onCells?.places, fields: this.fields(document) };
   }
 
   private fields(document: JsonObject): FieldIndex {
