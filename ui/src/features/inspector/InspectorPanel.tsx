@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { memo, useEffect, useLayoutEffect, useRef, useState } from "react";
 import type { CommandClient } from "../../bridge/command-client.ts";
 import type { PackageSummary } from "../../bridge/records.ts";
 import { fieldIndex } from "../../model/fields.ts";
@@ -52,7 +52,8 @@ function useInventoriableThingTypes(client: CommandClient): PackageSummary[] {
   return types;
 }
 
-export function InspectorPanel(props: InspectorPanelProps) {
+// Drawn again only when its props change: a command's status line or busy mark leaves it as it was.
+export const InspectorPanel = memo(function InspectorPanel(props: InspectorPanelProps) {
   const { document, guideId, onEdit, selectedFormId, selectedFieldId } = props;
   const inventoriable = useInventoriableThingTypes(props.client);
   const [showTechnicalIds, setShowTechnicalIds] = useState(false);
@@ -138,4 +139,4 @@ export function InspectorPanel(props: InspectorPanelProps) {
       {view.kind === "definition" && <DefinitionView context={context} />}
     </aside>
   );
-}
+});

@@ -1,3 +1,4 @@
+import { memo } from "react";
 import type { DraftSummary, PackageSummary } from "../../bridge/records.ts";
 import { isActiveDraft, itemText, reduceLibrary, type LibraryLists } from "./library-items.ts";
 
@@ -46,7 +47,8 @@ function DraftList({ drafts, activeId, onOpen }: { drafts: DraftSummary[]; activ
   );
 }
 
-export function LibraryPanel(props: LibraryPanelProps) {
+// Drawn again only when its props change: a command's status line or busy mark leaves it as it was.
+export const LibraryPanel = memo(function LibraryPanel(props: LibraryPanelProps) {
   const { drafts, packs, locals, builtins } = reduceLibrary(props.lists);
   const { activeId } = props;
   return (
@@ -80,4 +82,4 @@ export function LibraryPanel(props: LibraryPanelProps) {
       <PackageList entries={builtins} activeId={activeId} onOpen={props.onOpenBuiltin} />
     </aside>
   );
-}
+});

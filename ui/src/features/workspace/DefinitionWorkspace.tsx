@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { useEffect, useReducer, useRef, useState } from "react";
 import type { CommandClient } from "../../bridge/command-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
 import { InspectorPanel } from "../inspector/index.ts";
@@ -21,7 +21,8 @@ import { useOpening } from "./use-opening.ts";
 import { useSending } from "./use-sending.ts";
 import { useWorkspaceKeys } from "./use-workspace-keys.ts";
 import { changeOf, type Command } from "../../model/commands.ts";
-import type { SelectionSlot } from "../../model/selection.ts";
+import type { SelectionChange, SelectionSlot } from "../../model/selection.ts";
+import { useSteadyHandlers } from "./steady-handlers.ts";
 
 // Only Auto layout uses its engine, so the engine's code is fetched by the first layout.
 const loadLayoutEngine = () => import("./layout-engine.ts").then((engine) => engine.loadLayoutEngine());
@@ -66,18 +67,35 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
     writePositions(storage, state.document, state.draftId ?? undefined);
   }, [storage, state.document, state.draftId]);
 
-  // Kept from render to render: the palette's chips are drawn again only when they change.
-  const selectFormFromPalette = useCallback((formId: string) => dispatch({ type: "paletteFormSelected", formId }), []);
-  const selectFieldFromPalette = useCallback((fieldId: string) => dispatch({ type: "paletteFieldSelected", fieldId }), []);
-  const addField = (formId: string | null) => dispatch({ type: "fieldAdded", formId });
-
   const { document, selection, lists, mainView } = state;
   const guideId = firstGuideId(document);
-  const runEdit = (command: Command) => dispatch({ type: "edit", command });
-  // The canvas hands on the documents its own commands made (through the same door) and the ones it
-  // normalised or positioned before drawing.
-  const takeCanvasDocument = (next: JsonObject) => runEdit(changeOf("canvas", () => next));
-  const select = (slot: SelectionSlot) => (value: string | null) => dispatch({ type: "selectionChanged", change: { slot, value } });
+  const select = (slot: SelectionSlot, value: string | null) => dispatch({ type: "selectionChanged", change: { slot, value } });
+  // Kept from render to render, so that the Library, the palette, the canvas and the Inspector are
+  // drawn again only when what they show changes, not for each status line or busy mark.
+  const on = useSteadyHandlers({
+    paletteForm: (formId: string) => dispatch({ type: "paletteFormSelected", formId }),
+    paletteField: (fieldId: string) => dispatch({ type: "paletteFieldSelected", fieldId }),
+    addField: (formId: string | null) => dispatch({ type: "fieldAdded", formId }),
+    addFieldAlone: () => dispatch({ type: "fieldAdded", formId: null }),
+    addPublishForm: () => dispatch({ type: "systemFormAdded", form: "publish" }),
+    addUnpublishForm: () => dispatch({ type: "systemFormAdded", form: "unpublish" }),
+    edit: (command: Command) => dispatch({ type: "edit", command }),
+    // The canvas hands on the documents its own commands made (through the same door) and the ones it
+    // normalised or positioned before drawing.
+    canvasDocument: (next: JsonObject) => dispatch({ type: "edit", command: changeOf("canvas", () => next) }),
+    form: (value: string | null) => select("form", value),
+    field: (value: string | null) => select("field", value),
+    outBadge: (value: string | null) => select("outBadge", value),
+    inBadge: (value: string | null) => select("inBadge", value),
+    role: (value: string | null) => select("role", value),
+    selectionReported: (changes: readonly SelectionChange[]) => dispatch({ type: "selectionReported", changes }),
+    pendingLabelHandled: () => dispatch({ type: "pendingLabelHandled" }),
+    newDraft,
+    openDraft: (id: string) => open("draft", id),
+    openPackProcess: (id: string) => open("pack", id),
+    openLocal: (id: string) => open("local", id),
+    openBuiltin: (id: string) => open("built-in", id),
+  });
 
   const canvasShown = mainView === "canvas";
   const mainArea = (
@@ -91,23 +109,23 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
           guideId={guideId}
           edgeKind={state.edgeKind}
           selectedFormId={selection.form}
-          onSelectedFormChange={select("form")}
+          onSelectedFormChange={on.form}
           selectedFieldId={selection.field}
-          onSelectedFieldChange={select("field")}
+          onSelectedFieldChange={on.field}
           selectedOutgoingBadgeFormId={selection.outBadge}
-          onSelectedOutgoingBadgeChange={select("outBadge")}
+          onSelectedOutgoingBadgeChange={on.outBadge}
           selectedIncomingBadgeFormId={selection.inBadge}
-          onSelectedIncomingBadgeChange={select("inBadge")}
+          onSelectedIncomingBadgeChange={on.inBadge}
           selectedRole={selection.role}
-          onSelectedRoleChange={select("role")}
-          onSelectionChanges={(changes) => dispatch({ type: "selectionReported", changes })}
+          onSelectedRoleChange={on.role}
+          onSelectionChanges={on.selectionReported}
           formFocusKey={state.formFocusKey}
-          onChange={takeCanvasDocument}
+          onChange={on.canvasDocument}
           edit={state.edit}
           profiles={lists.profiles}
-          onCreateFieldInForm={(formId) => addField(formId)}
+          onCreateFieldInForm={on.addField}
           pendingFieldLabelEditId={state.pendingLabelField}
-          onPendingFieldLabelEditHandled={() => dispatch({ type: "pendingLabelHandled" })}
+          onPendingFieldLabelEditHandled={on.pendingLabelHandled}
           seenRef={selectionSeen}
         />
       </KeptView>
@@ -121,11 +139,11 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
       <LibraryPanel
         lists={lists}
         activeId={state.draftId ?? documentId(document)}
-        onNewDraft={newDraft}
-        onOpenDraft={(id) => open("draft", id)}
-        onOpenPackProcess={(id) => open("pack", id)}
-        onOpenLocal={(id) => open("local", id)}
-        onOpenBuiltin={(id) => open("built-in", id)}
+        onNewDraft={on.newDraft}
+        onOpenDraft={on.openDraft}
+        onOpenPackProcess={on.openPackProcess}
+        onOpenLocal={on.openLocal}
+        onOpenBuiltin={on.openBuiltin}
       />
       <div className="definition-center">
         <Toolbar
@@ -149,8 +167,8 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
           document={document}
           selectedFormId={selection.form}
           selectedFieldId={selection.field}
-          onSelectForm={selectFormFromPalette}
-          onSelectField={selectFieldFromPalette}
+          onSelectForm={on.paletteForm}
+          onSelectField={on.paletteField}
         />
         {mainArea}
       </div>
@@ -158,18 +176,18 @@ export function DefinitionWorkspace({ client, storage = pageStorage(), hidden = 
         client={client}
         document={document}
         guideId={guideId}
-        onEdit={runEdit}
-        onAddField={() => addField(null)}
-        onAddPublishForm={() => dispatch({ type: "systemFormAdded", form: "publish" })}
-        onAddUnpublishForm={() => dispatch({ type: "systemFormAdded", form: "unpublish" })}
+        onEdit={on.edit}
+        onAddField={on.addFieldAlone}
+        onAddPublishForm={on.addPublishForm}
+        onAddUnpublishForm={on.addUnpublishForm}
         profiles={lists.profiles}
         selectedFormId={selection.form}
         selectedFieldId={selection.field}
         selectedOutgoingBadgeFormId={selection.outBadge}
         selectedIncomingBadgeFormId={selection.inBadge}
         selectedRole={selection.role}
-        onSelectedFieldChange={select("field")}
-        onSelectForm={selectFormFromPalette}
+        onSelectedFieldChange={on.field}
+        onSelectForm={on.paletteForm}
       />
     </div>
   );

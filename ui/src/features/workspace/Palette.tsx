@@ -80,7 +80,7 @@ function useScrollWithinChips(list: RefObject<HTMLElement | null>, document: Jso
 }
 
 /** `onSelectForm` and `onSelectField` are to stay the same from render to render, as the chips keep them. */
-export function Palette({ document, selectedFormId, selectedFieldId, onSelectForm, onSelectField }: PaletteProps) {
+export const Palette = memo(function Palette({ document, selectedFormId, selectedFieldId, onSelectForm, onSelectField }: PaletteProps) {
   const { forms, fields, held } = useMemo(() => paletteLists(document), [document]);
   const fieldTooltip = (fieldId: string) =>
     held.has(fieldId)
@@ -112,4 +112,4 @@ export function Palette({ document, selectedFormId, selectedFieldId, onSelectFor
       })}
     </div>
   );
-}
+});

@@ -2,7 +2,7 @@
 // their own, fetched once the Library is up: the first screen needs neither, and the page's first
 // load stays small. Until it has come the canvas's place shows the canvas waiting. A slot told to
 // wait starts no fetch: rendering the script's component would start it at once.
-import { Component, lazy, Suspense, useLayoutEffect, type ReactNode } from "react";
+import { Component, lazy, memo, Suspense, useLayoutEffect, type ReactNode } from "react";
 import { errorText } from "../../bridge/command-client.ts";
 import type { FlowGuideCanvasProps, SelectionSeen } from "../../canvas/index.ts";
 
@@ -64,7 +64,8 @@ export interface CanvasSlotProps extends FlowGuideCanvasProps {
   scriptWanted?: boolean;
 }
 
-export function FlowGuideCanvas({ scriptWanted = true, ...props }: CanvasSlotProps) {
+// Drawn again only when its props change: the host keeps its handlers from render to render.
+export const FlowGuideCanvas = memo(function FlowGuideCanvas({ scriptWanted = true, ...props }: CanvasSlotProps) {
   if (!scriptWanted) return waiting(props.seenRef);
   return (
     <Unavailable seenRef={props.seenRef}>
@@ -73,4 +74,4 @@ export function FlowGuideCanvas({ scriptWanted = true, ...props }: CanvasSlotPro
       </Suspense>
     </Unavailable>
   );
-}
+});
