@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "definition_kernel/model/document.hpp"
@@ -20,10 +21,20 @@ bool has_capability(const dk::ThingTypeVersion& thing, std::string_view name) {
                      [&](const dk::Capability& c) { return c.capability == name; });
 }
 
-const dk::ThingTypeVersion* thing_with(const Result<dk::Document>& document, std::string_view capability) {
+const dk::ThingTypeVersion* thing_with(const dk::Document* document, std::string_view capability) {
   if (!document) return nullptr;
   const auto* thing = document->thing_type();
   return thing && has_capability(*thing, capability) ? thing : nullptr;
+}
+
+const dk::ThingTypeVersion* thing_with(const Result<dk::Document>& document, std::string_view capability) {
+  return thing_with(document ? &*document : nullptr, capability);
+}
+
+// The definition a local package holds, read as package sets read it (so a listing after a save or a
+// validation finds it read already, and the other way); none when it holds none to load.
+const dk::Document* loaded(const Result<std::shared_ptr<const dk::Document>>& definition) {
+  return definition ? definition->get() : nullptr;
 }
 
 }  // namespace
@@ -90,9 +101,8 @@ Result<std::vector<PackageSummary>> LocalStore::list_field_profiles() const {
   auto listed = list_local_packages();
   if (!listed) return std::unexpected(std::move(listed.error()));
   for (const auto& row : *listed) {
-    auto value = load_local_package(row.id);
-    if (!value) continue;
-    auto document = dk::Document::from_json(*value);
+    const auto definition = local_package_definition(*this, row.id);
+    const auto* document = loaded(definition);
     if (document && document->field_profile()) rows.push_back(PackageSummary{row.id, "local", row.contentHash, row.label});
   }
   std::stable_sort(rows.begin(), rows.end(),
@@ -111,10 +121,8 @@ Result<std::vector<PackageSummary>> LocalStore::list_inventoriable_thing_types()
   for (const auto& row : *listed) {
     // An id already listed is not loaded at all.
     if (!listed_ids.insert(row.id).second) continue;
-    auto value = load_local_package(row.id);
-    if (!value) continue;
-    auto document = dk::Document::from_json(*value);
-    if (const auto* thing = thing_with(document, "collection-stock")) {
+    const auto definition = local_package_definition(*this, row.id);
+    if (const auto* thing = thing_with(loaded(definition), "collection-stock")) {
       rows.push_back(PackageSummary{thing->id, row.source, row.contentHash, thing->label ? thing->label : row.label});
     }
   }

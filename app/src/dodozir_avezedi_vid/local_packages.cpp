@@ -161,7 +161,18 @@ Result<Definition> definition_of_text(Result<std::string> text) {
   return std::make_shared<const definition_kernel::Document>(std::move(*document));
 }
 
+Result<Definition> kept_definition(const LocalStore& store, const fs::path& path) {
+  return store.reads->package_definitions.get(path, definition_of_text,
+                                              [](const Definition& kept) { return kept != nullptr; });
+}
+
 }  // namespace
+
+Result<Definition> local_package_definition(const LocalStore& store, std::string_view id) {
+  auto path = package_path(store.root, id);
+  if (!path) return nullptr;
+  return kept_definition(store, *path);
+}
 
 void keep_written_package(const LocalStore& store, const fs::path& path, std::string_view text, const json& envelope,
                           definition_kernel::Document submitted) {
@@ -188,8 +199,7 @@ Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
     auto path = package_path(store.root, row.id);
     if (!path) continue;  // a package that cannot be loaded is left out
     read.insert(*path);
-    auto definition = store.reads->package_definitions.get(*path, definition_of_text,
-                                                           [](const Definition& kept) { return kept != nullptr; });
+    auto definition = kept_definition(store, *path);
     if (!definition) return std::unexpected(std::move(definition.error()));
     if (*definition) set.insert(std::move(*definition));
   }

@@ -100,6 +100,12 @@ Result<definition_kernel::PackageSet> local_package_set(const LocalStore& store,
 Result<definition_kernel::PackageSet> local_package_set(
     const LocalStore& store, const std::function<Result<definition_kernel::Document>()>& read_document);
 
+// The document the local package `id` submitted, as a definition, read once per version of its file:
+// none when the file cannot be read or holds no document to load; an error when that document is no
+// definition.
+Result<std::shared_ptr<const definition_kernel::Document>> local_package_definition(const LocalStore& store,
+                                                                                     std::string_view id);
+
 // Keeps what publishing just wrote to `path`: the envelope's text and value, and its submitted
 // document as read, so that the listings and package sets after it need not parse it again.
 void keep_written_package(const LocalStore& store, const fs::path& path, std::string_view text, const json& envelope,
