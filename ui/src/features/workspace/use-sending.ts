@@ -11,13 +11,20 @@ import { draftExistsStatus, exportStatus, publishStatus, saveLocalStatus, unpubl
 import type { Reporting, WorkspaceDispatch } from "./workspace-report.ts";
 import { answer, documentId, edited, type WorkspaceState } from "./workspace-state.ts";
 
+// The documents already free of text kinds. A document is never changed in place, so one found free
+// stays free: sending it again (Validate, then Save draft, then Save local) need not walk it again,
+// which on a large guide costs more than copying it to the back end.
+const freeOfTextKinds = new WeakSet<JsonObject>();
+
 export function useSending(client: CommandClient, state: WorkspaceState, dispatch: WorkspaceDispatch, report: Reporting, loadLibrary: () => void) {
   const { status, showError, setBusy } = report;
 
   const documentToSend = (): JsonObject => {
     const { document } = state;
+    if (freeOfTextKinds.has(document)) return document;
     const rewritten = rewriteTextKinds(document);
     if (rewritten !== document) dispatch({ type: "edit", command: changeOf("rewriteTextKinds", rewriteTextKinds) });
+    freeOfTextKinds.add(rewritten);
     return rewritten;
   };
 
