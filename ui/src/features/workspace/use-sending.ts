@@ -1,6 +1,7 @@
 // The toolbar's commands that send the open document to the back end (save a draft, validate,
 // publish locally or to the registry) and the two that do not (withdraw from the registry, export).
 // Every sent document first has its text kinds rewritten, which stays even when the command fails.
+import { useState } from "react";
 import type { CommandClient } from "../../bridge/command-client.ts";
 import { errorText } from "../../bridge/command-client.ts";
 import type { JsonObject } from "../../bridge/records.ts";
@@ -11,13 +12,12 @@ import { draftExistsStatus, exportStatus, publishStatus, saveLocalStatus, unpubl
 import type { Reporting, WorkspaceDispatch } from "./workspace-report.ts";
 import { answer, documentId, edited, type WorkspaceState } from "./workspace-state.ts";
 
-// The documents already free of text kinds. A document is never changed in place, so one found free
-// stays free: sending it again (Validate, then Save draft, then Save local) need not walk it again,
-// which on a large guide costs more than copying it to the back end.
-const freeOfTextKinds = new WeakSet<JsonObject>();
-
 export function useSending(client: CommandClient, state: WorkspaceState, dispatch: WorkspaceDispatch, report: Reporting, loadLibrary: () => void) {
   const { status, showError, setBusy } = report;
+  // The documents already free of text kinds. A document is never changed in place, so one found free
+  // stays free: sending it again (Validate, then Save draft, then Save local) need not walk it again,
+  // which on a large guide costs more than copying it to the back end.
+  const [freeOfTextKinds] = useState(() => new WeakSet<JsonObject>());
 
   const documentToSend = (): JsonObject => {
     const { document } = state;
