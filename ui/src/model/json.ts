@@ -122,30 +122,26 @@ export function movedEntry<T>(list: readonly T[], entry: T, delta: number): T[] 
  * Whether two values say the same, the order of an object's keys aside (it changes neither what a
  * document means nor what is drawn of it); parts both share are passed over at once.
  */
-export function sameJson(a: unknown, b: unknown): boolean {
+export const sameJson = (a: unknown, b: unknown): boolean => sameValues(a, b, false);
+
+// Whether two values write the same JSON text, found without writing it: parts both share are
+// passed over at once, so comparing a large document with a copy that changed a little is cheap.
+export const sameJsonText = (a: unknown, b: unknown): boolean => sameValues(a, b, true);
+
+/** With `ordered`, an object's keys must also stand in the same order. */
+function sameValues(a: unknown, b: unknown, ordered: boolean): boolean {
   if (a === b) return true;
-  if (Array.isArray(a) && Array.isArray(b)) return a.length === b.length && a.every((item, i) => sameJson(item ?? null, b[i] ?? null));
+  if (Array.isArray(a) && Array.isArray(b)) {
+    // Array holes and undefined items are written as null.
+    return a.length === b.length && a.every((item, i) => sameValues(item ?? null, b[i] ?? null, ordered));
+  }
   if (isObject(a) && isObject(b)) {
     const keys = shownKeys(a);
-    return keys.length === shownKeys(b).length && keys.every((key) => hasOwn(b, key) && sameJson(a[key], b[key]));
+    const others = shownKeys(b);
+    const matches = (key: string, i: number) => (ordered ? key === others[i] : hasOwn(b, key));
+    return keys.length === others.length && keys.every((key, i) => matches(key, i) && sameValues(a[key], b[key], ordered));
   }
   return JSON.stringify(a) === JSON.stringify(b);
 }
 
 const shownKeys = (object: JsonObject): string[] => Object.keys(object).filter((key) => object[key] !== undefined);
-
-// Whether two values write the same JSON text, found without writing it: parts both share are
-// passed over at once, so comparing a large document with a copy that changed a little is cheap.
-export function sameJsonText(a: unknown, b: unknown): boolean {
-  if (a === b) return true;
-  if (Array.isArray(a) && Array.isArray(b)) {
-    // Array holes and undefined items are written as null.
-    return a.length === b.length && a.every((item, i) => sameJsonText(item ?? null, b[i] ?? null));
-  }
-  if (isObject(a) && isObject(b)) {
-    const keys = shownKeys(a);
-    const others = shownKeys(b);
-    return keys.length === others.length && keys.every((key, i) => key === others[i] && sameJsonText(a[key], b[key]));
-  }
-  return JSON.stringify(a) === JSON.stringify(b);
-}
