@@ -8,6 +8,7 @@
 //   await app.stop();
 
 import { spawn } from "node:child_process";
+import fsSync from "node:fs";
 import fs from "node:fs/promises";
 import net from "node:net";
 import os from "node:os";
@@ -108,6 +109,29 @@ export async function start(options = {}) {
   }
 }
 
+// The test files run side by side, and xvfb-run's own pick (-a: the first display without a lock
+// file) lets two starts at once take the same display, where the program then meets the other's
+// X authority. Each start reserves a number of its own first, by a file only one process can make.
+const reserved = [];
+process.on("exit", () => {
+  for (const file of reserved) fsSync.rmSync(file, { force: true });
+});
+
+async function reserveDisplay() {
+  for (let display = 200; display < 1200; display++) {
+    if (fsSync.existsSync(`/tmp/.X${display}-lock`)) continue;
+    const file = path.join(os.tmpdir(), `tv-e2e-display-${display}`);
+    try {
+      await fs.writeFile(file, String(process.pid), { flag: "wx" });
+    } catch {
+      continue;
+    }
+    reserved.push(file);
+    return display;
+  }
+  throw new Error("no free X display number between 200 and 1200");
+}
+
 // One start of the driver and the program on a free port; null when another process took the port
 // before the driver could listen on it.
 async function launch({ home, dataHome, configHome }, options) {
@@ -115,9 +139,10 @@ async function launch({ home, dataHome, configHome }, options) {
   const exitRecord = path.join(home, "exit-record");
   await fs.rm(exitRecord, { force: true });
   const recorded = { TV_RECORDED_PROGRAM: options.program ?? programPath, TV_EXIT_RECORD: exitRecord };
+  const display = await reserveDisplay();
   const driver = spawn(
     "xvfb-run",
-    ["-a", "-s", "-screen 0 1920x1080x24", "dbus-run-session", "--", "WebKitWebDriver", `--port=${port}`],
+    ["-n", String(display), "-s", "-screen 0 1920x1080x24", "dbus-run-session", "--", "WebKitWebDriver", `--port=${port}`],
     { env: programEnvironment(dataHome, configHome, { ...options.env, ...recorded }), detached: true, stdio: ["ignore", "ignore", "pipe"] },
   );
   let driverLog = "";
